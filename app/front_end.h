@@ -1,0 +1,17 @@
+// What the core reports to the shell it runs in: the Windows window, the
+// headless console program, or a recording double in tests.
+#pragma once
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // The status panel now reads `panelText`; `entry` is the line just added.
+  virtual void StatusChanged(const char* panelText, const char* entry) = 0;
+  // A caller has connected (the main window's message 1128). Returns once
+  // the shell has taken note.
+  virtual void CallerConnected() = 0;
+  // A modal message box: `text` and `caption`, error icon when `errorIcon`.
+  virtual void ErrorBox(const char* text, const char* caption, bool errorIcon) = 0;
+  // The inbox alert started or stopped (tray blinking on Windows).
+  virtual void InboxAlertChanged(bool on, int station) { (void)on; (void)station; }
+};

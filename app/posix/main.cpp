@@ -1,0 +1,2 @@
+// brenko-terminal: the headless program.
+int main() { return 0; }

@@ -1,0 +1,4 @@
+// terminal.exe: the Windows entry.
+#include <windows.h>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }

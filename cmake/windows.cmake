@@ -1,0 +1,13 @@
+# Windows: the GUI program and the configuration tool, cross-built with mingw-w64.
+
+file(GLOB RC_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/*.rc)
+add_executable(terminal WIN32 ${CMAKE_SOURCE_DIR}/app/win32/winmain.cpp ${RC_FILES})
+target_link_libraries(terminal PRIVATE ${BRENKO_LIBS})
+set_target_properties(terminal PROPERTIES OUTPUT_NAME terminal)
+
+file(GLOB CONFIG_TOOL_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/brenko-config/*.cpp)
+list(FILTER CONFIG_TOOL_SRC EXCLUDE REGEX "/main\\.cpp$")
+add_library(brenko_config_tool STATIC ${CONFIG_TOOL_SRC})
+target_link_libraries(brenko_config_tool PUBLIC ${BRENKO_LIBS})
+add_executable(brenko-config ${CMAKE_SOURCE_DIR}/tools/brenko-config/main.cpp)
+target_link_libraries(brenko-config PRIVATE brenko_config_tool)

@@ -1,0 +1,51 @@
+// The link object itself: construction, the port it owns, and the log file.
+#include "link/modem_link.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+ModemLink::ModemLink(Clock& clock) : clock_(clock) {}
+
+ModemLink::~ModemLink() = default;
+
+void ModemLink::AttachPort(std::unique_ptr<SerialPort> device) {
+  port = std::move(device);
+  portOpen = port ? 1 : 0;
+}
+
+void ModemLink::SetLogDirectory(const char* dir) {
+  std::snprintf(logDir_, sizeof logDir_, "%s", dir);
+}
+
+void ModemLink::Close() {
+  logFile.reset();
+  port.reset();
+}
+
+bool ModemLink::OpenLog() {
+  char path[300];
+  char sep[2] = {IsRootDirectory(logDir_) ? '\0' : kPathSeparator, 0};
+  int n = std::snprintf(path, sizeof path, "%s%sterm.log", logDir_, sep);
+  if (n < 0 || n >= static_cast<int>(sizeof path)) return false;
+  logFile = OpenFile(path, FileOpen::ReadWrite, FileShare::Read);
+  if (!logFile) return false;
+  logFile->SeekEnd();
+  logEnabled = 1;
+  return true;
+}
+
+void ModemLink::LogLine(const char* text) {
+  if (!logEnabled) return;
+  LocalTime t = clock_.Now();
+  char stamp[16];
+  std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d - ", t.hour, t.minute, t.second);
+  std::string line = stamp;
+  line += text;
+  line += '\n';
+  // One write per line at the end of the file; the lock keeps lines of two
+  // threads from interleaving inside the handle.
+  std::lock_guard<std::mutex> lock(logMutex_);
+  logFile->SeekEnd();
+  logFile->Write(line.data(), static_cast<int>(line.size()));
+}

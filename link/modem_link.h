@@ -1,0 +1,76 @@
+// The one object that owns the serial port: modem commands, frames,
+// identification, file transfer and the log file. Its operations call each
+// other through the virtual table, so tests can replace any one of them.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "config/records.h"
+#include "link/frames.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/serial_port.h"
+
+class FrontEnd;
+
+enum ExpectMode { EXPECT_ECHO_OK = 1, EXPECT_ECHO = 2, EXPECT_OK = 3 };
+
+class ModemLink {
+ public:
+  explicit ModemLink(Clock& clock = SystemClock());
+  virtual ~ModemLink();
+  ModemLink(const ModemLink&) = delete;
+  ModemLink& operator=(const ModemLink&) = delete;
+
+  // Slots 0..14, in this order.
+  virtual bool OpenPort(const char* portName, const uint8_t* commConfig);
+  virtual bool Dial(const char* phone, int32_t attempts, FrontEnd* window, int32_t toneDial);
+  virtual bool SendFile(const char* path, const char* name);
+  virtual bool ReceiveFiles(const char* inboxDir);
+  virtual bool Login(const char* login, const char* password);
+  virtual bool VerifyCaller(const StationRecord* stations, int32_t count, int32_t& index);
+  virtual bool WaitForCall(FrontEnd* window, int32_t rings);
+  virtual bool HangUp();
+  virtual bool OpenLog();
+  virtual void LogLine(const char* text);
+  virtual bool SealFrame(LinkFrame& f);
+  virtual bool CheckFrame(LinkFrame& f);
+  virtual bool SealAck(AckFrame& a);
+  virtual bool CheckAck(const AckFrame& a);
+  virtual bool SendNoMoreFiles();
+
+  int SendCommand(const char* text);
+  bool SendAndExpect(const char* text, int mode);
+  int ReadModemLine(char* text);  // room for 255 bytes
+  bool ReadExact(uint8_t* dst, int count, int patience);
+
+  // Takes an already open device (OpenPort's own path, and tests).
+  void AttachPort(std::unique_ptr<SerialPort> device);
+  // Directory of term.log (the program's directory).
+  void SetLogDirectory(const char* dir);
+  // Process-exit clean-up: closes the log, then the port.
+  void Close();
+  Clock& clock() { return clock_; }
+
+  std::unique_ptr<SerialPort> port;
+  uint8_t portOpen = 0;
+  std::atomic<uint8_t> waiting{0};
+  uint8_t logEnabled = 0;
+  CommTimeouts timeouts{};
+  LinkFrame frame{};
+  std::unique_ptr<FileHandle> logFile;
+  AckFrame ack{};
+
+ protected:
+  Clock& clock_;
+  // Set while WaitForCall runs, so that Dial on the other thread never
+  // sends a command while the answer side is still talking to the modem.
+  std::atomic<bool> inWaitForCall_{false};
+  char logDir_[256] = {};
+  std::mutex logMutex_;
+};
+
+// The longest a dial waits for a result text after the dial command.
+inline constexpr uint32_t kDialResultLimitMs = 90'000;

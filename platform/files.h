@@ -1,0 +1,62 @@
+// Files and directories as the program uses them. Paths and names are
+// CP1251 text, as everywhere inside the program; the POSIX implementation
+// converts to and from UTF-8 at the system's edge.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+struct DirEntry {
+  std::string name;          // CP1251; empty when `representable` is false
+  bool isDirectory = false;
+  bool representable = true; // false: the system's name has no CP1251 form
+  std::string systemName;    // the name as the system spells it (for log lines)
+};
+
+// Lists the entries of `dir` (the "dir\*" pattern) in the order the system
+// returns them, until `visit` returns false. False when `dir` cannot be listed.
+bool ListDirectory(const char* dir, const std::function<bool(const DirEntry&)>& visit);
+
+enum class FileOpen {
+  ReadExisting,   // reading only; must exist (OPEN_EXISTING)
+  ReadWrite,      // reading and writing; created when missing (OPEN_ALWAYS)
+  CreateAlways,   // reading and writing; truncated or created (CREATE_ALWAYS)
+};
+enum class FileShare { None, Read };
+
+class FileHandle {
+ public:
+  virtual ~FileHandle() = default;
+  virtual int Read(void* buf, int n) = 0;          // bytes read, 0 at the end, -1 on error
+  virtual int Write(const void* data, int n) = 0;  // bytes written, -1 on error
+  virtual bool Seek(int64_t offset) = 0;           // from the start
+  virtual bool SeekEnd() = 0;
+  virtual int64_t Size() = 0;                      // -1 on error
+  virtual bool Sync() = 0;                         // data reaches the disk
+};
+
+std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share);
+bool DeleteFilePath(const char* path);
+// Copies without overwriting: false when `to` exists.
+bool CopyFileNoOverwrite(const char* from, const char* to);
+// Renames; false (and nothing changes) when `to` exists.
+bool RenameNoOverwrite(const char* from, const char* to);
+bool PathExists(const char* path);
+bool IsDirectory(const char* path);
+// Creates a directory; `hidden` asks the system to keep it out of sight.
+bool MakeDirectory(const char* path, bool hidden);
+// The program file's full path.
+bool ProgramFilePath(char* buf, size_t size);
+bool CurrentDirectory(char* buf, size_t size);
+bool ChangeDirectory(const char* dir);
+// True for a directory text that already ends at a root ("C:\", "/"), to
+// which a file name is joined without a further separator.
+bool IsRootDirectory(const char* dir);

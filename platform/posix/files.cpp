@@ -1,0 +1,174 @@
+// Files and directories on POSIX. Paths arrive as CP1251 and are converted
+// to UTF-8 here; "not shared" is an exclusive advisory lock (flock), so two
+// programs of ours never hold the same file at once.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/text.h"
+
+namespace {
+
+std::string SystemPath(const char* path) { return Cp1251ToUtf8(path); }
+
+class PosixFile : public FileHandle {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { close(fd_); }
+  int Read(void* buf, int n) override {
+    for (;;) {
+      ssize_t r = read(fd_, buf, size_t(n));
+      if (r < 0 && errno == EINTR) continue;
+      return int(r);
+    }
+  }
+  int Write(const void* data, int n) override {
+    const char* p = static_cast<const char*>(data);
+    int done = 0;
+    while (done < n) {
+      ssize_t w = write(fd_, p + done, size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return done ? done : -1;
+      done += int(w);
+    }
+    return done;
+  }
+  bool Seek(int64_t offset) override { return lseek(fd_, off_t(offset), SEEK_SET) >= 0; }
+  bool SeekEnd() override { return lseek(fd_, 0, SEEK_END) >= 0; }
+  int64_t Size() override {
+    struct stat st;
+    return fstat(fd_, &st) == 0 ? int64_t(st.st_size) : -1;
+  }
+  bool Sync() override { return fdatasync(fd_) == 0; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool ListDirectory(const char* dir, const std::function<bool(const DirEntry&)>& visit) {
+  std::string base = SystemPath(dir);
+  DIR* d = opendir(base.c_str());
+  if (!d) return false;
+  while (dirent* e = readdir(d)) {
+    DirEntry entry;
+    entry.systemName = e->d_name;
+    std::string full = base + "/" + e->d_name;
+    struct stat st;
+    entry.isDirectory = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    entry.representable = Utf8ToCp1251(e->d_name, entry.name);
+    if (!entry.representable) entry.name.clear();
+    if (!visit(entry)) break;
+  }
+  closedir(d);
+  return true;
+}
+
+std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share) {
+  int flags = O_CLOEXEC;
+  switch (how) {
+    case FileOpen::ReadExisting: flags |= O_RDONLY; break;
+    case FileOpen::ReadWrite: flags |= O_RDWR | O_CREAT; break;
+    case FileOpen::CreateAlways: flags |= O_RDWR | O_CREAT; break;
+  }
+  std::string p = SystemPath(path);
+  int fd = open(p.c_str(), flags, 0600);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  int lock = share == FileShare::None ? LOCK_EX : LOCK_SH;
+  if (flock(fd, lock | LOCK_NB) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  // Truncate only once the lock is ours, so a busy file is never emptied.
+  if (how == FileOpen::CreateAlways && ftruncate(fd, 0) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd);
+}
+
+bool DeleteFilePath(const char* path) { return unlink(SystemPath(path).c_str()) == 0; }
+
+bool CopyFileNoOverwrite(const char* from, const char* to) {
+  int in = open(SystemPath(from).c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  int out = open(SystemPath(to).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  char buf[65536];
+  bool ok = true;
+  for (;;) {
+    ssize_t r = read(in, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) { ok = r == 0; break; }
+    if (write(out, buf, size_t(r)) != r) { ok = false; break; }
+  }
+  close(in);
+  ok = close(out) == 0 && ok;
+  if (!ok) unlink(SystemPath(to).c_str());
+  return ok;
+}
+
+bool RenameNoOverwrite(const char* from, const char* to) {
+  std::string f = SystemPath(from), t = SystemPath(to);
+  // A hard link fails when the target exists; then the old name goes.
+  if (link(f.c_str(), t.c_str()) != 0) return false;
+  unlink(f.c_str());
+  return true;
+}
+
+bool PathExists(const char* path) {
+  struct stat st;
+  return stat(SystemPath(path).c_str(), &st) == 0;
+}
+
+bool IsDirectory(const char* path) {
+  struct stat st;
+  return stat(SystemPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeDirectory(const char* path, bool) {
+  // Hidden on POSIX means a name beginning with a dot; the caller names it.
+  return mkdir(SystemPath(path).c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool ProgramFilePath(char* buf, size_t size) {
+  char raw[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", raw, sizeof raw - 1);
+  if (n <= 0) return false;
+  raw[n] = 0;
+  std::string cp;
+  if (!Utf8ToCp1251(raw, cp) || cp.size() + 1 > size) return false;
+  std::memcpy(buf, cp.c_str(), cp.size() + 1);
+  return true;
+}
+
+bool CurrentDirectory(char* buf, size_t size) {
+  char raw[PATH_MAX];
+  if (!getcwd(raw, sizeof raw)) return false;
+  std::string cp;
+  if (!Utf8ToCp1251(raw, cp) || cp.size() + 1 > size) return false;
+  std::memcpy(buf, cp.c_str(), cp.size() + 1);
+  return true;
+}
+
+bool ChangeDirectory(const char* dir) { return chdir(SystemPath(dir).c_str()) == 0; }
+
+bool IsRootDirectory(const char* dir) { return std::strcmp(dir, "/") == 0; }

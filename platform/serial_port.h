@@ -1,0 +1,48 @@
+// The serial device under the modem link.
+//
+// Time-out contract (the one COMMTIMEOUTS gives on Win32 with the values the
+// link sets: interval 50, read multiplier 1, read constant 50):
+//   Read(buf, n) returns as soon as n bytes have arrived, or when
+//   `readInterval` ms pass after a byte without a further byte, or when
+//   n * `readTotalMultiplier` + `readTotalConstant` ms have passed since the
+//   call, whichever comes first. It may return 0.
+//   Write(data, n) writes the whole unit in one call and returns within
+//   n * `writeTotalMultiplier` + `writeTotalConstant` ms.
+//   Flush() returns once all pending output has gone out.
+// Win32 maps these onto SetCommTimeouts/ReadFile; POSIX emulates them with
+// termios raw mode and poll().
+#pragma once
+#include <cstdint>
+#include <memory>
+
+struct CommTimeouts {
+  uint32_t readInterval = 0;
+  uint32_t readTotalMultiplier = 0;
+  uint32_t readTotalConstant = 0;
+  uint32_t writeTotalMultiplier = 0;
+  uint32_t writeTotalConstant = 0;
+};
+
+// The line settings taken from the stored COMMCONFIG (or the defaults).
+struct SerialParams {
+  uint32_t baudRate = 57600;
+  uint8_t byteSize = 8;
+  bool parityCheck = false;  // DCB.fParity
+  uint8_t stopBits = 0;      // 0: one, 1: one and a half, 2: two
+};
+
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+  // Applies the four settings; everything else stays as the device had it.
+  virtual void Configure(const SerialParams& params) = 0;
+  virtual CommTimeouts GetTimeouts() = 0;
+  virtual void SetTimeouts(const CommTimeouts& t) = 0;
+  virtual int Read(uint8_t* buf, int n) = 0;
+  virtual int Write(const uint8_t* data, int n) = 0;
+  virtual bool Flush() = 0;
+};
+
+// Opens the device by its stored name ("COM1"), read and write, not shared.
+// Returns nullptr when the device does not exist or is in use.
+std::unique_ptr<SerialPort> OpenSerialDevice(const char* name);

@@ -1,0 +1,1 @@
+// The commands of brenko-config.
