@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/posix/port_names.h"
-#include "platform/posix/serial_speed.h"
+#include "platform/posix/serial_termios.h"
 
 namespace {
 
@@ -35,27 +35,6 @@ void SleepUntil(uint64_t deadline) {
   }
 }
 
-// A byte-transparent line: no echo, no line editing, no CR/LF translation
-// and no XON/XOFF (frames carry every byte value). Parity mode, hardware
-// flow control and the modem-control switches stay as the device had them.
-void MakeRaw(termios& t) {
-  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-  t.c_oflag &= ~OPOST;
-  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_cflag |= CLOCAL | CREAD;
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-}
-
-tcflag_t CharSize(uint8_t byteSize) {
-  switch (byteSize) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
-  }
-}
-
 class PosixSerialPort : public SerialPort {
  public:
   PosixSerialPort(int fd, const termios& original) : fd_(fd), original_(original) {}
@@ -69,22 +48,7 @@ class PosixSerialPort : public SerialPort {
   void Configure(const SerialParams& p) override {
     termios t;
     if (tcgetattr(fd_, &t) != 0) return;
-    speed_t speed = NearestTermiosSpeed(p.baudRate);
-    cfsetispeed(&t, speed);
-    cfsetospeed(&t, speed);
-    // Values Windows would refuse leave that setting as it was.
-    if (p.byteSize >= 5 && p.byteSize <= 8) {
-      t.c_cflag &= ~CSIZE;
-      t.c_cflag |= CharSize(p.byteSize);
-    }
-    // termios has no one and a half stop bits; two is the nearest.
-    if (p.stopBits == 0) t.c_cflag &= ~CSTOPB;
-    if (p.stopBits == 1 || p.stopBits == 2) t.c_cflag |= CSTOPB;
-    // DCB.fParity switches parity checking of input, which is INPCK.
-    if (p.parityCheck)
-      t.c_iflag |= INPCK;
-    else
-      t.c_iflag &= ~INPCK;
+    ApplySerialParams(t, p);
     tcsetattr(fd_, TCSANOW, &t);
   }
 
