@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/text.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -37,7 +38,8 @@ class HeadlessStartUp : public ::testing::Test {
 TEST_F(HeadlessStartUp, FirstRunCreatesEmptyConfigAndKeyAndShowsTheBanner) {
   auto program = Start();
   ASSERT_TRUE(program->WaitForOutput("Welcome to the Brenko Terminal", 30s)) << program->Output();
-  EXPECT_NE(program->Output().find("г\n"), std::string::npos) << "the banner date ends in г";
+  // The console gets UTF-8; the literal here is CP1251.
+  EXPECT_NE(program->Output().find(Cp1251ToUtf8("г\n")), std::string::npos) << program->Output();
   EXPECT_TRUE(program->WaitForError("Error open port", 5s));
   EXPECT_TRUE(fs::exists(root / "station" / "config.bin"));
   EXPECT_EQ(fs::file_size(root / "station" / "config.bin"), 0u);
