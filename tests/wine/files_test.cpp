@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "tests/wine/wine_support.h"
+#include "tests/support/win32/wine_support.h"
 
 namespace {
 

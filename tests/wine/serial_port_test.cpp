@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/serial_port.h"
-#include "tests/wine/wine_support.h"
+#include "tests/support/win32/wine_support.h"
 
 namespace {
 

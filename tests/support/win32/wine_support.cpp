@@ -1,16 +1,9 @@
-// Small helpers shared by the Wine tests: scratch directories and files,
-// and waiting for something with a generous limit instead of sleeping.
-#pragma once
-#include <windows.h>
-
-#include <chrono>
-#include <string>
-#include <thread>
+// Helpers shared by the Wine tests.
+#include "tests/support/win32/wine_support.h"
 
 namespace wine_test {
 
-// A new, empty directory under the prefix's temporary directory.
-inline std::string NewScratchDir(const char* tag) {
+std::string NewScratchDir(const char* tag) {
   static int serial = 0;
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
@@ -22,7 +15,7 @@ inline std::string NewScratchDir(const char* tag) {
   }
 }
 
-inline bool WriteWholeFile(const std::string& path, const std::string& content) {
+bool WriteWholeFile(const std::string& path, const std::string& content) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
@@ -33,8 +26,7 @@ inline bool WriteWholeFile(const std::string& path, const std::string& content) 
   return ok;
 }
 
-// The file's content, or "<missing>" when it cannot be read.
-inline std::string ReadWholeFile(const std::string& path) {
+std::string ReadWholeFile(const std::string& path) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return "<missing>";
@@ -44,17 +36,6 @@ inline std::string ReadWholeFile(const std::string& path) {
   while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) content.append(buf, got);
   CloseHandle(h);
   return content;
-}
-
-// Polls `ready` every 50 ms until it returns true or `limitMs` has passed.
-template <typename Ready>
-bool WaitFor(Ready ready, DWORD limitMs = 60000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  for (;;) {
-    if (ready()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
 }
 
 }  // namespace wine_test
