@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -93,13 +94,21 @@ class StartUpTest : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", (root / "xdg").c_str(), 1);
     shell.dir = root.string();
     app.settings = {};
-    app.link = &link;  // leaked on purpose: the answer thread keeps using it
+    app.link = &link;
     app.frontEnd = &frontEnd;
   }
   fs::path root;
   RecordingShell shell;
   RecordingFrontEnd frontEnd;
-  RecordingLink& link = *new RecordingLink;
+  RecordingLink& link = NewLink();
+
+  // The answer thread a start-up leaves behind keeps its link, so links live
+  // until the test program ends.
+  static RecordingLink& NewLink() {
+    static std::vector<std::unique_ptr<RecordingLink>> links;
+    links.push_back(std::make_unique<RecordingLink>());
+    return *links.back();
+  }
 };
 
 TEST_F(StartUpTest, SecondCopyEndsWithoutTouchingAnything) {
