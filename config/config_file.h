@@ -19,3 +19,7 @@ bool ConfigFile(void* buffer, int32_t count, int operation, int64_t* moved = nul
 // The path of config.bin in `dir` (the drive-root rule applies); false when
 // it does not fit the 256-byte buffer.
 bool ConfigFilePath(const char* dir, char out[256]);
+
+// The length of config.bin in bytes; -1 when it is missing or cannot be
+// opened (no message: the operations above report that).
+int64_t ConfigFileLength();

@@ -1,9 +1,83 @@
-// Sealing and checking frames and acknowledgements; the bounded read.
+// Sealing and checking frames and acknowledgements; the bounded read through
+// which every frame and acknowledgement arrives.
+#include <cstring>
+#include <vector>
+
 #include "link/modem_link.h"
 
-bool ModemLink::SealFrame(LinkFrame&) { return true; }
-bool ModemLink::CheckFrame(LinkFrame&) { return false; }
-bool ModemLink::SealAck(AckFrame&) { return true; }
-bool ModemLink::CheckAck(const AckFrame&) { return false; }
-bool ModemLink::ReadExact(uint8_t*, int, int) { return false; }
-bool ModemLink::SendNoMoreFiles() { return false; }
+namespace {
+
+// `kind` plus every payload byte, unsigned, in 32 bits.
+uint32_t FrameSum(const LinkFrame& f) {
+  uint32_t sum = f.kind;
+  for (uint8_t b : f.payload) sum += b;
+  return sum;
+}
+
+uint8_t XorRange(const uint8_t* p, int n) {
+  uint8_t x = CHECK_BASE;
+  for (int i = 0; i < n; ++i) x ^= p[i];
+  return x;
+}
+
+constexpr int kHalf = 123;  // bytes covered by each half check
+
+}  // namespace
+
+bool ModemLink::SealFrame(LinkFrame& f) {
+  uint8_t dataLength = f.length[0];
+  f.SetLength(FrameSum(f));
+  f.length[3] = dataLength;
+  f.headerCheck = CHECK_BASE ^ f.kind ^ f.length[0] ^ f.length[1] ^ f.length[2] ^ f.length[3];
+  f.firstHalfCheck = XorRange(f.payload, kHalf);
+  f.secondHalfCheck = XorRange(f.payload + kHalf, kHalf);
+  f.frameCheck = CHECK_BASE ^ f.headerCheck ^ f.firstHalfCheck ^ f.secondHalfCheck;
+  return true;
+}
+
+bool ModemLink::CheckFrame(LinkFrame& f) {
+  uint8_t h = CHECK_BASE ^ f.kind ^ f.length[0] ^ f.length[1] ^ f.length[2] ^ f.length[3];
+  uint8_t a = XorRange(f.payload, kHalf);
+  uint8_t b = XorRange(f.payload + kHalf, kHalf);
+  uint8_t whole = CHECK_BASE ^ f.headerCheck ^ f.firstHalfCheck ^ f.secondHalfCheck;
+  uint32_t storedSum = f.Length() & 0x00FFFFFFu;
+  // The data length comes back into `length` whatever the outcome.
+  f.SetLength(f.length[3]);
+  return f.frameCheck == whole && f.headerCheck == h && f.firstHalfCheck == a &&
+         f.secondHalfCheck == b && storedSum == FrameSum(f);
+}
+
+bool ModemLink::SealAck(AckFrame& a) {
+  a.check = a.code ^ CHECK_BASE;
+  return true;
+}
+
+bool ModemLink::CheckAck(const AckFrame& a) { return a.check == (a.code ^ CHECK_BASE); }
+
+bool ModemLink::ReadExact(uint8_t* dst, int count, int patience) {
+  std::vector<uint8_t> scratch(size_t(count > 0 ? count : 0));
+  long long gathered = 0;
+  long long attempts = 0;
+  const long long limit = 10LL * patience;
+  do {
+    int got = port ? port->Read(scratch.data(), count) : 0;
+    if (got < 0) got = 0;
+    if (got == count) {
+      // One whole delivery wins; earlier pieces are dropped.
+      std::memcpy(dst, scratch.data(), size_t(count));
+      return true;
+    }
+    // Bytes that would run past the destination are counted, not stored.
+    long long room = count - gathered;
+    if (room > 0) std::memcpy(dst + gathered, scratch.data(), size_t(got < room ? got : room));
+    gathered += got;
+    ++attempts;
+    clock_.SleepMs(10);
+  } while (gathered != count && attempts < limit);
+  return gathered == count;
+}
+
+bool ModemLink::SendNoMoreFiles() {
+  frame.kind = FRAME_NO_MORE;
+  return port && port->Write(frame.Bytes(), FRAME_SIZE) == FRAME_SIZE;
+}

@@ -1,5 +1,85 @@
-// The identification handshake: the caller's login and password.
-#include "link/modem_link.h"
+// The identification handshake: the caller sends hello, login and password;
+// the answerer finds the caller's station by its login and checks the
+// password. Every frame is unsealed; each reply echoes the frame received
+// with only its kind replaced.
+#include <cstring>
+#include <string>
 
-bool ModemLink::Login(const char*, const char*) { return false; }
-bool ModemLink::VerifyCaller(const StationRecord*, int32_t, int32_t&) { return false; }
+#include "link/modem_link.h"
+#include "link/payload_text.h"
+
+namespace {
+
+constexpr int kHandshakePatience = 100;
+
+// A record's text field, up to its NUL or the field's end.
+std::string FieldText(const char* field, size_t size) {
+  return std::string(field, strnlen(field, size));
+}
+
+}  // namespace
+
+bool ModemLink::Login(const char* login, const char* password) {
+  auto send = [this](uint8_t kind) {
+    frame.kind = kind;
+    if (port) port->Write(frame.Bytes(), FRAME_SIZE);
+  };
+  auto receive = [this] { return ReadExact(frame.Bytes(), FRAME_SIZE, kHandshakePatience); };
+
+  send(FRAME_HELLO);
+  if (!receive() || frame.kind != FRAME_HELLO_REPLY) return false;
+
+  LogLine("Вводим логин");
+  if (!PutPayloadText(frame, login)) return false;
+  send(FRAME_LOGIN);
+  if (!receive()) return false;
+  if (frame.kind != FRAME_LOGIN_ACCEPTED) {
+    LogLine("Доступ запрещен");
+    return false;
+  }
+
+  LogLine("Вводим пароль");
+  if (!PutPayloadText(frame, password)) return false;
+  send(FRAME_PASSWORD);
+  if (!receive()) return false;
+  if (frame.kind != FRAME_OK) {
+    LogLine("Неправильный пароль");
+    return false;
+  }
+  return true;
+}
+
+bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32_t& index) {
+  auto reply = [this](uint8_t kind) {
+    frame.kind = kind;
+    if (port) port->Write(frame.Bytes(), FRAME_SIZE);
+  };
+  auto receive = [this](uint8_t kind) {
+    return ReadExact(frame.Bytes(), FRAME_SIZE, kHandshakePatience) && frame.kind == kind;
+  };
+
+  if (!receive(FRAME_HELLO)) return false;
+  reply(FRAME_HELLO_REPLY);
+
+  if (!receive(FRAME_LOGIN)) return false;
+  std::string login = PayloadText(frame);
+  int32_t found = -1;
+  for (int32_t i = 0; i < count && found < 0; ++i)
+    if (FieldText(stations[i].login, sizeof stations[i].login) == login) found = i;
+  if (found < 0) {
+    LogLine("Станция не найдена в списке");
+    return false;
+  }
+  reply(FRAME_LOGIN_ACCEPTED);
+  index = found;
+  const StationRecord& station = stations[found];
+  LogLine(("Станция - " + FieldText(station.name, sizeof station.name)).c_str());
+
+  if (!receive(FRAME_PASSWORD)) return false;
+  if (PayloadText(frame) != FieldText(station.password, sizeof station.password)) {
+    LogLine("Неверный пароль");
+    return false;
+  }
+  reply(FRAME_OK);
+  return true;
+}

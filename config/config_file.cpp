@@ -1,0 +1,112 @@
+// config.bin: opened for each operation, never shared, always in the
+// program's directory whatever the current directory is.
+#include "config/config_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/front_end.h"
+#include "config/records.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr int64_t kSettingsSize = sizeof(SettingsBlock);
+constexpr int64_t kRecordSize = sizeof(StationRecord);
+constexpr char kFileName[] = "config.bin";
+
+void ReportOpenFailure() {
+  static const char kText[] = "Ошибка работы с файлом настроек";
+  if (app.frontEnd) {
+    app.frontEnd->ErrorBox(kText, "Error", false);
+  } else {
+    std::fprintf(stderr, "%s\n", Cp1251ToUtf8(kText).c_str());
+  }
+}
+
+std::unique_ptr<FileHandle> OpenConfig(FileOpen how) {
+  char path[256];
+  if (!ConfigFilePath(app.programDir, path)) return nullptr;
+  return OpenFile(path, how, FileShare::None);
+}
+
+// Moves up to `n` bytes at `offset`; returns how many moved (0 on error).
+int64_t ReadAt(FileHandle& file, int64_t offset, void* buffer, int64_t n) {
+  if (!file.Seek(offset)) return 0;
+  auto* p = static_cast<char*>(buffer);
+  int64_t done = 0;
+  while (done < n) {
+    int chunk = int(n - done > (1 << 20) ? (1 << 20) : n - done);
+    int r = file.Read(p + done, chunk);
+    if (r <= 0) break;
+    done += r;
+  }
+  return done;
+}
+
+int64_t WriteAt(FileHandle& file, int64_t offset, const void* data, int64_t n) {
+  if (!file.Seek(offset)) return 0;
+  const auto* p = static_cast<const char*>(data);
+  int64_t done = 0;
+  while (done < n) {
+    int chunk = int(n - done > (1 << 20) ? (1 << 20) : n - done);
+    int w = file.Write(p + done, chunk);
+    if (w <= 0) break;
+    done += w;
+  }
+  return done;
+}
+
+FileOpen OpeningOf(int operation) {
+  return operation == CONFIG_WRITE_SETTINGS ? FileOpen::CreateAlways : FileOpen::ReadWrite;
+}
+
+}  // namespace
+
+bool ConfigFilePath(const char* dir, char out[256]) {
+  // An empty directory would put the file in a root or the current
+  // directory; neither is the program's.
+  if (dir[0] == 0) return false;
+  std::string path = dir;
+  if (!IsRootDirectory(dir)) path += kPathSeparator;
+  path += kFileName;
+  if (path.size() + 1 > 256) return false;
+  std::memcpy(out, path.c_str(), path.size() + 1);
+  return true;
+}
+
+bool ConfigFile(void* buffer, int32_t count, int operation, int64_t* moved) {
+  if (moved) *moved = 0;
+  if (operation < CONFIG_READ_SETTINGS || operation > CONFIG_WRITE_STATIONS) return false;
+  std::unique_ptr<FileHandle> file = OpenConfig(OpeningOf(operation));
+  if (!file) {
+    ReportOpenFailure();
+    return false;
+  }
+  int64_t done = 0;
+  switch (operation) {
+    case CONFIG_READ_SETTINGS:
+      done = ReadAt(*file, 0, buffer, kSettingsSize);
+      break;
+    case CONFIG_WRITE_SETTINGS:
+      done = WriteAt(*file, 0, buffer, kSettingsSize);
+      break;
+    case CONFIG_READ_STATIONS:
+      if (count > 0) done = ReadAt(*file, kSettingsSize, buffer, count * kRecordSize);
+      break;
+    case CONFIG_WRITE_STATIONS:
+      if (count == 0) return true;
+      if (count > 0) done = WriteAt(*file, kSettingsSize, buffer, count * kRecordSize);
+      break;
+  }
+  if (moved) *moved = done;
+  return done > 0;
+}
+
+int64_t ConfigFileLength() {
+  std::unique_ptr<FileHandle> file = OpenConfig(FileOpen::ReadExisting);
+  return file ? file->Size() : -1;
+}

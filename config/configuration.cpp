@@ -1,0 +1,118 @@
+// Start-up's load and the settings dialog's save of key, settings and
+// stations. Nothing in config.bin says which key scrambled it, so loading
+// trusts no count it reads: the table is bounded by what the file holds.
+#include "config/configuration.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "app/app_state.h"
+#include "config/config_file.h"
+#include "config/key_store.h"
+#include "config/scramble.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr int64_t kSettingsSize = sizeof(SettingsBlock);
+constexpr int64_t kRecordSize = sizeof(StationRecord);
+// ScrambleBlock takes the whole table as one run of a 32-bit length.
+constexpr int64_t kMostRecords = std::numeric_limits<int32_t>::max() / kRecordSize;
+
+template <size_t N>
+void Terminate(char (&text)[N]) { text[N - 1] = 0; }
+
+// A foreign key leaves texts without their zero; every reader of a record
+// relies on finding one inside the field.
+void TerminateTexts(StationRecord& r) {
+  Terminate(r.name);
+  Terminate(r.inboxDir);
+  Terminate(r.outboxDir);
+  Terminate(r.phone);
+  Terminate(r.login);
+  Terminate(r.password);
+}
+
+// The records that follow the settings block, at most `announced` and at
+// most as many as the file holds whole.
+StationList ReadStations(int32_t announced, int64_t fileLength, bool& exact) {
+  int64_t held = fileLength > kSettingsSize ? (fileLength - kSettingsSize) / kRecordSize : 0;
+  int64_t wanted = std::clamp<int64_t>(announced, 0, std::min(held, kMostRecords));
+  exact = announced >= 0 && wanted == announced &&
+          fileLength == kSettingsSize + int64_t(announced) * kRecordSize;
+  StationList stations(size_t(wanted), StationRecord{});
+  if (wanted == 0) return stations;
+  int64_t moved = 0;
+  ConfigFile(stations.data(), int32_t(wanted), CONFIG_READ_STATIONS, &moved);
+  int64_t whole = moved / kRecordSize;
+  if (whole < wanted) {
+    exact = false;
+    stations.resize(size_t(whole));
+  }
+  ScrambleBlock(stations.data(), app.encryptionKey, int32_t(whole * kRecordSize));
+  for (StationRecord& r : stations) TerminateTexts(r);
+  return stations;
+}
+
+LoadResult LoadSettingsAndStations(StationList& stations) {
+  SettingsBlock block{};
+  int64_t moved = 0;
+  if (!ConfigFile(&block, 0, CONFIG_READ_SETTINGS, &moved)) {
+    return ConfigFileLength() < 0 ? LoadResult::Unreadable : LoadResult::Empty;
+  }
+  if (moved < kSettingsSize) return LoadResult::Damaged;
+  ScrambleBlock(&block, app.encryptionKey, int32_t(kSettingsSize));
+  Terminate(block.portName);
+  app.settings = block;
+  bool exact = false;
+  stations = ReadStations(block.stationCount, ConfigFileLength(), exact);
+  return exact ? LoadResult::Loaded : LoadResult::Damaged;
+}
+
+}  // namespace
+
+LoadResult LoadConfiguration() {
+  LoadKey(app.encryptionKey);
+  app.encryptionKey[sizeof app.encryptionKey - 1] = 0;
+  app.settings = SettingsBlock{};
+  StationList stations;
+  LoadResult result = LoadSettingsAndStations(stations);
+  // The program never runs with an empty table.
+  if (stations.empty()) stations.push_back(StationRecord{});
+  app.settings.stationCount = int32_t(stations.size());
+  app.stations.Replace(std::move(stations));
+  return result;
+}
+
+bool SaveConfiguration() {
+  char path[256] = {};
+  if (!ProgramFilePath(path, sizeof path)) path[0] = 0;
+  return SaveConfiguration(path);
+}
+
+bool SaveConfiguration(const char* programPath) {
+  StoreKey(app.encryptionKey);
+  // Without a known program file there is nothing to start at log-on.
+  if (!app.settings.autoStart || programPath[0]) {
+    SetAutostart(app.settings.autoStart != 0, programPath);
+  }
+
+  StationSnapshot table = app.stations.Snapshot();
+  app.settings.stationCount = int32_t(table->size());
+
+  SettingsBlock block = app.settings;
+  ScrambleBlock(&block, app.encryptionKey, int32_t(kSettingsSize));
+  int64_t moved = 0;
+  if (!ConfigFile(&block, app.settings.stationCount, CONFIG_WRITE_SETTINGS, &moved) ||
+      moved != kSettingsSize) {
+    return false;
+  }
+
+  StationList copy = *table;
+  const int64_t bytes = int64_t(copy.size()) * kRecordSize;
+  ScrambleBlock(copy.data(), app.encryptionKey, int32_t(bytes));
+  if (!ConfigFile(copy.data(), int32_t(copy.size()), CONFIG_WRITE_STATIONS, &moved)) return false;
+  return copy.empty() || moved == bytes;
+}

@@ -1,0 +1,136 @@
+// The key and the autostart entry on POSIX: the key's stored (scrambled)
+// form in $XDG_CONFIG_HOME/brenko-terminal/key, autostart as an XDG
+// autostart entry. Failures are silent, as the registry's are on Windows.
+#include "config/key_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/text.h"
+
+namespace {
+
+constexpr char kAutostartFile[] = "brenko-terminal.desktop";
+
+// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config; empty when
+// neither can be found.
+std::string ConfigHome() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.config";
+  return {};
+}
+
+bool MakeDirectories(const std::string& dir) {
+  for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+    std::string part = dir.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+// Replaces `path` whole, mode 0600: a crash leaves the old file or the new
+// one, never half of either.
+bool WriteFileAtomically(const std::string& path, const std::string& content) {
+  std::string temp = path + ".new";
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = fchmod(fd, 0600) == 0;
+  size_t done = 0;
+  while (ok && done < content.size()) {
+    ssize_t w = write(fd, content.data() + done, content.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    ok = w > 0;
+    if (ok) done += size_t(w);
+  }
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+// One argument of an Exec line: quoted, then escaped as a string value
+// (so a backslash in the path is written as four).
+std::string ExecArgument(const std::string& arg) {
+  std::string quoted = "\"";
+  for (char c : arg) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  std::string value;
+  for (char c : quoted) {
+    switch (c) {
+      case '\\': value += "\\\\"; break;
+      case '\n': value += "\\n"; break;
+      case '\t': value += "\\t"; break;
+      case '\r': value += "\\r"; break;
+      case '%': value += "%%"; break;  // not a field code
+      default: value += c;
+    }
+  }
+  return value;
+}
+
+}  // namespace
+
+void LoadKey(char key[256]) {
+  std::memset(key, 0, 256);
+  std::string home = ConfigHome();
+  if (home.empty()) return;
+  std::string dir = home + "/brenko-terminal";
+  std::string path = dir + "/key";
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    // First run: the store starts with an empty key.
+    if (errno == ENOENT && MakeDirectories(dir)) WriteFileAtomically(path, "");
+    return;
+  }
+  size_t done = 0;
+  while (done < 255) {
+    ssize_t r = read(fd, key + done, 255 - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    done += size_t(r);
+  }
+  close(fd);
+  key[255] = 0;
+  // The stored form ends at its first zero; nothing behind it is key.
+  size_t length = std::strlen(key);
+  std::memset(key + length, 0, 256 - length);
+}
+
+void StoreKey(const char* key) {
+  std::string home = ConfigHome();
+  if (home.empty()) return;
+  std::string dir = home + "/brenko-terminal";
+  if (!MakeDirectories(dir)) return;
+  WriteFileAtomically(dir + "/key", std::string(key, strnlen(key, 255)));
+}
+
+void SetAutostart(bool enabled, const char* programPath) {
+  std::string home = ConfigHome();
+  if (home.empty()) return;
+  std::string dir = home + "/autostart";
+  std::string path = dir + "/" + kAutostartFile;
+  if (!enabled) {
+    unlink(path.c_str());  // a missing entry is already what we want
+    return;
+  }
+  if (!programPath[0] || !MakeDirectories(dir)) return;
+  std::string entry =
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Name=Brenko terminal\n"
+      "Exec=" + ExecArgument(Cp1251ToUtf8(programPath)) + "\n"
+      "Terminal=false\n";
+  WriteFileAtomically(path, entry);
+}

@@ -1,0 +1,12 @@
+// Texts carried in a frame's payload: written from byte 9 with their NUL,
+// read up to the first NUL or the payload's end.
+#pragma once
+#include <string>
+
+#include "link/frames.h"
+
+// The payload's text; never reads past the payload.
+std::string PayloadText(const LinkFrame& f);
+// Copies `text` with its NUL into the payload; false (payload untouched)
+// when it does not fit.
+bool PutPayloadText(LinkFrame& f, const char* text);
