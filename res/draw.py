@@ -157,13 +157,6 @@ class Icon:
                 if inside(points, x + 0.5, y + 0.5):
                     self.put(x, y, c)
 
-    def art(self, x0, y0, rows, colours):
-        """Hand-placed pixels: one character per pixel, '.' left alone."""
-        for dy, row in enumerate(rows):
-            for dx, ch in enumerate(row):
-                if ch != '.':
-                    self.put(x0 + dx, y0 + dy, colours[ch])
-
     def outline(self, c=K):
         """Edges every clear pixel that touches a drawn one (4 neighbours)."""
         drawn = [[p is not CLEAR for p in row] for row in self.px]
@@ -549,17 +542,6 @@ class Canvas:
             if d <= 0:
                 self.solid[y * self.w + x] = True
 
-    def dots(self, x0, y0, text, pitch, r, colour):
-        """Dot-matrix lettering: one round dot per lit cell of the font."""
-        for ch in text:
-            rows = FONT.get(ch)
-            if rows:
-                for j, row in enumerate(rows):
-                    for i, bit in enumerate(row):
-                        if bit == '#':
-                            self.fill(circle(x0 + i * pitch, y0 + j * pitch, r), colour)
-            x0 += 6 * pitch
-
     def pixels_rgb(self):
         out = []
         for i, c in enumerate(self.rgb):
@@ -592,7 +574,7 @@ FONT = {
 }
 
 
-def lettering(x0, y0, text, pitch, rounding=0.2):
+def lettering(x0, y0, text, pitch, rounding=0.1):
     """Solid letters of the small font, one rounded cell per lit dot, as a
     single shape so neighbouring cells join without seams."""
     cells = []
@@ -602,7 +584,7 @@ def lettering(x0, y0, text, pitch, rounding=0.2):
                 if bit == '#':
                     x, y = x0 + i * pitch, y0 + j * pitch
                     # a little over one pitch, so that neighbours overlap
-                    cells.append(box(x - 0.2, y - 0.2, x + pitch + 0.2, y + pitch + 0.2,
+                    cells.append(box(x - 0.5, y - 0.5, x + pitch + 0.5, y + pitch + 0.5,
                                      pitch * rounding))
         x0 += 6 * pitch
     return union(*cells)
@@ -678,16 +660,19 @@ def face():
         cv.fill(grow(slot, 0.8), hexc('fbf9f4'))
         cv.fill(slot, hexc('4a463f'))
 
-    # indicator lamps: auto answer, carrier, off hook, receive, send, ready
-    lamps = (('AA', (70, 220, 90)), ('CD', (70, 220, 90)), ('OH', (255, 185, 40)),
-             ('RD', (255, 80, 60)), ('SD', (255, 80, 60)), ('TR', (70, 220, 90)))
-    for n, (label, colour) in enumerate(lamps):
+    # indicator lamps: auto answer, carrier, off hook, receive, send, ready.
+    # A picture cannot follow the line, so only the two that hold while the
+    # program runs are lit: ready, and auto answer.
+    lamps = (('AA', True), ('CD', False), ('OH', False), ('RD', False), ('SD', False),
+             ('TR', True))
+    for n, (label, lit) in enumerate(lamps):
         cx = 30 + n * 30
+        lens = (70, 220, 90) if lit else (58, 84, 62)
         cv.fill(circle(cx, 211, 6.5), hexc('fbf9f4'))
         cv.fill(circle(cx, 210.5, 6), hexc('4a463f'))
-        cv.fill(circle(cx, 210.5, 4.2), mix(colour, (0, 0, 0), 0.25))
-        cv.fill(circle(cx - 0.6, 209.9, 3.2), colour)
-        cv.fill(circle(cx - 1.5, 208.8, 1.4), mix(colour, (255, 255, 255), 0.75))
+        cv.fill(circle(cx, 210.5, 4.2), mix(lens, (0, 0, 0), 0.25))
+        cv.fill(circle(cx - 0.6, 209.9, 3.2), lens)
+        cv.fill(circle(cx - 1.5, 208.8, 1.4), mix(lens, (255, 255, 255), 0.75 if lit else 0.35))
         cv.fill(lettering(cx - 5.5, 230, label, 1.0), hexc('e6e2d8'))
 
     # the buttons' bay: (220, 200) to (400, 220)
