@@ -198,33 +198,41 @@ def modem_at_rest(n):
     """The program's own icon: a modem with its handset in the coupler."""
     im = Icon(n)
     if n == 32:
-        im.bevel(1, 14, 30, 28, SILVER)                 # the body
-        im.rect(2, 15, 29, 15, WHITE)
-        for cx in (8.5, 23.5):                          # the cups
-            im.disc(cx, 13.5, 6.6, K)
-            im.disc(cx, 13.5, 5.6, GRAY)
-        handset(im, 8.5, 11.5, 23.5, 4.6)
-        im.put(7, 10, GRAY)
-        im.put(22, 10, GRAY)
-        im.rect(4, 21, 16, 24, K)                       # the lamps
-        for x, c in ((5, LIME), (8, LIME), (11, YELLOW), (14, RED)):
-            im.rect(x, 22, x + 1, 23, c)
-        for y in (21, 23, 25):                          # the grille
-            im.rect(19, y, 27, y, GRAY)
-            im.rect(19, y + 1, 27, y + 1, WHITE)
-        im.rect(2, 29, 6, 30, K)                        # the feet
-        im.rect(25, 29, 29, 30, K)
+        im.polygon([(2, 14), (8, 8), (31, 8), (25, 14)], SILVER)    # top
+        im.polygon([(25, 14), (31, 8), (31, 21), (25, 27)], GRAY)   # side
+        im.rect(2, 14, 25, 27, SILVER)                              # front
+        im.line(3, 14, 25, 14, WHITE)
+        for a, b in (((2, 14), (8, 8)), ((8, 8), (31, 8)), ((25, 14), (31, 8)),
+                     ((31, 8), (31, 21)), ((31, 21), (25, 27))):
+            im.line(*a, *b, K)
+        im.frame(2, 14, 25, 27, K)
+        for cx in (11.5, 24.5):                         # the cups
+            im.disc(cx, 11.5, 3.9, GRAY)
+        handset(im, 11.5, 8.5, 24.5, 3.8)
+        im.rect(4, 20, 15, 22, K)                       # the lamps
+        for x, c in ((5, LIME), (8, GREEN), (11, GREEN), (13, LIME)):
+            im.rect(x, 21, x + 1, 21, c)
+        for y in (19, 21, 23):                          # the grille
+            im.rect(17, y, 23, y, GRAY)
+            im.rect(17, y + 1, 23, y + 1, WHITE)
+        im.rect(3, 28, 6, 29, K)                        # the feet
+        im.rect(21, 28, 24, 29, K)
     else:
-        im.bevel(0, 7, 15, 14, SILVER)
-        for cx in (4, 12):
-            im.disc(cx, 7, 3.4, GRAY)
-        handset(im, 4, 5.5, 12, 2.6)
-        im.rect(2, 10, 9, 11, K)
+        im.polygon([(0, 7), (3, 4), (16, 4), (13, 7)], SILVER)
+        im.line(0, 7, 3, 4, K)
+        im.line(3, 4, 15, 4, K)
+        im.polygon([(13, 7), (16, 4), (16, 11), (13, 14)], GRAY)
+        im.line(15, 4, 15, 11, K)
+        im.line(15, 11, 13, 13, K)
+        im.rect(0, 7, 13, 14, SILVER)
+        im.frame(0, 7, 13, 14, K)
+        im.line(1, 8, 12, 8, WHITE)
+        handset(im, 5, 3.5, 12, 2.4)
+        im.rect(2, 10, 8, 11, K)
         im.put(3, 10, LIME)
-        im.put(5, 10, LIME)
-        im.put(7, 10, RED)
-        im.rect(11, 10, 13, 10, GRAY)
-        im.rect(11, 12, 13, 12, GRAY)
+        im.put(7, 10, LIME)
+        im.rect(9, 10, 11, 10, GRAY)
+        im.rect(9, 12, 11, 12, GRAY)
     return im
 
 
