@@ -9,6 +9,12 @@ namespace {
 
 constexpr size_t kA = 0, kB = 1, kC = 2;
 
+std::string Repeat(const std::string& text, int n) {
+  std::string out;
+  while (n-- > 0) out += text;
+  return out;
+}
+
 VirtualLine ThreeModems() { return VirtualLine(VirtualLine::Modems({"1001", "1002", "1003"})); }
 
 TEST(ModemsimCalls, DialRingsAndBothSidesConnectAfterTheHandshake) {
@@ -70,6 +76,8 @@ TEST(ModemsimCalls, UnansweredCallGivesNoAnswerAndFreesTheCallee) {
     int64_t dialed = line.NowMs();
     line.Type(kA, "ATDT1002\r");
     EXPECT_EQ(line.WaitFor(kA, "NO ANSWER", 60000) - dialed, 5000);
+    // Rings at 2, 3 and 4 s; none at 5 s beside the NO ANSWER.
+    EXPECT_EQ(line.Take(kA), "ATDT1002\r" + Repeat("\r\nRINGING\r\n", 3) + "\r\nNO ANSWER\r\n");
     EXPECT_EQ(line.State(kB), ModemState::kCommand);
     line.Type(kB, "ATDT1001\r");  // the callee's line is free again
     EXPECT_GE(line.WaitFor(kB, "RINGING", 5000), 0);

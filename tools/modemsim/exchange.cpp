@@ -199,7 +199,9 @@ void Exchange::Collect(std::vector<Event>& events) const {
         events.push_back({call->verdictAt, Kind::kVerdict, call});
         break;
       case Call::Phase::kRinging:
-        events.push_back({call->nextRing, Kind::kRing, call});
+        // No ring at the moment the caller gives up: NO ANSWER then comes a
+        // ring period after the last RINGING, never in the same read.
+        if (call->nextRing < call->noAnswerAt) events.push_back({call->nextRing, Kind::kRing, call});
         events.push_back({call->noAnswerAt, Kind::kNoAnswer, call});
         break;
       case Call::Phase::kHandshake:
