@@ -137,6 +137,13 @@ TEST(ModemsimCalls, UnknownNumberGivesNoCarrierAfterTheTimeOut) {
 
 TEST(ModemsimCalls, AKeyAbortsADialAndTheCalleeStopsRinging) {
   VirtualLine line = ThreeModems();
+  line.Type(kA, "ATDT1003\r\n");  // a line feed after the command is no key
+  line.Wait(100);
+  EXPECT_EQ(line.State(kA), ModemState::kDialing);
+  line.Type(kA, "ATH\r");
+  EXPECT_EQ(line.Take(kA), "ATDT1003\r\r\nNO CARRIER\r\nTH\r");
+  EXPECT_EQ(line.State(kC), ModemState::kCommand);
+
   line.Type(kA, "ATDT1002\r");
   ASSERT_GE(line.WaitFor(kB, "RING", 5000), 0);
   line.Type(kA, "x");

@@ -153,6 +153,12 @@ void Modem::Input(std::string_view bytes, SimTime now) {
       case ModemState::kDialing:
       case ModemState::kAnswering:
         // Any key aborts a dial or an answer; the key itself is swallowed.
+        // A line feed is let pass, since scripts end the dial command with
+        // CR LF and mean no abort by it.
+        if (bytes.front() == '\n') {
+          bytes.remove_prefix(1);
+          break;
+        }
         host_.Note(index_, "aborted by a key");
         host_.DropCall(index_, now);
         SetState(ModemState::kCommand);
