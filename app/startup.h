@@ -19,5 +19,8 @@ class Shell {
   virtual void ShowMainWindow(bool hideToTray) = 0;
 };
 
-// Runs the sequence; false means "end the program".
+// Runs the sequence; false means "end the program". `app.link` and
+// `app.frontEnd` are set by the shell before. Worker threads are never
+// joined: a shell ends the process without running static destructors, so
+// nothing a worker may still use is torn down under it.
 bool StartUp(Shell& shell);

@@ -15,7 +15,13 @@ else()
   set(LAYERS unit sim e2e)
 endif()
 
-file(GLOB SUPPORT_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+# Test helpers: tests/support for the Linux layers, tests/support/win32 for
+# the Wine layer.
+if(WIN32)
+  file(GLOB SUPPORT_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/win32/*.cpp)
+else()
+  file(GLOB SUPPORT_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+endif()
 if(SUPPORT_SRC)
   add_library(test_support STATIC ${SUPPORT_SRC})
   target_link_libraries(test_support PUBLIC ${BRENKO_LIBS} ${GTEST_LIBS})

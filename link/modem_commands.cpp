@@ -1,10 +1,210 @@
-// Modem commands: AT exchanges, dialing, auto-answer and hang-up.
-#include "link/modem_link.h"
+// Modem commands: opening the port, AT exchanges, dialing, auto-answer and
+// hang-up. Every pause goes through the link's clock.
+#include <cstdio>
+#include <cstring>
+#include <string>
 
-bool ModemLink::OpenPort(const char*, const uint8_t*) { return false; }
-int ModemLink::SendCommand(const char*) { return 0; }
-bool ModemLink::SendAndExpect(const char*, int) { return false; }
-int ModemLink::ReadModemLine(char* text) { text[0] = 0; return 0; }
-bool ModemLink::Dial(const char*, int32_t, FrontEnd*, int32_t) { return false; }
-bool ModemLink::WaitForCall(FrontEnd*, int32_t) { return false; }
-bool ModemLink::HangUp() { return false; }
+#include "app/front_end.h"
+#include "link/modem_link.h"
+#include "link/serial_params.h"
+
+namespace {
+
+constexpr uint32_t kCommandPauseMs = 1000;  // command to reply, and around "+++"
+constexpr uint32_t kDialPauseMs = 2000;     // before the first command of a dial
+constexpr uint32_t kRetryPauseMs = 10000;   // after every failed try
+constexpr uint32_t kAnswerPollMs = 1000;    // before each auto-answer read
+constexpr int kLineRead = 255;              // replies: read 255, look at 254
+constexpr int kLineLooked = 254;
+constexpr int kAnswerRead = 100;            // auto-answer: read 100, look at 98
+constexpr int kAnswerLooked = 98;
+constexpr int kMaxRinging = 7;              // over a whole Dial
+
+// The first `looked` bytes of a zero-filled read buffer, without any CR or
+// LF, up to the first zero byte. `out` has room for `looked` + 1 bytes.
+int CleanReply(const uint8_t* buf, int looked, char* out) {
+  int len = 0;
+  for (int i = 0; i < looked && buf[i] != 0; ++i)
+    if (buf[i] != '\r' && buf[i] != '\n') out[len++] = char(buf[i]);
+  out[len] = 0;
+  return len;
+}
+
+bool StartsWith(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+int ReadPort(ModemLink& link, uint8_t* buf, int n) {
+  if (!link.port) return 0;
+  int got = link.port->Read(buf, n);
+  return got > 0 ? got : 0;
+}
+
+int WritePort(ModemLink& link, const void* data, int n) {
+  if (!link.port) return 0;
+  int done = link.port->Write(static_cast<const uint8_t*>(data), n);
+  return done > 0 ? done : 0;
+}
+
+// Clears a flag when the scope ends, waking whoever waits on it.
+struct FlagScope {
+  std::atomic<bool>& flag;
+  explicit FlagScope(std::atomic<bool>& f) : flag(f) { flag = true; }
+  ~FlagScope() {
+    flag = false;
+    flag.notify_all();
+  }
+};
+
+}  // namespace
+
+bool ModemLink::OpenPort(const char* portName, const uint8_t* commConfig) {
+  std::unique_ptr<SerialPort> device = OpenSerialDevice(portName);
+  if (!device) {
+    portOpen = 0;
+    return false;
+  }
+  device->Configure(SerialParamsFromCommConfig(commConfig));
+  timeouts = device->GetTimeouts();
+  timeouts.readInterval = 50;
+  timeouts.readTotalMultiplier = 1;
+  timeouts.readTotalConstant = 50;
+  timeouts.writeTotalMultiplier = 1;
+  timeouts.writeTotalConstant = 50;
+  device->SetTimeouts(timeouts);
+  device->Flush();
+  AttachPort(std::move(device));
+  return true;
+}
+
+int ModemLink::SendCommand(const char* text) {
+  if (std::strcmp(text, "+++") == 0) {
+    // The escape needs a second of silence on both sides of it.
+    clock_.SleepMs(kCommandPauseMs);
+    int n = WritePort(*this, "+++", 3);
+    clock_.SleepMs(kCommandPauseMs);
+    return n;
+  }
+  std::string unit = text;
+  unit += '\r';
+  return WritePort(*this, unit.data(), int(unit.size()));
+}
+
+bool ModemLink::SendAndExpect(const char* text, int mode) {
+  uint8_t buf[kLineRead + 1] = {};
+  SendCommand(text);
+  clock_.SleepMs(kCommandPauseMs);
+  ReadPort(*this, buf, kLineRead);
+  char reply[kLineLooked + 1];
+  CleanReply(buf, kLineLooked, reply);
+
+  std::string expected;
+  if (mode == EXPECT_ECHO_OK || mode == EXPECT_ECHO) expected = text;
+  if (mode == EXPECT_ECHO_OK || mode == EXPECT_OK) expected += "OK";
+  return expected == reply;
+}
+
+int ModemLink::ReadModemLine(char* text) {
+  // A modem ends every dial with a result text; a device that falls silent
+  // instead must not hold the caller for ever.
+  const uint64_t start = clock_.TickMs();
+  uint8_t buf[kLineRead + 1];
+  for (;;) {
+    std::memset(buf, 0, sizeof buf);
+    if (ReadPort(*this, buf, kLineRead) > 0) break;
+    if (!port || clock_.TickMs() - start >= kDialResultLimitMs) {
+      LogLine("Модем не сообщил результат набора номера");
+      text[0] = 0;
+      return 0;
+    }
+  }
+  return CleanReply(buf, kLineLooked, text);
+}
+
+namespace {
+
+// One try: reset, factory settings, the dial command, then the modem's
+// replies until a connection or anything else. `ringing` counts over the
+// whole Dial.
+bool DialOnce(ModemLink& link, const std::string& command, int& ringing) {
+  if (!link.SendAndExpect("ATZ", EXPECT_ECHO_OK)) return false;
+  if (!link.SendAndExpect("AT&F", EXPECT_ECHO_OK)) return false;
+  if (!link.SendAndExpect(command.c_str(), EXPECT_ECHO)) return false;
+  char reply[kLineLooked + 1];
+  for (;;) {
+    link.ReadModemLine(reply);
+    if (StartsWith(reply, "CONNECT")) {
+      link.LogLine(reply);
+      return true;
+    }
+    if (StartsWith(reply, "RINGING") && ringing < kMaxRinging) {
+      ++ringing;
+      continue;
+    }
+    return false;
+  }
+}
+
+}  // namespace
+
+bool ModemLink::Dial(const char* phone, int32_t attempts, FrontEnd*, int32_t toneDial) {
+  FlagScope dialing(dialing_);
+  waiting = 0;  // ends a WaitForCall polling on the other thread
+  std::string command = toneDial != 0 ? "ATDT" : "ATDP";
+  command += phone;
+  int32_t tries = 0;
+  int ringing = 0;
+
+  clock_.SleepMs(kDialPauseMs);
+  // A WaitForCall still sending its set-up commands keeps the port until
+  // it has returned; only then is the modem ours.
+  while (inWaitForCall_.load()) inWaitForCall_.wait(true);
+
+  for (;;) {
+    if (DialOnce(*this, command, ringing)) return true;
+    ++tries;
+    clock_.SleepMs(kRetryPauseMs);
+    LogLine("Повторная попытка");
+    if (!(tries <= attempts)) return false;
+  }
+}
+
+bool ModemLink::WaitForCall(FrontEnd* window, int32_t rings) {
+  char setRings[24];
+  std::snprintf(setRings, sizeof setRings, "ATS0=%d", int(rings));
+  if (!portOpen) return false;
+
+  FlagScope inside(inWaitForCall_);
+  waiting = 1;
+  if (dialing_.load()) {
+    // A Dial has begun (it may have cleared `waiting` before we set it).
+    waiting = 0;
+    return false;
+  }
+  if (!SendAndExpect("ATZ", EXPECT_ECHO_OK) || !SendAndExpect("AT&F", EXPECT_ECHO_OK) ||
+      !SendAndExpect(setRings, EXPECT_ECHO_OK))
+    return false;
+
+  for (;;) {
+    uint8_t buf[kAnswerRead + 1] = {};
+    int got;
+    do {
+      clock_.SleepMs(kAnswerPollMs);
+      got = ReadPort(*this, buf, kAnswerRead);
+    } while (got == 0 && waiting.load());
+    char reply[kAnswerLooked + 1];
+    CleanReply(buf, kAnswerLooked, reply);
+    if (StartsWith(reply, "CONNECT")) {
+      if (window) window->CallerConnected();
+      waiting = 0;
+      LogLine(reply);
+      return true;
+    }
+    if (!waiting.load()) return false;
+  }
+}
+
+bool ModemLink::HangUp() {
+  return SendAndExpect("+++", EXPECT_OK) && SendAndExpect("ATH", EXPECT_ECHO_OK) &&
+         SendAndExpect("ATZ", EXPECT_ECHO_OK);
+}

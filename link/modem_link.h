@@ -68,6 +68,9 @@ class ModemLink {
   // Set while WaitForCall runs, so that Dial on the other thread never
   // sends a command while the answer side is still talking to the modem.
   std::atomic<bool> inWaitForCall_{false};
+  // Set while Dial runs: a WaitForCall that starts meanwhile leaves the
+  // modem alone instead of re-arming `waiting` behind Dial's back.
+  std::atomic<bool> dialing_{false};
   char logDir_[256] = {};
   std::mutex logMutex_;
 };

@@ -1,5 +1,119 @@
-// File transfer: sending one file, receiving a caller's files.
-#include "link/modem_link.h"
+// File transfer: sending one file in acknowledged blocks, and taking a
+// caller's files until it has no more.
+#include <cstdint>
+#include <cstring>
+#include <string>
 
-bool ModemLink::SendFile(const char*, const char*) { return false; }
-bool ModemLink::ReceiveFiles(const char*) { return false; }
+#include "link/file_receiver.h"
+#include "link/modem_link.h"
+#include "link/payload_text.h"
+
+namespace {
+
+constexpr int kHeaderPatience = 100;
+constexpr int kAckPatience = 30;
+constexpr int kMaxAckMisses = 7;
+constexpr int kMaxRepeats = 3;
+// The name travels with its NUL in the payload.
+constexpr size_t kMaxSentName = PAYLOAD_SIZE - 1;
+
+void LogLostBytes(ModemLink& link, int32_t lostBlocks) {
+  std::string figure = std::to_string(int64_t(lostBlocks) * PAYLOAD_SIZE);
+  link.LogLine(("Утерянных байт - " + figure).c_str());
+}
+
+void WriteFrame(ModemLink& link) {
+  if (link.port) link.port->Write(link.frame.Bytes(), FRAME_SIZE);
+}
+
+// The block loop of one file, after the resume reply. True on FRAME_OK.
+bool SendBlocks(ModemLink& link, FileHandle& file, int64_t offset, int32_t& lostBlocks) {
+  LinkFrame& frame = link.frame;
+  int misses = 0, repeats = 0;
+  for (;;) {
+    link.clock().SleepMs(10);
+    int n = file.Seek(offset) ? file.Read(frame.payload, PAYLOAD_SIZE) : -1;
+    if (n < 0) {
+      link.LogLine("Ошибка чтения файла");
+      return false;
+    }
+    frame.SetLength(uint32_t(n));
+    frame.kind = FRAME_DATA;
+    link.SealFrame(frame);
+    WriteFrame(link);
+
+    for (;;) {
+      bool got = link.ReadExact(link.ack.Bytes(), 2, kAckPatience);
+      if (got && link.CheckAck(link.ack)) break;
+      if (!got && misses > kMaxAckMisses) return false;
+      if (!got) ++lostBlocks;
+      if (link.port) link.port->Flush();
+      frame.kind = ACK_REPEAT;  // the repeat nudge: this block, unsealed as kind 18
+      WriteFrame(link);
+      ++misses;
+    }
+    misses = 0;
+
+    switch (link.ack.code) {
+      case ACK_REPEAT:
+        ++lostBlocks;
+        if (++repeats > kMaxRepeats) return false;
+        break;
+      case ACK_NEXT:
+        // An empty frame goes only at the end of the file; a receiver that
+        // still wants more is out of step with us, and going on would loop.
+        if (n == 0) return false;
+        repeats = 0;
+        offset += n;
+        break;
+      case FRAME_OK:
+        return true;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+bool ModemLink::SendFile(const char* path, const char* name) {
+  if (strnlen(name, kMaxSentName + 1) > kMaxSentName) {
+    LogLine(("Слишком длинное имя файла: " + std::string(name)).c_str());
+    return false;
+  }
+  auto file = OpenFile(path, FileOpen::ReadExisting, FileShare::None);
+  if (!file) {
+    LogLine(("Ошибка открытия файла " + std::string(path)).c_str());
+    return false;
+  }
+  int64_t size = file->Size();
+  if (size < 0 || size > INT32_MAX) {
+    LogLine(("Файл слишком велик для передачи: " + std::string(path)).c_str());
+    return false;
+  }
+
+  frame.kind = FRAME_FILE_HEADER;
+  PutPayloadText(frame, name);
+  frame.SetLength(uint32_t(size));
+  WriteFrame(*this);
+
+  int32_t lostBlocks = 0;
+  bool ok = false;
+  if (ReadExact(frame.Bytes(), FRAME_SIZE, kHeaderPatience) && frame.kind == FRAME_RESUME)
+    ok = SendBlocks(*this, *file, int64_t(frame.Length()), lostBlocks);
+  LogLostBytes(*this, lostBlocks);
+  return ok;
+}
+
+bool ModemLink::ReceiveFiles(const char* inboxDir) {
+  int32_t lostBlocks = 0;
+  for (;;) {
+    if (!ReadExact(frame.Bytes(), FRAME_SIZE, kHeaderPatience)) return false;
+    if (frame.kind == FRAME_NO_MORE) {
+      HangUp();
+      return true;
+    }
+    if (frame.kind != FRAME_FILE_HEADER) continue;
+    if (ReceiveOneFile(*this, inboxDir, lostBlocks) == FileOutcome::Ended) return false;
+  }
+}

@@ -1,2 +1,77 @@
-// brenko-terminal: the headless program.
-int main() { return 0; }
+// brenko-terminal: the headless program. Runs the start-up sequence in the
+// program directory, then the check timer, until SIGINT or SIGTERM.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/posix/console_front_end.h"
+#include "app/posix/posix_shell.h"
+#include "link/modem_link.h"
+#include "sched/scan.h"
+
+namespace {
+
+void PrintUsage() {
+  std::printf(
+      "usage: brenko-terminal [--dir DIR]\n"
+      "  Exchanges files with the stations of DIR/config.bin over the modem.\n"
+      "  DIR is the program directory (config.bin, term.log); default: the\n"
+      "  directory of this program. Configure it with brenko-config.\n"
+      "  Ends on SIGINT or SIGTERM.\n");
+}
+
+// Blocks the stop signals in every thread; the main loop waits for them.
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  return set;
+}
+
+// Runs the check timer until a stop signal arrives. An interval of 0 ticks
+// every 10 ms, the shortest period the Windows timer gives.
+void RunCheckTimer(const sigset_t& stop, int seconds) {
+  long ms = seconds > 0 ? seconds * 1000L : 10;
+  for (;;) {
+    timespec wait{ms / 1000, (ms % 1000) * 1000000L};
+    int sig = sigtimedwait(&stop, nullptr, &wait);
+    if (sig == SIGINT || sig == SIGTERM) return;
+    OnCheckTimer();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
+      dir = argv[++i];
+    } else {
+      PrintUsage();
+      return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+    }
+  }
+  sigset_t stop = StopSignals();
+  signal(SIGPIPE, SIG_IGN);
+
+  static ConsoleFrontEnd frontEnd;
+  app.frontEnd = &frontEnd;
+  app.link = new ModemLink();  // lives until the process ends
+  PosixShell shell(dir);
+  if (!StartUp(shell)) return 0;
+
+  RunCheckTimer(stop, shell.checkSeconds());
+  // Workers are not joined: every stored block is already in its file, and
+  // an interrupted transfer resumes at the next call. Leave without static
+  // destructors, which could pull the link from under a worker.
+  std::fflush(stdout);
+  _exit(0);
+}

@@ -39,10 +39,10 @@ bool MakeDirectories(const std::string& dir) {
 // Replaces `path` whole, mode 0600: a crash leaves the old file or the new
 // one, never half of either.
 bool WriteFileAtomically(const std::string& path, const std::string& content) {
-  std::string temp = path + ".new";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::string temp = path + ".XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);  // mode 0600, a name of its own
   if (fd < 0) return false;
-  bool ok = fchmod(fd, 0600) == 0;
+  bool ok = true;
   size_t done = 0;
   while (ok && done < content.size()) {
     ssize_t w = write(fd, content.data() + done, content.size() - done);

@@ -1,4 +1,161 @@
 // Serial devices on POSIX: termios raw mode, the time-outs emulated with poll().
 #include "platform/serial_port.h"
 
-std::unique_ptr<SerialPort> OpenSerialDevice(const char*) { return nullptr; }
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/posix/port_names.h"
+#include "platform/posix/serial_termios.h"
+
+namespace {
+
+constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
+
+uint64_t NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
+}
+
+void SleepUntil(uint64_t deadline) {
+  uint64_t now = NowMs();
+  if (deadline <= now) return;
+  uint64_t ms = deadline - now;
+  timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+class PosixSerialPort : public SerialPort {
+ public:
+  PosixSerialPort(int fd, const termios& original) : fd_(fd), original_(original) {}
+
+  ~PosixSerialPort() override {
+    tcsetattr(fd_, TCSANOW, &original_);
+    ioctl(fd_, TIOCNXCL);
+    close(fd_);  // also drops the flock
+  }
+
+  void Configure(const SerialParams& p) override {
+    termios t;
+    if (tcgetattr(fd_, &t) != 0) return;
+    ApplySerialParams(t, p);
+    tcsetattr(fd_, TCSANOW, &t);
+  }
+
+  CommTimeouts GetTimeouts() override { return timeouts_; }
+  void SetTimeouts(const CommTimeouts& t) override { timeouts_ = t; }
+
+  int Read(uint8_t* buf, int n) override {
+    if (n <= 0) return 0;
+    const CommTimeouts t = timeouts_;
+    const bool hasTotal = t.readTotalMultiplier != 0 || t.readTotalConstant != 0;
+    // MAXDWORD interval with no totals: return at once with what is there.
+    const bool immediate = t.readInterval == kMaxDword && !hasTotal;
+    const bool hasInterval = t.readInterval != 0 && t.readInterval != kMaxDword;
+    const uint64_t totalEnd =
+        NowMs() + uint64_t(n) * t.readTotalMultiplier + t.readTotalConstant;
+    int got = 0;
+    uint64_t lastByte = 0;
+    bool hungUp = false;
+    for (;;) {
+      ssize_t r = read(fd_, buf + got, size_t(n - got));
+      if (r > 0) {
+        got += int(r);
+        lastByte = NowMs();
+        if (got == n) return got;
+        continue;
+      }
+      if (r < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return got;
+      if (immediate) return got;
+
+      // The interval timer runs only once a byte has arrived.
+      uint64_t end = UINT64_MAX;
+      if (hasTotal) end = totalEnd;
+      if (got > 0 && hasInterval) end = std::min(end, lastByte + t.readInterval);
+      // A line with no other end yields nothing; keep the time-out the
+      // callers pace themselves by instead of returning at once.
+      if (hungUp) {
+        if (end != UINT64_MAX) SleepUntil(end);
+        return got;
+      }
+      int wait = -1;
+      if (end != UINT64_MAX) {
+        uint64_t now = NowMs();
+        if (now >= end) return got;
+        wait = int(std::min<uint64_t>(end - now, 60'000));
+      }
+      pollfd p{fd_, POLLIN, 0};
+      int ready = poll(&p, 1, wait);
+      if (ready < 0 && errno != EINTR) return got;
+      if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp = true;
+    }
+  }
+
+  int Write(const uint8_t* data, int n) override {
+    if (n <= 0) return 0;
+    const CommTimeouts t = timeouts_;
+    const bool hasTotal = t.writeTotalMultiplier != 0 || t.writeTotalConstant != 0;
+    const uint64_t end = NowMs() + uint64_t(n) * t.writeTotalMultiplier + t.writeTotalConstant;
+    int done = 0;
+    while (done < n) {
+      ssize_t w = write(fd_, data + done, size_t(n - done));
+      if (w > 0) {
+        done += int(w);
+        continue;
+      }
+      if (w < 0 && errno != EAGAIN && errno != EINTR) return done;
+      int wait = -1;
+      if (hasTotal) {
+        uint64_t now = NowMs();
+        if (now >= end) return done;
+        wait = int(end - now);
+      }
+      pollfd p{fd_, POLLOUT, 0};
+      if (poll(&p, 1, wait) < 0 && errno != EINTR) return done;
+      if (p.revents & (POLLERR | POLLHUP)) return done;
+    }
+    return done;
+  }
+
+  bool Flush() override { return tcdrain(fd_) == 0; }
+
+ private:
+  int fd_;
+  termios original_;
+  CommTimeouts timeouts_{};
+};
+
+}  // namespace
+
+std::unique_ptr<SerialPort> OpenSerialDevice(const char* name) {
+  std::string path = SerialDevicePath(name);
+  // Non-blocking, so that opening a real port does not wait for carrier.
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  termios original;
+  // TIOCEXCL keeps other programs out, but not root; the flock also keeps
+  // out a second copy of this program, whoever runs it.
+  if (tcgetattr(fd, &original) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+      ioctl(fd, TIOCEXCL) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  termios raw = original;
+  MakeRaw(raw);
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+    ioctl(fd, TIOCNXCL);
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixSerialPort>(fd, original);
+}

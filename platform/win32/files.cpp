@@ -1,20 +1,143 @@
-// Files and directories on Win32 (ANSI calls: names are in the ANSI code page).
+// Files and directories on Win32. The ANSI calls take and give names in the
+// ANSI code page (1251 on the systems we run on), the program's own text.
 #include "platform/files.h"
 
 #include <windows.h>
 
-bool ListDirectory(const char*, const std::function<bool(const DirEntry&)>&) { return false; }
-std::unique_ptr<FileHandle> OpenFile(const char*, FileOpen, FileShare) { return nullptr; }
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+class Win32File : public FileHandle {
+ public:
+  explicit Win32File(HANDLE h) : h_(h) {}
+  ~Win32File() override { CloseHandle(h_); }
+
+  int Read(void* buf, int n) override {
+    if (n <= 0) return 0;
+    DWORD got = 0;
+    if (!ReadFile(h_, buf, DWORD(n), &got, nullptr)) return -1;
+    return int(got);
+  }
+  int Write(const void* data, int n) override {
+    const char* p = static_cast<const char*>(data);
+    int done = 0;
+    while (done < n) {
+      DWORD put = 0;
+      if (!WriteFile(h_, p + done, DWORD(n - done), &put, nullptr) || put == 0)
+        return done ? done : -1;
+      done += int(put);
+    }
+    return done;
+  }
+  bool Seek(int64_t offset) override { return MoveTo(offset, FILE_BEGIN); }
+  bool SeekEnd() override { return MoveTo(0, FILE_END); }
+  int64_t Size() override {
+    LARGE_INTEGER size;
+    return GetFileSizeEx(h_, &size) ? int64_t(size.QuadPart) : -1;
+  }
+  bool Sync() override { return FlushFileBuffers(h_) != 0; }
+
+ private:
+  bool MoveTo(int64_t offset, DWORD from) {
+    LARGE_INTEGER distance;
+    distance.QuadPart = offset;
+    return SetFilePointerEx(h_, distance, nullptr, from) != 0;
+  }
+
+  HANDLE h_;
+};
+
+DWORD Disposition(FileOpen how) {
+  switch (how) {
+    case FileOpen::ReadExisting: return OPEN_EXISTING;
+    case FileOpen::ReadWrite: return OPEN_ALWAYS;
+    case FileOpen::CreateAlways: return CREATE_ALWAYS;
+  }
+  return OPEN_EXISTING;
+}
+
+// "dir\*", or "dir*" when dir already ends at a separator; false when it
+// does not fit the system's path limit. An empty directory text is not the
+// current directory (its pattern would list the drive root): as on POSIX, it
+// names nothing.
+bool ListPattern(const char* dir, char out[MAX_PATH]) {
+  size_t n = std::strlen(dir);
+  if (n == 0) return false;
+  bool separated = dir[n - 1] == '\\' || dir[n - 1] == '/';
+  int written = std::snprintf(out, MAX_PATH, separated ? "%s*" : "%s\\*", dir);
+  return written > 0 && written < MAX_PATH;
+}
+
+}  // namespace
+
+bool ListDirectory(const char* dir, const std::function<bool(const DirEntry&)>& visit) {
+  char pattern[MAX_PATH];
+  if (!ListPattern(dir, pattern)) return false;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    DirEntry entry;
+    entry.systemName = found.cFileName;
+    entry.isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // A name with no ANSI form comes back with '?' in place of what is
+    // missing; '?' is never part of a real file name, and that name would
+    // open nothing (or the wrong file), so it is reported as such.
+    entry.representable = std::strchr(found.cFileName, '?') == nullptr;
+    if (entry.representable) entry.name = found.cFileName;
+    if (!visit(entry)) break;
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return true;
+}
+
+std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share) {
+  DWORD access = how == FileOpen::ReadExisting ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  DWORD sharing = share == FileShare::Read ? FILE_SHARE_READ : 0;
+  HANDLE h = CreateFileA(path, access, sharing, nullptr, Disposition(how), FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32File>(h);
+}
+
 bool DeleteFilePath(const char* path) { return DeleteFileA(path) != 0; }
-bool CopyFileNoOverwrite(const char* from, const char* to) { return CopyFileA(from, to, TRUE) != 0; }
+
+bool CopyFileNoOverwrite(const char* from, const char* to) {
+  return CopyFileA(from, to, TRUE) != 0;
+}
+
+// MoveFileA never replaces an existing target.
 bool RenameNoOverwrite(const char* from, const char* to) { return MoveFileA(from, to) != 0; }
+
 bool PathExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
 bool IsDirectory(const char* path) {
   DWORD a = GetFileAttributesA(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
-bool MakeDirectory(const char*, bool) { return false; }
-bool ProgramFilePath(char*, size_t) { return false; }
-bool CurrentDirectory(char*, size_t) { return false; }
+
+bool MakeDirectory(const char* path, bool hidden) {
+  if (!CreateDirectoryA(path, nullptr)) return GetLastError() == ERROR_ALREADY_EXISTS && IsDirectory(path);
+  if (hidden) SetFileAttributesA(path, FILE_ATTRIBUTE_HIDDEN);
+  return true;
+}
+
+bool ProgramFilePath(char* buf, size_t size) {
+  if (size == 0) return false;
+  DWORD n = GetModuleFileNameA(nullptr, buf, DWORD(size));
+  // A path that filled the buffer was cut short.
+  return n > 0 && n < size;
+}
+
+bool CurrentDirectory(char* buf, size_t size) {
+  DWORD n = GetCurrentDirectoryA(DWORD(size), buf);
+  return n > 0 && n < size;
+}
+
 bool ChangeDirectory(const char* dir) { return SetCurrentDirectoryA(dir) != 0; }
-bool IsRootDirectory(const char* dir) { return lstrlenA(dir) == 3; }
+
+// The system's current directory is always absolute, so three characters
+// can only be a drive root such as "C:\".
+bool IsRootDirectory(const char* dir) { return std::strlen(dir) == 3 && dir[2] == '\\'; }

@@ -1,4 +1,106 @@
-// Serial devices on Win32: CreateFileA, SetCommState, SetCommTimeouts.
+// Serial devices on Win32: CreateFileA, GetCommState/SetCommState,
+// SetCommTimeouts, and plain blocking ReadFile/WriteFile, whose time-outs
+// are exactly the contract of serial_port.h.
 #include "platform/serial_port.h"
 
-std::unique_ptr<SerialPort> OpenSerialDevice(const char*) { return nullptr; }
+#include <windows.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+class Win32SerialPort : public SerialPort {
+ public:
+  explicit Win32SerialPort(HANDLE h) : h_(h) {
+    original_.DCBlength = sizeof original_;
+    haveState_ = GetCommState(h_, &original_) != 0;
+    haveTimeouts_ = GetCommTimeouts(h_, &originalTimeouts_) != 0;
+  }
+
+  // The device is left as we found it for whoever opens it next.
+  ~Win32SerialPort() override {
+    if (haveState_) SetCommState(h_, &original_);
+    if (haveTimeouts_) SetCommTimeouts(h_, &originalTimeouts_);
+    CloseHandle(h_);
+  }
+
+  void Configure(const SerialParams& p) override {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    GetCommState(h_, &dcb);
+    dcb.BaudRate = p.baudRate;
+    dcb.ByteSize = p.byteSize;
+    dcb.fParity = p.parityCheck ? 1 : 0;
+    dcb.StopBits = p.stopBits;
+    SetCommState(h_, &dcb);
+  }
+
+  CommTimeouts GetTimeouts() override {
+    COMMTIMEOUTS t{};
+    GetCommTimeouts(h_, &t);
+    return {t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant,
+            t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant};
+  }
+
+  void SetTimeouts(const CommTimeouts& t) override {
+    COMMTIMEOUTS c{t.readInterval, t.readTotalMultiplier, t.readTotalConstant,
+                   t.writeTotalMultiplier, t.writeTotalConstant};
+    SetCommTimeouts(h_, &c);
+  }
+
+  int Read(uint8_t* buf, int n) override {
+    if (n <= 0) return 0;
+    DWORD got = 0;
+    if (!ReadFile(h_, buf, DWORD(n), &got, nullptr)) return 0;
+    return int(got);
+  }
+
+  int Write(const uint8_t* data, int n) override {
+    if (n <= 0) return 0;
+    DWORD put = 0;
+    if (!WriteFile(h_, data, DWORD(n), &put, nullptr)) return 0;
+    return int(put);
+  }
+
+  bool Flush() override { return FlushFileBuffers(h_) != 0; }
+
+ private:
+  HANDLE h_;
+  DCB original_{};
+  COMMTIMEOUTS originalTimeouts_{};
+  bool haveState_ = false;
+  bool haveTimeouts_ = false;
+};
+
+// COM1 to COM9 are names every Win32 path resolves; COM10 and above exist
+// only in the device namespace and need the "\\.\" prefix. Every other
+// name is passed on as stored.
+bool NeedsDevicePrefix(const char* name) {
+  if (_strnicmp(name, "COM", 3) != 0) return false;
+  const char* digits = name + 3;
+  if (!*digits) return false;
+  for (const char* p = digits; *p; ++p)
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  return std::atoi(digits) >= 10;
+}
+
+}  // namespace
+
+std::unique_ptr<SerialPort> OpenSerialDevice(const char* name) {
+  if (!name || !*name) return nullptr;
+  char path[32];
+  int n = std::snprintf(path, sizeof path, NeedsDevicePrefix(name) ? "\\\\.\\%s" : "%s", name);
+  if (n < 0 || n >= int(sizeof path)) return nullptr;
+  HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  // A name that is not a device (a file in the working directory, say)
+  // would take the modem's commands into that file.
+  if (GetFileType(h) != FILE_TYPE_CHAR) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  return std::make_unique<Win32SerialPort>(h);
+}

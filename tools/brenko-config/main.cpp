@@ -1,2 +1,69 @@
-// brenko-config: edits config.bin and the key from the command line.
-int main() { return 0; }
+// brenko-config: edits config.bin and the key from the command line. This
+// file only reads the global options and hands over to the command.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/files.h"
+#include "tools/brenko-config/commands.h"
+#include "tools/brenko-config/terminal_text.h"
+#include "tools/brenko-config/tool_session.h"
+#include "tools/brenko-config/usage.h"
+
+namespace {
+
+// The directory of the tool's own file, as the program finds its own.
+bool OwnDirectory(std::string& dir) {
+  char path[1024];
+  if (!ProgramFilePath(path, sizeof path)) return false;
+  dir = path;
+  size_t cut = dir.find_last_of(kPathSeparator);
+  if (cut == std::string::npos) return false;
+  dir.resize(cut);
+  if (dir.empty() || (dir.size() == 2 && dir[1] == ':')) dir += kPathSeparator;  // a root keeps it
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args;
+  for (int i = 1; i < argc; ++i) {
+    std::string text;
+    if (!FromTerminal(argv[i], text)) {
+      return Fail(kExitBadInput, std::string("argument ") + std::to_string(i) + " has characters CP1251 lacks");
+    }
+    args.push_back(text);
+  }
+
+  std::string dir;
+  bool dirGiven = false;
+  size_t next = 0;
+  for (; next < args.size() && args[next].rfind("--", 0) == 0; ++next) {
+    if (args[next] == "--help") {
+      PrintUsage(stdout);
+      return kExitOk;
+    }
+    if (args[next] == "--dir" && next + 1 < args.size()) {
+      dir = args[++next];
+      dirGiven = true;
+    } else if (args[next].rfind("--dir=", 0) == 0) {
+      dir = args[next].substr(6);
+      dirGiven = true;
+    } else {
+      return Fail(kExitBadInput, "unknown option " + args[next] + " (see --help)");
+    }
+  }
+  if (next == args.size()) {
+    PrintUsage(stderr);
+    return kExitBadInput;
+  }
+  const Command* command = FindCommand(args[next]);
+  if (!command) return Fail(kExitBadInput, "unknown command \"" + args[next] + "\" (see --help)");
+  if (dirGiven && dir.empty()) return Fail(kExitBadInput, "--dir needs a directory");
+  if (!dirGiven && !OwnDirectory(dir)) {
+    return Fail(kExitFileError, "cannot find the directory of brenko-config; name one with --dir");
+  }
+  ToolSession session(dir);
+  return command->run(session, Arguments(args.begin() + long(next) + 1, args.end()));
+}

@@ -1,0 +1,213 @@
+// Receiving one file: the resume reply, the data loop, and placing the whole
+// file in the inbox before FRAME_OK tells the sender it may delete its copy.
+#include "link/file_receiver.h"
+
+#include <string>
+
+#include "link/inbox_names.h"
+#include "link/modem_link.h"
+#include "link/partial_file.h"
+#include "link/payload_text.h"
+#include "link/resend_guard.h"
+
+namespace {
+
+constexpr int kFramePatience = 20;
+constexpr int kMaxMisses = 7;
+
+class Receiver {
+ public:
+  Receiver(ModemLink& link, const char* inboxDir, int32_t& lostBlocks)
+      : link_(link), inboxDir_(inboxDir), lostBlocks_(lostBlocks) {}
+
+  FileOutcome Run();
+
+ private:
+  bool OpenInboxFile(const std::string& name, int32_t size);
+  void SendAck(uint8_t code);
+  void AskRepeat();
+  bool ReadVerifiedFrame();
+  bool StoreBlock();
+  FileOutcome Finish();
+  FileOutcome End(const char* why);
+  void LogLost();
+
+  ModemLink& link_;
+  std::string inboxDir_;
+  int32_t& lostBlocks_;
+  std::string name_;
+  PartialFile file_;
+  ResendGuard guard_;
+  LinkFrame raw_{};  // the last verified frame as it arrived
+  int32_t held_ = 0;
+  int32_t remaining_ = 0;
+  int32_t received_ = 0;
+  int32_t firstGuess_ = -1;  // `received_` where a frame was first taken for a repeat
+  int misses_ = 0;
+};
+
+void Receiver::LogLost() {
+  std::string figure = std::to_string(int64_t(lostBlocks_) * PAYLOAD_SIZE);
+  link_.LogLine(("Утерянных байт - " + figure).c_str());
+}
+
+void Receiver::SendAck(uint8_t code) {
+  link_.ack.code = code;
+  link_.SealAck(link_.ack);
+  if (link_.port) link_.port->Write(link_.ack.Bytes(), 2);
+}
+
+void Receiver::AskRepeat() {
+  ++lostBlocks_;
+  if (link_.port) link_.port->Flush();
+  SendAck(ACK_REPEAT);
+  ++misses_;
+}
+
+FileOutcome Receiver::End(const char* why) {
+  if (why) link_.LogLine(why);
+  file_.Close();
+  link_.HangUp();
+  return FileOutcome::Ended;
+}
+
+// A refused file gets a reply that is not a resume, so the sender gives up
+// at once instead of waiting out its read; nothing is created for it.
+bool Receiver::OpenInboxFile(const std::string& name, int32_t size) {
+  const char* refusal = nullptr;
+  if (inboxDir_.empty())
+    refusal = "Нет папки для входящих файлов";
+  else if (!IsAcceptableName(name))
+    refusal = "Недопустимое имя файла";
+  else if (inboxDir_.size() + 1 + name.size() > kMaxInboxPath)
+    refusal = "Слишком длинный путь к файлу";
+  else if (size < 0)
+    refusal = "Недопустимый размер файла";
+  else {
+    switch (file_.Open(inboxDir_, name, size)) {
+      case PartialFile::Opened::Ok: return true;
+      case PartialFile::Opened::PathTooLong: refusal = "Слишком длинный путь к файлу"; break;
+      case PartialFile::Opened::CannotCreate: refusal = "Ошибка создания файла"; break;
+    }
+  }
+  link_.LogLine(refusal);
+  link_.frame.kind = FRAME_NO_MORE;
+  if (link_.port) link_.port->Write(link_.frame.Bytes(), FRAME_SIZE);
+  return false;
+}
+
+// False when the read failed after too many missing or damaged frames.
+bool Receiver::ReadVerifiedFrame() {
+  LinkFrame& frame = link_.frame;
+  for (;;) {
+    if (!link_.ReadExact(frame.Bytes(), FRAME_SIZE, kFramePatience)) {
+      if (misses_ > kMaxMisses) return false;
+      guard_.ReadFailed();
+      AskRepeat();
+      continue;
+    }
+    raw_ = frame;
+    // No sender puts more than a payload into a frame: a longer one is damage.
+    if (!link_.CheckFrame(frame) || frame.Length() > uint32_t(PAYLOAD_SIZE)) {
+      guard_.Unverified(link_, raw_);
+      AskRepeat();
+      continue;
+    }
+    misses_ = 0;
+    return true;
+  }
+}
+
+// False when the connection has to end over this block.
+bool Receiver::StoreBlock() {
+  int32_t n = int32_t(link_.frame.Length());
+  if (guard_.IsRepeat(raw_)) {
+    if (firstGuess_ < 0) firstGuess_ = received_;
+    guard_.Stored(raw_);
+    return true;
+  }
+  if (n == 0 && received_ < remaining_) {
+    // The sender is at its end of file and we are short: a block taken for
+    // a repeat was a new one. What came before the first such guess is sound.
+    if (firstGuess_ >= 0)
+      file_.CutBackTo(int64_t(held_) + firstGuess_);
+    else
+      file_.Discard();
+    SendAck(ACK_NEXT);
+    End("Файл принят не полностью, прием будет продолжен");
+    return false;
+  }
+  if (n > remaining_ - received_) {
+    // More than the file has left: the blocks are out of step; nothing of
+    // this partial can be trusted.
+    file_.Discard();
+    End("Ошибка приема файла");
+    return false;
+  }
+  if (!file_.Append(link_.frame.payload, n)) {
+    End("Ошибка записи файла");
+    return false;
+  }
+  received_ += n;
+  guard_.Stored(raw_);
+  return true;
+}
+
+// The file goes into the inbox before FRAME_OK: once the sender has that
+// answer it deletes its copy.
+FileOutcome Receiver::Finish() {
+  std::string storedAs;
+  switch (file_.MoveIntoInbox(storedAs)) {
+    case PartialFile::Placed::Failed: return End("Ошибка сохранения файла");
+    case PartialFile::Placed::AlreadyThere:
+      link_.LogLine(("Файл уже принят: " + PrintableText(storedAs)).c_str());
+      break;
+    case PartialFile::Placed::Stored:
+      if (storedAs != name_)
+        link_.LogLine(("Файл сохранен как " + PrintableText(storedAs)).c_str());
+      break;
+  }
+  SendAck(FRAME_OK);
+  link_.LogLine("Файл успешно принят");
+  LogLost();
+  lostBlocks_ = 0;
+  return FileOutcome::Complete;
+}
+
+FileOutcome Receiver::Run() {
+  LinkFrame& frame = link_.frame;
+  int32_t size = int32_t(frame.Length());
+  std::string text = PayloadText(frame);
+  link_.LogLine("Прием файла");
+  link_.LogLine(PrintableText(text).c_str());
+  name_ = BareName(text);
+  if (!OpenInboxFile(name_, size)) return End(nullptr);
+
+  held_ = int32_t(file_.Held());
+  remaining_ = size - held_;
+  frame.SetLength(uint32_t(held_));
+  frame.kind = FRAME_RESUME;
+  if (link_.port) link_.port->Write(frame.Bytes(), FRAME_SIZE);
+
+  for (;;) {
+    link_.clock().SleepMs(10);
+    if (!ReadVerifiedFrame()) {
+      link_.LogLine("Разрыв связи...");
+      LogLost();
+      return End(nullptr);
+    }
+    if (frame.kind == FRAME_DATA && !StoreBlock()) return FileOutcome::Ended;
+    if (remaining_ > received_) {
+      SendAck(ACK_NEXT);
+      continue;
+    }
+    return Finish();
+  }
+}
+
+}  // namespace
+
+FileOutcome ReceiveOneFile(ModemLink& link, const char* inboxDir, int32_t& lostBlocks) {
+  Receiver receiver(link, inboxDir, lostBlocks);
+  return receiver.Run();
+}

@@ -1,0 +1,142 @@
+// The receiver's file in progress.
+#include "link/partial_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "link/inbox_names.h"
+
+namespace {
+
+// The partial's name is short and fixed in length whatever the file's name:
+// a hash of the name and the announced size.
+uint64_t NameHash(const std::string& name) {
+  uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a
+  for (unsigned char c : name) {
+    h ^= c;
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  return dir + kPathSeparator + name;
+}
+
+bool SameContent(const char* a, const char* b) {
+  auto fa = OpenFile(a, FileOpen::ReadExisting, FileShare::Read);
+  auto fb = OpenFile(b, FileOpen::ReadExisting, FileShare::Read);
+  if (!fa || !fb || fa->Size() < 0 || fa->Size() != fb->Size()) return false;
+  std::vector<char> ba(65536), bb(65536);
+  for (;;) {
+    int na = fa->Read(ba.data(), int(ba.size()));
+    int nb = fb->Read(bb.data(), int(bb.size()));
+    if (na < 0 || na != nb) return false;
+    if (na == 0) return true;
+    if (std::memcmp(ba.data(), bb.data(), size_t(na)) != 0) return false;
+  }
+}
+
+bool CopyPrefix(const char* from, const char* to, int64_t length) {
+  auto in = OpenFile(from, FileOpen::ReadExisting, FileShare::None);
+  auto out = OpenFile(to, FileOpen::CreateAlways, FileShare::None);
+  if (!in || !out) return false;
+  std::vector<char> buf(65536);
+  while (length > 0) {
+    int want = length < int64_t(buf.size()) ? int(length) : int(buf.size());
+    int got = in->Read(buf.data(), want);
+    if (got <= 0 || out->Write(buf.data(), got) != got) return false;
+    length -= got;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string PartialFileName(const std::string& name, int32_t size) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%016llx-%08x", static_cast<unsigned long long>(NameHash(name)),
+                static_cast<unsigned>(size));
+  return text;
+}
+
+PartialFile::Opened PartialFile::Open(const std::string& inboxDir, const std::string& name,
+                                      int32_t size) {
+  inbox_ = inboxDir;
+  name_ = name;
+  dir_ = Join(inboxDir, kPartialDirName);
+  std::string own = PartialFileName(name, size);
+  path_ = Join(dir_, own);
+  if (path_.size() + 4 > kMaxPartialPath) return Opened::PathTooLong;  // room for ".cut"
+  if (!IsDirectory(inboxDir.c_str()) || !MakeDirectory(dir_.c_str(), true))
+    return Opened::CannotCreate;
+
+  // A partial of the same name announced with another size is an older
+  // version of the file: it would never complete, so it goes.
+  std::string prefix = own.substr(0, 17);
+  std::vector<std::string> stale;
+  ListDirectory(dir_.c_str(), [&](const DirEntry& e) {
+    if (!e.isDirectory && e.name.compare(0, prefix.size(), prefix) == 0 && e.name != own)
+      stale.push_back(e.name);
+    return true;
+  });
+  for (const auto& s : stale) DeleteFilePath(Join(dir_, s).c_str());
+
+  file_ = OpenFile(path_.c_str(), FileOpen::ReadWrite, FileShare::None);
+  if (!file_) return Opened::CannotCreate;
+  held_ = file_->Size();
+  if (held_ < 0 || held_ > size) {
+    // Longer than the file it belongs to: it cannot be a part of it.
+    file_ = OpenFile(path_.c_str(), FileOpen::CreateAlways, FileShare::None);
+    if (!file_) return Opened::CannotCreate;
+    held_ = 0;
+  }
+  return Opened::Ok;
+}
+
+bool PartialFile::Append(const uint8_t* data, int n) {
+  if (!file_ || !file_->SeekEnd()) return false;
+  int written = file_->Write(data, n);
+  if (written > 0) held_ += written;
+  return written == n;
+}
+
+void PartialFile::CutBackTo(int64_t length) {
+  Close();
+  std::string cut = path_ + ".cut";
+  bool ok = CopyPrefix(path_.c_str(), cut.c_str(), length) && DeleteFilePath(path_.c_str()) &&
+            RenameNoOverwrite(cut.c_str(), path_.c_str());
+  if (!ok) {
+    DeleteFilePath(cut.c_str());
+    DeleteFilePath(path_.c_str());
+  }
+}
+
+void PartialFile::Discard() {
+  Close();
+  DeleteFilePath(path_.c_str());
+}
+
+PartialFile::Placed PartialFile::MoveIntoInbox(std::string& storedAs) {
+  Close();
+  for (int n = 0; n < 10000; ++n) {
+    std::string candidate = n == 0 ? name_ : NumberedName(name_, n);
+    std::string target = Join(inbox_, candidate);
+    if (target.size() > kMaxInboxPath) return Placed::Failed;  // a name is never cut
+    if (PathExists(target.c_str())) {
+      if (SameContent(path_.c_str(), target.c_str())) {
+        DeleteFilePath(path_.c_str());
+        storedAs = candidate;
+        return Placed::AlreadyThere;
+      }
+      continue;
+    }
+    if (RenameNoOverwrite(path_.c_str(), target.c_str())) {
+      storedAs = candidate;
+      return Placed::Stored;
+    }
+    if (!PathExists(target.c_str())) return Placed::Failed;  // not a race: the move itself fails
+  }
+  return Placed::Failed;
+}

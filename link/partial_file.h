@@ -1,0 +1,44 @@
+// The receiver's file in progress. It grows in a hidden directory of the
+// inbox, so that neither the inbox check nor the user takes it for a file,
+// and moves into the inbox only once it is whole. Its name there records the
+// announced size, so a transfer resumes only into a partial of the same file.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/files.h"
+
+// The hidden directory inside every inbox.
+inline constexpr const char* kPartialDirName = ".brenko-partial";
+// The longest path kept in the partial area (the Windows ANSI limit).
+inline constexpr size_t kMaxPartialPath = 259;
+
+class PartialFile {
+ public:
+  enum class Opened { Ok, PathTooLong, CannotCreate };
+  enum class Placed { Stored, AlreadyThere, Failed };
+
+  // Opens the partial of `name` announced as `size` bytes, dropping partials
+  // of the same name with another size.
+  Opened Open(const std::string& inboxDir, const std::string& name, int32_t size);
+  int64_t Held() const { return held_; }
+  // Adds bytes at the end; false when they could not all be written.
+  bool Append(const uint8_t* data, int n);
+  // Keeps only the first `length` bytes; when that fails, drops it all.
+  void CutBackTo(int64_t length);
+  void Discard();
+  // Moves the whole file into the inbox under its name or the first free
+  // numbered name; a file already there with the same content makes this
+  // copy redundant and it is dropped. `storedAs` gets the name used.
+  Placed MoveIntoInbox(std::string& storedAs);
+  void Close() { file_.reset(); }
+
+ private:
+  std::string inbox_, name_, dir_, path_;
+  std::unique_ptr<FileHandle> file_;
+  int64_t held_ = 0;
+};
+
+// Where the receiver keeps the partial of `name` announced as `size` bytes.
+std::string PartialFileName(const std::string& name, int32_t size);

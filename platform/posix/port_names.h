@@ -1,0 +1,12 @@
+// Where a stored port name ("COM1") lives on this system.
+#pragma once
+#include <string>
+
+// The ports file: $XDG_CONFIG_HOME/brenko-terminal/ports, ~/.config when the
+// variable is unset. Empty when neither is known.
+std::string PortsFilePath();
+
+// The device for `name`: the ports file's line "NAME=/dev/..." when there is
+// one (names compare without regard to case, as Windows does); otherwise
+// COMn is /dev/ttyS(n-1) and any other name is /dev/NAME.
+std::string SerialDevicePath(const char* name);

@@ -1,0 +1,304 @@
+// modemsim on real pseudo-terminals: the program started as the other tests
+// start it, its modems opened through their symlinks, calls placed the way
+// the terminal places them.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "tools/modemsim/modemsim.h"
+#include "tools/modemsim/process.h"
+
+namespace modemsim {
+namespace {
+
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+
+std::string TempDir() {
+  char pattern[] = "/tmp/modemsim-e2e-XXXXXX";
+  return mkdtemp(pattern);
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+int OpenRaw(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return fd;
+  termios raw {};
+  tcgetattr(fd, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(fd, TCSANOW, &raw);
+  return fd;
+}
+
+void Write(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    pollfd p{fd, POLLOUT, 0};
+    poll(&p, 1, 1000);
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n > 0) done += n;
+  }
+}
+
+// Reads until `text` has arrived or `limit` has passed; returns all it read.
+std::string ReadUntil(int fd, const std::string& text, std::chrono::milliseconds limit) {
+  std::string got;
+  auto deadline = Steady::now() + limit;
+  while (got.find(text) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
+    if (left <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) got.append(buffer, n);
+  }
+  return got;
+}
+
+std::string Command(int fd, const std::string& command, const std::string& expect = "OK\r\n") {
+  Write(fd, command + "\r");
+  return ReadUntil(fd, expect, 10s);
+}
+
+// The terminal's serial read: returns once `n` bytes came, 50 ms after a byte
+// with no further one, or n + 50 ms after the call.
+std::string TerminalRead(int fd, size_t n) {
+  std::string got;
+  auto deadline = Steady::now() + std::chrono::milliseconds(n + 50);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
+    int wait = got.empty() ? static_cast<int>(std::max<int64_t>(left, 0)) : 50;
+    pollfd p{fd, POLLIN, 0};
+    if (got.size() >= n || wait == 0 || poll(&p, 1, wait) <= 0) return got;
+    char buffer[256];
+    ssize_t r = read(fd, buffer, std::min(sizeof buffer, n - got.size()));
+    if (r > 0) got.append(buffer, r);
+  }
+}
+
+// The terminal compares replies with CR and LF taken out.
+std::string Clean(const std::string& reply) {
+  std::string out;
+  for (char c : reply) {
+    if (c != '\r' && c != '\n') out += c;
+  }
+  return out;
+}
+
+// Writes both blocks at once and reads both sides until each has all the other sent.
+void Cross(int a, const std::string& toB, int b, const std::string& toA, std::string& atA, std::string& atB) {
+  size_t sentA = 0, sentB = 0;
+  auto deadline = Steady::now() + 60s;
+  while ((atA.size() < toA.size() || atB.size() < toB.size()) && Steady::now() < deadline) {
+    pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+    if (sentA < toB.size()) p[0].events |= POLLOUT;
+    if (sentB < toA.size()) p[1].events |= POLLOUT;
+    poll(p, 2, 1000);
+    char buffer[4096];
+    ssize_t n;
+    if ((p[0].revents & POLLOUT) && (n = write(a, toB.data() + sentA, std::min<size_t>(512, toB.size() - sentA))) > 0) sentA += n;
+    if ((p[1].revents & POLLOUT) && (n = write(b, toA.data() + sentB, std::min<size_t>(512, toA.size() - sentB))) > 0) sentB += n;
+    if ((p[0].revents & POLLIN) && (n = read(a, buffer, sizeof buffer)) > 0) atA.append(buffer, n);
+    if ((p[1].revents & POLLIN) && (n = read(b, buffer, sizeof buffer)) > 0) atB.append(buffer, n);
+  }
+}
+
+class ModemsimPtys : public ::testing::Test {
+ protected:
+  void Launch(std::vector<std::string> args) {
+    args.insert(args.end(), {"--log", dir + "/modemsim.log"});
+    std::string error;
+    ASSERT_TRUE(process.Start(MODEMSIM_PATH, args, 30s, &error)) << error;
+  }
+  void TearDown() override {
+    for (int fd : fds) close(fd);
+    process.Stop();
+    std::system(("rm -rf " + dir).c_str());
+  }
+  int Open(const std::string& name) {
+    int fd = OpenRaw(dir + "/" + name);
+    if (fd >= 0) fds.push_back(fd);
+    return fd;
+  }
+  void Connect(int caller, int callee, const std::string& number) {
+    ASSERT_NE(Command(callee, "ATS0=1").find("OK"), std::string::npos);
+    Write(caller, "ATDT" + number + "\r");
+    ASSERT_NE(ReadUntil(caller, "CONNECT 33600\r\n", 30s).find("CONNECT 33600"), std::string::npos);
+    ASSERT_NE(ReadUntil(callee, "CONNECT 33600\r\n", 10s).find("CONNECT 33600"), std::string::npos);
+  }
+  std::string Log() {
+    std::ifstream in(dir + "/modemsim.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string dir = TempDir();
+  ModemsimProcess process;
+  std::vector<int> fds;
+};
+
+TEST_F(ModemsimPtys, CallCarriesEveryByteValueBothWaysAndHangUpIsSeen) {
+  Launch({"--modem", dir + "/a=1001", "--modem", dir + "/b=1002", "--rate", "20000", "--latency", "20"});
+  int a = Open("a"), b = Open("b");
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  Connect(a, b, "1002");
+  // Every byte value, XON/XOFF, CR and "+" included, must pass unchanged.
+  std::string toB, toA;
+  std::mt19937 random(5);
+  for (int i = 0; i < 30000; ++i) toB += static_cast<char>(i % 256);
+  for (int i = 0; i < 8000; ++i) toA += static_cast<char>(random());
+  std::string atA, atB;
+  Cross(a, toB, b, toA, atA, atB);
+  EXPECT_TRUE(atB == toB) << "B got " << atB.size() << " of " << toB.size() << " bytes";
+  EXPECT_TRUE(atA == toA) << "A got " << atA.size() << " of " << toA.size() << " bytes";
+
+  std::this_thread::sleep_for(1100ms);  // the escape's guard time, not a wait for an event
+  Write(a, "+++");
+  EXPECT_EQ(ReadUntil(a, "OK\r\n", 10s), "\r\nOK\r\n");
+  EXPECT_EQ(Command(a, "ATH"), "ATH\r\r\nOK\r\n");
+  std::string lost = ReadUntil(b, "NO CARRIER\r\n", 10s);
+  EXPECT_EQ(lost, "+++\r\nNO CARRIER\r\n");
+  EXPECT_NE(Log().find("30003 bytes sent"), std::string::npos) << Log();
+}
+
+TEST_F(ModemsimPtys, BusyUnknownAndUnansweredNumbersFail) {
+  Launch({"--modem", dir + "/a=1001", "--modem", dir + "/c=1003,busy", "--modem", dir + "/d=1004",
+          "--no-answer-after", "3"});
+  int a = Open("a");
+  ASSERT_GE(a, 0);
+  EXPECT_NE(Command(a, "ATDT1003", "BUSY\r\n").find("BUSY"), std::string::npos);
+  EXPECT_NE(Command(a, "ATDT9999", "NO CARRIER\r\n").find("NO CARRIER"), std::string::npos);
+  auto dialed = Steady::now();
+  std::string reply = Command(a, "ATDT1004", "NO ANSWER\r\n");
+  EXPECT_NE(reply.find("RINGING"), std::string::npos) << reply;
+  EXPECT_NE(reply.find("NO ANSWER"), std::string::npos) << reply;
+  EXPECT_GE(Steady::now() - dialed, 2900ms);
+}
+
+TEST_F(ModemsimPtys, GarbageAndClosedPortsLeaveItWorking) {
+  Launch({"--modem", dir + "/a=1001", "--modem", dir + "/b=1002"});
+  int a = Open("a"), b = Open("b");
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  std::string garbage;
+  std::mt19937 random(9);
+  for (int i = 0; i < 5000; ++i) garbage += static_cast<char>(random());
+  Write(a, garbage);
+  EXPECT_NE(Command(a, "\rATZ").find("ATZ\r\r\nOK\r\n"), std::string::npos);
+  EXPECT_NE(Command(a, "ATDT1$%^&002", "ERROR\r\n").find("ERROR"), std::string::npos);
+
+  // A program closing its device mid-call hangs up; the next one gets a fresh
+  // modem on a raw line, even though this one left it cooked.
+  Connect(a, b, "1002");
+  termios cooked {};
+  tcgetattr(b, &cooked);
+  cooked.c_lflag |= ECHO | ICANON;
+  tcsetattr(b, TCSANOW, &cooked);
+  close(b);
+  fds.pop_back();
+  EXPECT_NE(ReadUntil(a, "NO CARRIER\r\n", 10s).find("NO CARRIER"), std::string::npos);
+  b = open((dir + "/b").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(b, 0);
+  fds.push_back(b);
+  termios now {};
+  tcgetattr(b, &now);
+  EXPECT_EQ(now.c_lflag & (ECHO | ICANON), 0u);
+  EXPECT_EQ(Command(b, "ATZ"), "ATZ\r\r\nOK\r\n");
+  EXPECT_TRUE(process.Running());
+  close(a);
+  close(b);
+  fds.clear();
+  EXPECT_EQ(process.Stop(), 0);
+  EXPECT_FALSE(Exists(dir + "/a"));
+  EXPECT_FALSE(Exists(dir + "/b"));
+}
+
+// Both sides talk exactly as the terminal does: a command, 1 s, one read.
+TEST_F(ModemsimPtys, TheTerminalsFixedPausesFitTheModemDialogue) {
+  Launch({"--modem", dir + "/a=1001", "--modem", dir + "/b=1002"});
+  int a = Open("a"), b = Open("b");
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  auto exchange = [](int fd, const std::string& text) {
+    Write(fd, text == "+++" ? text : text + "\r");
+    std::this_thread::sleep_for(1s);
+    return Clean(TerminalRead(fd, 255));
+  };
+  for (const char* setup : {"ATZ", "AT&F", "ATS0=1"}) EXPECT_EQ(exchange(b, setup), std::string(setup) + "OK");
+  std::string answered;
+  std::thread answer([&] {
+    for (int poll = 0; poll < 30 && answered.rfind("CONNECT", 0) != 0; ++poll) {
+      std::this_thread::sleep_for(1s);
+      answered = Clean(TerminalRead(b, 100));
+    }
+  });
+  EXPECT_EQ(exchange(a, "ATZ"), "ATZOK");
+  EXPECT_EQ(exchange(a, "AT&F"), "AT&FOK");
+  EXPECT_EQ(exchange(a, "ATDT1002"), "ATDT1002");
+  std::string line;
+  for (int i = 0; i < 8 && line.rfind("CONNECT", 0) != 0; ++i) {
+    line.clear();
+    auto deadline = Steady::now() + 20s;
+    while (line.empty() && Steady::now() < deadline) line = Clean(TerminalRead(a, 255));
+  }
+  answer.join();
+  EXPECT_EQ(line, "CONNECT 33600");
+  EXPECT_EQ(answered, "CONNECT 33600");
+
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(exchange(a, "+++"), "OK");
+  EXPECT_EQ(exchange(a, "ATH"), "ATHOK");
+  EXPECT_EQ(exchange(a, "ATZ"), "ATZOK");
+  EXPECT_NE(ReadUntil(b, "NO CARRIER", 5s).find("NO CARRIER"), std::string::npos);
+}
+
+TEST(ModemsimInProcess, StartMakesTheLinksAndStopRemovesThem) {
+  std::string dir = TempDir();
+  std::vector<std::string> lines;
+  Config config;
+  config.modems = {{dir + "/a", "1001"}, {dir + "/b", "1002"}};
+  config.logSink = [&](const std::string& text) { lines.push_back(text); };
+  {
+    Simulator simulator(config);
+    std::string error;
+    ASSERT_TRUE(simulator.Start(&error)) << error;
+    char target[256] = {};
+    ASSERT_GT(readlink((dir + "/a").c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target).rfind("/dev/pts/", 0), 0u) << target;
+    int a = OpenRaw(dir + "/a");
+    ASSERT_GE(a, 0);
+    EXPECT_EQ(Command(a, "ATZ"), "ATZ\r\r\nOK\r\n");
+    close(a);
+    simulator.Stop();
+    EXPECT_FALSE(Exists(dir + "/a"));
+    EXPECT_FALSE(Exists(dir + "/b"));
+  }
+  // A path held by another file is refused and left as it was.
+  std::ofstream(dir + "/b") << "keep";
+  Simulator refused(config);
+  std::string error;
+  EXPECT_FALSE(refused.Start(&error));
+  EXPECT_NE(error.find(dir + "/b"), std::string::npos) << error;
+  EXPECT_FALSE(Exists(dir + "/a"));
+  std::ifstream kept(dir + "/b");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
+}  // namespace modemsim

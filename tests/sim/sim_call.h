@@ -1,0 +1,234 @@
+// One call between two simulated stations over a SimLine, in virtual time:
+// the caller logs in and sends its outbox as the call thread does, the
+// answerer identifies it and receives into its inbox. Both run the real
+// link code; only HangUp (which drops the carrier) and LogLine are stood in.
+#pragma once
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "link/modem_link.h"
+#include "tests/support/sim_line.h"
+#include "tests/support/virtual_time.h"
+
+namespace sim {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+class Station : public ModemLink {
+ public:
+  Station(VirtualTime& time, SimLine& line, int end, int id)
+      : ModemLink(clockImpl_), clockImpl_(time, id), line_(line) {
+    AttachPort(line.MakePort(end, id));
+  }
+  void LogLine(const char* text) override { log.emplace_back(text); }
+  bool HangUp() override {
+    ++hangUps;
+    clock().SleepMs(1000);  // the guard time before "+++"
+    line_.Cut();
+    clock().SleepMs(4000);
+    return true;
+  }
+  int Count(const std::string& line) const { return int(std::count(log.begin(), log.end(), line)); }
+  bool Logged(const std::string& line) const { return Count(line) > 0; }
+  // The figure of the last lost-bytes line, -1 when there is none.
+  long LostBytes() const {
+    const std::string prefix = "Утерянных байт - ";
+    for (auto it = log.rbegin(); it != log.rend(); ++it)
+      if (it->compare(0, prefix.size(), prefix) == 0) return std::stol(it->substr(prefix.size()));
+    return -1;
+  }
+
+  std::vector<std::string> log;
+  int hangUps = 0;
+
+ private:
+  VirtualClock clockImpl_;
+  SimLine& line_;
+};
+
+inline Bytes ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteAll(const fs::path& p, const Bytes& b) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+inline Bytes Pattern(size_t n, uint32_t seed = 1) {
+  Bytes b(n);
+  uint32_t x = seed * 2654435761u + 12345;
+  for (auto& v : b) {
+    x = x * 1103515245u + 12345;
+    v = uint8_t(x >> 16);
+  }
+  return b;
+}
+
+// Directories of one scenario, removed at the end.
+struct Dirs {
+  explicit Dirs(const std::string& tag) {
+    root = fs::temp_directory_path() /
+           ("brenko-sim-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(next()++));
+    fs::remove_all(root);
+    outbox = root / "out";
+    inbox = root / "in";
+    fs::create_directories(outbox);
+    fs::create_directories(inbox);
+  }
+  ~Dirs() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  static int& next() {
+    static int n = 0;
+    return n;
+  }
+  // The files a user or the inbox check sees: the directory's plain files.
+  std::vector<std::string> InboxFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(inbox))
+      if (e.is_regular_file()) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path root, outbox, inbox;
+};
+
+struct CallResult {
+  bool loggedIn = false;
+  bool verified = false;
+  bool received = false;
+  std::vector<std::string> delivered;  // names SendFile reported delivered
+  std::vector<std::string> failed;     // the name SendFile gave up on
+  std::vector<std::string> callerLog, answererLog;
+  std::vector<LineUnit> fromCaller, fromAnswerer;
+  long callerLost = -1, answererLost = -1;
+  uint64_t endedMs = 0;
+  int answererHangUps = 0;
+};
+
+struct Call {
+  uint64_t seed = 1;
+  FaultPolicy faults;
+  SimLine::Options line;
+  const char* login = "branch";
+  const char* password = "secret";
+  // Sends these names from the outbox in this order (default: sorted listing).
+  std::vector<std::string> names;
+  // Path passed to SendFile for a name (default: outbox / name).
+  std::function<std::string(const std::string&)> pathOf;
+  std::optional<std::string> inboxDir;  // default: the scenario's inbox
+};
+
+inline CallResult RunCall(const Dirs& dirs, Call call) {
+  VirtualTime time;
+  SimLine line(time, call.seed, call.line);
+  if (call.faults) line.SetFaults(call.faults);
+  int callerId = time.Join(), answererId = time.Join();
+  Station caller(time, line, 0, callerId), answerer(time, line, 1, answererId);
+
+  std::vector<std::string> names = call.names;
+  if (names.empty()) {
+    for (const auto& e : fs::directory_iterator(dirs.outbox))
+      if (e.is_regular_file()) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+  }
+  std::string inboxDir = call.inboxDir ? *call.inboxDir : dirs.inbox.string();
+
+  StationRecord known{};
+  std::strcpy(known.name, "Branch");
+  std::strcpy(known.login, "branch");
+  std::strcpy(known.password, "secret");
+  std::snprintf(known.inboxDir, sizeof known.inboxDir, "%s", inboxDir.c_str());
+
+  CallResult r;
+  std::thread callerThread([&] {
+    r.loggedIn = caller.Login(call.login, call.password);
+    bool all = r.loggedIn;
+    for (size_t i = 0; all && i < names.size(); ++i) {
+      std::string path = call.pathOf ? call.pathOf(names[i]) : (dirs.outbox / names[i]).string();
+      if (caller.SendFile(path.c_str(), names[i].c_str())) {
+        r.delivered.push_back(names[i]);
+        std::error_code ec;
+        fs::remove(path, ec);
+      } else {
+        r.failed.push_back(names[i]);
+        all = false;
+      }
+    }
+    if (all) caller.SendNoMoreFiles();
+    caller.HangUp();
+    time.Leave(callerId);
+  });
+  std::thread answererThread([&] {
+    int32_t index = -1;
+    r.verified = answerer.VerifyCaller(&known, 1, index);
+    if (r.verified)
+      r.received = answerer.ReceiveFiles(known.inboxDir);
+    else
+      answerer.HangUp();
+    time.Leave(answererId);
+  });
+  callerThread.join();
+  answererThread.join();
+  r.callerLog = caller.log;
+  r.answererLog = answerer.log;
+  r.callerLost = caller.LostBytes();
+  r.answererLost = answerer.LostBytes();
+  r.fromCaller = line.Sent(0);
+  r.fromAnswerer = line.Sent(1);
+  r.endedMs = caller.clock().TickMs();
+  r.answererHangUps = answerer.hangUps;
+  return r;
+}
+
+inline int CountLines(const std::vector<std::string>& log, const std::string& line) {
+  return int(std::count(log.begin(), log.end(), line));
+}
+
+// Units of `kind` (frames, byte 1) or acknowledgements of `code` (2 bytes).
+inline int CountFrames(const std::vector<LineUnit>& units, uint8_t kind) {
+  int n = 0;
+  for (const auto& u : units) n += u.bytes.size() == 256 && u.bytes[1] == kind;
+  return n;
+}
+inline int CountAcks(const std::vector<LineUnit>& units, uint8_t code) {
+  int n = 0;
+  for (const auto& u : units) n += u.bytes.size() == 2 && u.bytes[0] == code;
+  return n;
+}
+
+// Drops, damages... the n-th unit (counting from 0) that `match` selects.
+inline FaultPolicy Nth(int direction, std::function<bool(const LineUnit&)> match, int n,
+                       LineFault fault) {
+  auto seen = std::make_shared<int>(0);
+  return [=](const LineUnit& u, std::mt19937_64&) {
+    if (u.direction != direction || !match(u)) return LineFault{};
+    return (*seen)++ == n ? fault : LineFault{};
+  };
+}
+inline std::function<bool(const LineUnit&)> IsFrame(uint8_t kind) {
+  return [kind](const LineUnit& u) { return u.bytes.size() == 256 && u.bytes[1] == kind; };
+}
+inline std::function<bool(const LineUnit&)> IsAck(uint8_t code) {
+  return [code](const LineUnit& u) { return u.bytes.size() == 2 && u.bytes[0] == code; };
+}
+
+inline LineFault Drop() { return {LineFault::Drop}; }
+inline LineFault Damage(int position, uint8_t mask = 0x20) {
+  return {LineFault::Damage, position, mask};
+}
+
+}  // namespace sim

@@ -1,0 +1,135 @@
+// A scripted Hayes modem on a fake serial port, with a virtual clock, for
+// running the modem commands in virtual time: pauses advance the clock at
+// once, and a read with nothing due advances it by its time-out.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/front_end.h"
+#include "link/modem_link.h"
+#include "platform/clock.h"
+#include "platform/serial_port.h"
+
+class FakeClock : public Clock {
+ public:
+  void SleepMs(uint32_t ms) override { now_ += ms; }
+  uint64_t TickMs() override { return now_; }
+  // 20 December 2026, 10:00:00 at virtual time 0.
+  LocalTime Now() override;
+  void AdvanceTo(uint64_t t);
+
+ private:
+  std::atomic<uint64_t> now_{0};
+};
+
+// A result text as the modem frames it: CR LF text CR LF.
+std::string ModemResult(const std::string& text);
+
+class FakeModem : public SerialPort {
+ public:
+  struct Written {
+    uint64_t at;
+    std::string bytes;
+  };
+  struct Result {
+    uint32_t afterMs;  // after the dial command, or after the previous result
+    std::string text;
+  };
+
+  explicit FakeModem(FakeClock& clock) : clock_(clock) {}
+
+  // Behaviour, set before the link runs.
+  bool echo = true;
+  uint32_t replyDelayMs = 20;
+  // Exact bytes sent after a command (without its CR), in place of the
+  // echo and the result.
+  std::map<std::string, std::string> replies;
+  // What follows each successive dial command: its results, in order.
+  // A dial command with no script left gets no result at all.
+  std::deque<std::vector<Result>> dialScripts;
+  // Called after every read that returned nothing (another thread's
+  // actions in virtual time).
+  std::function<void()> onEmptyRead;
+  // Called before a unit is taken in, outside the modem's lock.
+  std::function<void(const std::string& unit)> beforeWrite;
+
+  // Output the modem sends on its own (ring notices, CONNECT).
+  void SendAt(uint64_t at, const std::string& bytes);
+
+  std::vector<Written> Writes() const;
+  // Every unit written, with a trailing CR removed.
+  std::vector<std::string> Commands() const;
+  // How many units began with `prefix`.
+  int CountCommands(const std::string& prefix) const;
+
+  void Configure(const SerialParams&) override {}
+  CommTimeouts GetTimeouts() override;
+  void SetTimeouts(const CommTimeouts& t) override;
+  int Read(uint8_t* buf, int n) override;
+  int Write(const uint8_t* data, int n) override;
+  bool Flush() override { return true; }
+
+ private:
+  struct Chunk {
+    uint64_t at;
+    std::string bytes;
+  };
+  void Queue(uint64_t at, const std::string& bytes);  // lock held
+  void Answer(const std::string& unit, uint64_t at);  // lock held
+
+  FakeClock& clock_;
+  mutable std::mutex mutex_;
+  CommTimeouts timeouts_{50, 1, 50, 1, 50};
+  std::deque<Chunk> input_;  // ordered by arrival
+  std::vector<Written> writes_;
+  uint64_t lastWriteAt_ = 0;
+  bool anyWrite_ = false;
+};
+
+// What a link reported, in order, with the virtual time of each event.
+struct LinkEvent {
+  uint64_t at;
+  std::string what;  // "log:" + text, or "caller-connected"
+};
+
+// A link whose log lines are recorded instead of written to term.log.
+class RecordingLink : public ModemLink {
+ public:
+  explicit RecordingLink(Clock& clock) : ModemLink(clock) {}
+  void LogLine(const char* text) override;
+  std::vector<LinkEvent> Events() const;
+  std::vector<std::string> LogLines() const;
+  void Record(const std::string& what);
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<LinkEvent> events_;
+};
+
+// A front end that records the caller-connected notice on a link's events.
+class RecordingFrontEnd : public FrontEnd {
+ public:
+  explicit RecordingFrontEnd(RecordingLink& link) : link_(link) {}
+  void StatusChanged(const char*, const char*) override {}
+  void CallerConnected() override { link_.Record("caller-connected"); }
+  void ErrorBox(const char*, const char*, bool) override {}
+
+ private:
+  RecordingLink& link_;
+};
+
+// A recording link with a fake modem attached, in virtual time.
+struct ModemBench {
+  FakeClock clock;
+  RecordingLink link{clock};
+  FakeModem* modem;
+  RecordingFrontEnd window{link};
+  ModemBench();
+};

@@ -1,0 +1,240 @@
+// brenko-config as its users run it: every field round-trips into
+// config.bin byte for byte, bad input changes nothing, secrets stay hidden.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "brenko_config_run.h"
+#include "config/configuration.h"
+#include "config/scramble.h"
+#include "config_test_dirs.h"
+#include "platform/text.h"
+
+namespace {
+
+std::string Bytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
+
+// Literals here are CP1251 (as stored); the terminal speaks UTF-8.
+std::string U(const std::string& cp1251) { return Cp1251ToUtf8(cp1251); }
+
+class BrenkoConfigTest : public ConfigDirs {
+ protected:
+  // Arguments and input are given as CP1251 and typed as UTF-8.
+  ToolRun Tool(std::vector<std::string> args, const std::string& input = "") {
+    for (std::string& a : args) a = U(a);
+    args.insert(args.begin(), {"--dir", programDir.path});
+    return RunProgram(BRENKO_CONFIG_PATH, args, configHome.path, U(input));
+  }
+  void MustRun(std::vector<std::string> args, const std::string& input = "") {
+    ToolRun run = Tool(args, input);
+    ASSERT_EQ(run.exitCode, 0) << args[0] << ": " << run.err;
+  }
+  static std::string StoredKey(const char* typed) {
+    char key[256] = {};
+    std::strcpy(key, typed);
+    return ScrambleKey(key);
+  }
+  // config.bin as the program writes it under `storedKey`.
+  static std::string FileOf(SettingsBlock s, StationList records, const std::string& storedKey) {
+    ScrambleBlock(&s, storedKey.c_str(), 100);
+    ScrambleBlock(records.data(), storedKey.c_str(), int32_t(records.size() * 928));
+    return Bytes(&s, 100) + Bytes(records.data(), records.size() * 928);
+  }
+};
+
+TEST_F(BrenkoConfigTest, EveryFieldRoundTripsByteForByteAndSurvivesAKeyChange) {
+  MustRun({"key"}, "первый\n");
+  const std::vector<std::vector<std::string>> sets = {
+      {"toneDial", "1"},      {"autoStart", "1"},      {"keepLog", "1"},
+      {"hideToTray", "1"},    {"alwaysOnTop", "1"},    {"portName", "COM7"},
+      {"checkInterval", "45"}, {"answerRings", "3"},   {"dialAttempts", "5"},
+      {"retryPause", "2147483647"},
+  };
+  for (const auto& s : sets) MustRun({"set", s[0], s[1]});
+  MustRun({"station", "add", "name=Склад №1", "inboxDir=/srv/in box", "outboxDir=/srv/out",
+           "phone=8-800 555", "login=branch", "password=пароль=1", "window=08:05-24:00"});
+  MustRun({"station", "add", "name=Офис на Ленина", "phone=2"});
+  MustRun({"station", "edit", "2", "name=Офис", "window=00:00-23:59"});  // a shorter text leaves no remains
+  MustRun({"key"}, "второй\n");  // everything rescrambled under the new key
+
+  SettingsBlock settings{};
+  settings.toneDial = settings.autoStart = settings.keepLog = settings.hideToTray =
+      settings.alwaysOnTop = 1;
+  std::strcpy(settings.portName, "COM7");
+  settings.checkInterval = 45;
+  settings.answerRings = 3;
+  settings.dialAttempts = 5;
+  settings.retryPause = 2147483647;
+  settings.stationCount = 2;
+  StationRecord first{}, second{};
+  std::strcpy(first.name, "Склад №1");
+  std::strcpy(first.inboxDir, "/srv/in box");
+  std::strcpy(first.outboxDir, "/srv/out");
+  std::strcpy(first.phone, "8-800 555");
+  std::strcpy(first.login, "branch");
+  std::strcpy(first.password, "пароль=1");
+  first.windowStartHour = 8;
+  first.windowStartMinute = 5;
+  first.windowEndHour = 24;
+  std::strcpy(second.name, "Офис");
+  std::strcpy(second.phone, "2");
+  second.windowEndHour = 23;
+  second.windowEndMinute = 59;
+
+  const std::string key = StoredKey("второй");
+  EXPECT_EQ(ReadWholeFile(configHome / "brenko-terminal/key"), key);
+  EXPECT_EQ(ReadWholeFile(ConfigPath()), FileOf(settings, {first, second}, key));
+
+  // The program's own reader agrees.
+  EXPECT_EQ(LoadConfiguration(), LoadResult::Loaded);
+  EXPECT_EQ(Bytes(&app.settings, 100), Bytes(&settings, 100));
+  StationSnapshot table = app.stations.Snapshot();
+  ASSERT_EQ(table->size(), 2u);
+  EXPECT_EQ(Bytes(table->data(), 2 * 928), Bytes(&first, 928) + Bytes(&second, 928));
+
+  std::string entry = ReadWholeFile(configHome / "autostart/brenko-terminal.desktop");
+  EXPECT_NE(entry.find("Exec=\"" + programDir.path + "/brenko-terminal\"\n"), std::string::npos) << entry;
+}
+
+TEST_F(BrenkoConfigTest, BadInputIsRefusedAndWritesNothing) {
+  MustRun({"key"}, "ключ\n");
+  MustRun({"station", "add", "name=A", "phone=1"});
+  const std::string configBefore = ReadWholeFile(ConfigPath());
+  const std::string keyBefore = ReadWholeFile(configHome / "brenko-terminal/key");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int exitCode;
+  } cases[] = {
+      {{"set", "colour", "1"}, "", 2},
+      {{"set", "stationCount", "5"}, "", 2},
+      {{"set", "toneDial", "2"}, "", 2},
+      {{"set", "checkInterval", "12a"}, "", 2},
+      {{"set", "checkInterval", "-1"}, "", 2},
+      {{"set", "checkInterval", ""}, "", 2},
+      {{"set", "retryPause", "2147483648"}, "", 2},
+      {{"set", "portName", "COM12345"}, "", 2},
+      {{"set", "portName"}, "", 2},
+      {{"station", "add", "name=\x98"}, "", 2},  // a byte with no character: U+FFFD
+      {{"station", "add", "name=" + std::string(100, 'n')}, "", 2},
+      {{"station", "add", "inboxDir=" + std::string(255, 'd')}, "", 2},
+      {{"station", "add", "colour=red"}, "", 2},
+      {{"station", "add", "phone"}, "", 2},
+      {{"station", "edit", "2", "name=B"}, "", 2},
+      {{"station", "edit", "0", "name=B"}, "", 2},
+      {{"station", "edit", "x", "name=B"}, "", 2},
+      {{"station", "edit", "1", "window=8:00-18:00"}, "", 2},
+      {{"station", "edit", "1", "window=08:00-18:60"}, "", 2},
+      {{"station", "edit", "1", "window=25:00-18:00"}, "", 2},
+      {{"station", "edit", "1", "window=08:00 18:00"}, "", 2},
+      {{"station", "delete", "2"}, "", 2},
+      {{"station", "rename", "1"}, "", 2},
+      {{"key"}, "", 2},                               // no line at all
+      {{"key"}, "a\x01z\n", 2},                       // a control character
+      {{"key"}, std::string(255, 'k') + "\n", 2},     // longer than the store keeps
+      {{"key", "secret"}, "", 2},                     // never on the command line
+      {{"frob"}, "", 2},
+      {{"--colour", "show"}, "", 2},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a.substr(0, 20) + " ";
+    SCOPED_TRACE(shown);
+    ToolRun run = Tool(c.args, c.input);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_NE(run.err.find("brenko-config: "), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(ConfigPath()), configBefore);
+    EXPECT_EQ(ReadWholeFile(configHome / "brenko-terminal/key"), keyBefore);
+  }
+}
+
+TEST_F(BrenkoConfigTest, UnusableConfigFileIsReportedAndNeverWrittenOver) {
+  MustRun({"key"}, "ключ\n");
+  MustRun({"station", "add", "name=A"});
+  std::string sound = ReadWholeFile(ConfigPath());
+  struct Case {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"cut short", sound.substr(0, 100 + 500)},
+      {"settings block cut", sound.substr(0, 60)},
+      {"another key", FileOf(SettingsBlock{}, {StationRecord{}}, StoredKey("чужой"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteWholeFile(ConfigPath(), c.file);
+    for (std::vector<std::string> args : {std::vector<std::string>{"show"}, {"set", "keepLog", "1"}}) {
+      ToolRun run = Tool(args);
+      EXPECT_EQ(run.exitCode, 1) << run.out;
+      EXPECT_NE(run.err.find("config.bin"), std::string::npos) << run.err;
+      EXPECT_EQ(ReadWholeFile(ConfigPath()), c.file);
+    }
+  }
+  std::filesystem::remove(ConfigPath());
+  std::filesystem::create_directory(ConfigPath());  // cannot be opened as a file
+  ToolRun run = Tool({"set", "keepLog", "1"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find(U("Ошибка работы с файлом настроек")), std::string::npos) << run.err;
+
+  run = RunProgram(BRENKO_CONFIG_PATH, {"--dir", programDir / "missing", "show"}, configHome.path);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("no such directory"), std::string::npos) << run.err;
+}
+
+TEST_F(BrenkoConfigTest, ShowPrintsTextsReadablyButNeverAPasswordOrTheKey) {
+  MustRun({"key"}, "тайный ключ\n");
+  MustRun({"station", "add", "name=Склад", "password=секрет", "window=09:00-18:00"});
+  MustRun({"station", "add", "name=Пустой"});
+  ToolRun run = Tool({"show"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.find(U("секрет")), std::string::npos);
+  EXPECT_EQ(run.out.find(U("тайный")), std::string::npos);
+  EXPECT_NE(run.out.find("key=******\n"), std::string::npos);
+  EXPECT_NE(run.out.find(U("station 1:\n  name=Склад\n")), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  password=******\n  window=09:00-18:00\n"), std::string::npos);
+  EXPECT_NE(run.out.find(U("station 2:\n  name=Пустой\n")), std::string::npos);
+  EXPECT_NE(run.out.find("  password=\n"), std::string::npos);  // none set
+}
+
+TEST_F(BrenkoConfigTest, FirstAddReplacesTheBlankStationAndDeleteRemoves) {
+  MustRun({"station", "add", "name=A"});
+  MustRun({"station", "add", "name=B"});
+  MustRun({"station", "add", "name=C"});
+  MustRun({"station", "delete", "2"});
+  EXPECT_EQ(LoadConfiguration(), LoadResult::Loaded);
+  StationSnapshot table = app.stations.Snapshot();
+  ASSERT_EQ(table->size(), 2u);
+  EXPECT_STREQ((*table)[0].name, "A");
+  EXPECT_STREQ((*table)[1].name, "C");
+}
+
+TEST(BrenkoConfigHelp, ExplainsEveryCommandAndField) {
+  TempDir home;
+  ToolRun run = RunProgram(BRENKO_CONFIG_PATH, {"--help"}, home.path);
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* word : {"--dir", "show", "set FIELD VALUE", "key", "station add", "station edit INDEX",
+                           "station delete INDEX", "toneDial", "retryPause", "outboxDir",
+                           "window=HH:MM-HH:MM", "******", "Exit status"}) {
+    EXPECT_NE(run.out.find(word), std::string::npos) << word;
+  }
+  run = RunProgram(BRENKO_CONFIG_PATH, {}, home.path);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("Usage"), std::string::npos);
+}
+
+TEST(BrenkoConfigDefaultDir, IsTheDirectoryOfTheToolItself) {
+  TempDir dir, home;
+  std::filesystem::copy_file(BRENKO_CONFIG_PATH, dir / "brenko-config");
+  std::filesystem::permissions(dir / "brenko-config", std::filesystem::perms::owner_all);
+  ToolRun run = RunProgram(dir / "brenko-config", {"set", "portName", "COM2"}, home.path);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::string file = ReadWholeFile(dir / "config.bin");
+  ASSERT_EQ(file.size(), 100u + 928);  // with the one blank station
+  EXPECT_EQ(file.substr(20, 5), std::string("COM2\0", 5));  // no key yet: stored as it is
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// Auto-answer against a scripted modem in virtual time, and the hand-over of
+// the modem between a WaitForCall and a Dial on two threads.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/fake_modem.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ModemAnswer, PortNotOpenReturnsAtOnceAndTouchesNothing) {
+  for (uint8_t before : {0, 1}) {
+    ModemBench b;
+    b.link.portOpen = 0;
+    b.link.waiting = before;
+    EXPECT_FALSE(b.link.WaitForCall(&b.window, 2));
+    EXPECT_TRUE(b.modem->Writes().empty());
+    EXPECT_EQ(b.link.waiting.load(), before);
+    EXPECT_EQ(b.clock.TickMs(), 0u);
+  }
+}
+
+TEST(ModemAnswer, SetsUpAutoAnswerWithTheRingCountAsWritten) {
+  struct Case {
+    int32_t rings;
+    const char* command;
+  } cases[] = {{0, "ATS0=0"}, {3, "ATS0=3"}, {-2, "ATS0=-2"}};
+  for (const Case& c : cases) {
+    ModemBench b;
+    b.modem->SendAt(8000, ModemResult("CONNECT"));
+    EXPECT_TRUE(b.link.WaitForCall(nullptr, c.rings)) << c.rings;  // no window to tell
+    EXPECT_EQ(b.modem->Commands(), (std::vector<std::string>{"ATZ", "AT&F", c.command}));
+  }
+}
+
+TEST(ModemAnswer, RingsKeepItWaitingAndConnectTellsTheWindowThenLogs) {
+  ModemBench b;
+  b.modem->SendAt(10'000, ModemResult("RING"));
+  b.modem->SendAt(16'000, ModemResult("RING") + ModemResult("NO CARRIER"));
+  b.modem->SendAt(40'000, ModemResult("CONNECT 33600"));
+  EXPECT_TRUE(b.link.WaitForCall(&b.window, 2));
+  EXPECT_EQ(b.link.waiting.load(), 0);
+  auto events = b.link.Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].what, "caller-connected");
+  EXPECT_EQ(events[1].what, "log:CONNECT 33600");
+  EXPECT_GE(events[0].at, 40'000u);
+  EXPECT_EQ(b.modem->Writes().size(), 3u);  // the set-up only
+}
+
+TEST(ModemAnswer, LooksAtTheFirst98BytesOfAPoll) {
+  ModemBench b;
+  std::string digits(200, '7');
+  b.modem->SendAt(5000, "\r\nCONNECT " + digits);
+  EXPECT_TRUE(b.link.WaitForCall(&b.window, 1));
+  auto log = b.link.LogLines();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "CONNECT " + digits.substr(0, 98 - 10));
+}
+
+TEST(ModemAnswer, RefusedSetUpCommandEndsItAndLeavesWaitingSet) {
+  struct Case {
+    const char* failing;
+    bool echo;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {"ATZ", false, {"ATZ"}},
+      {"AT&F", true, {"ATZ", "AT&F"}},
+      {"ATS0=2", true, {"ATZ", "AT&F", "ATS0=2"}},
+  };
+  for (const Case& c : cases) {
+    ModemBench b;
+    b.modem->echo = c.echo;
+    if (c.echo) b.modem->replies[c.failing] = ModemResult("ERROR");
+    EXPECT_FALSE(b.link.WaitForCall(&b.window, 2)) << c.failing;
+    EXPECT_EQ(b.modem->Commands(), c.sent) << c.failing;
+    EXPECT_EQ(b.link.waiting.load(), 1) << c.failing;
+  }
+}
+
+TEST(ModemAnswer, ClearedWaitingEndsThePollWithinOneRound) {
+  ModemBench b;
+  int emptyReads = 0;
+  uint64_t clearedAt = 0;
+  b.modem->onEmptyRead = [&] {
+    if (++emptyReads == 5) {
+      b.link.waiting = 0;  // as Dial on the other thread does
+      clearedAt = b.clock.TickMs();
+    }
+  };
+  EXPECT_FALSE(b.link.WaitForCall(&b.window, 2));
+  EXPECT_EQ(emptyReads, 5);
+  EXPECT_EQ(b.clock.TickMs(), clearedAt);
+  EXPECT_TRUE(b.link.Events().empty());
+}
+
+// Lets a test hold one thread inside its first write to the modem.
+class WriteGate {
+ public:
+  void Arm(FakeModem& modem) {
+    modem.beforeWrite = [this](const std::string& unit) { Pass(unit); };
+  }
+  bool WaitHeld() {
+    std::unique_lock<std::mutex> lock(m_);
+    return cv_.wait_for(lock, 30s, [&] { return held_; });
+  }
+  // True when a unit other than the held one was written within `limit`.
+  bool OtherWriteWithin(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(m_);
+    return cv_.wait_for(lock, limit, [&] { return passedWhileHeld_ > 0; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_);
+    released_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  void Pass(const std::string&) {
+    std::unique_lock<std::mutex> lock(m_);
+    if (!held_) {
+      held_ = true;
+      cv_.notify_all();
+      cv_.wait(lock, [&] { return released_; });
+      return;
+    }
+    if (!released_) {
+      ++passedWhileHeld_;
+      cv_.notify_all();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool held_ = false, released_ = false;
+  int passedWhileHeld_ = 0;
+};
+
+TEST(ModemHandOver, DialWaitsUntilAWaitForCallInItsSetUpHasReturned) {
+  ModemBench b;
+  b.modem->dialScripts.push_back({{3000, "CONNECT 33600"}});
+  WriteGate gate;
+  gate.Arm(*b.modem);
+  bool answered = true, dialed = false;
+  std::thread answer([&] { answered = b.link.WaitForCall(&b.window, 2); });
+  ASSERT_TRUE(gate.WaitHeld());  // inside its first set-up command
+  std::thread call([&] { dialed = b.link.Dial("5551234", 0, nullptr, 1); });
+  // Dial's 2 s pause passes at once in virtual time; it must then hold off.
+  EXPECT_FALSE(gate.OtherWriteWithin(300ms));
+  gate.Release();
+  answer.join();
+  call.join();
+  EXPECT_FALSE(answered);
+  EXPECT_TRUE(dialed);
+  EXPECT_EQ(b.modem->Commands(), (std::vector<std::string>{"ATZ", "AT&F", "ATS0=2", "ATZ", "AT&F",
+                                                           "ATDT5551234"}));
+}
+
+TEST(ModemHandOver, WaitForCallStartedDuringADialLeavesTheModemAlone) {
+  ModemBench b;
+  b.modem->dialScripts.push_back({{3000, "CONNECT"}});
+  WriteGate gate;
+  gate.Arm(*b.modem);
+  bool dialed = false;
+  std::thread call([&] { dialed = b.link.Dial("5551234", 0, nullptr, 1); });
+  ASSERT_TRUE(gate.WaitHeld());
+  int polls = 0;  // a WaitForCall that re-armed itself would poll for ever
+  b.modem->onEmptyRead = [&] {
+    if (++polls == 100) b.link.waiting = 0;
+  };
+  EXPECT_FALSE(b.link.WaitForCall(&b.window, 2));
+  EXPECT_EQ(polls, 0);
+  EXPECT_EQ(b.link.waiting.load(), 0);
+  gate.Release();
+  call.join();
+  EXPECT_TRUE(dialed);
+  EXPECT_EQ(b.modem->Commands(), (std::vector<std::string>{"ATZ", "AT&F", "ATDT5551234"}));
+}
+
+}  // namespace

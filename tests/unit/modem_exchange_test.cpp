@@ -1,0 +1,142 @@
+// AT exchanges against a scripted modem in virtual time: the escape, command
+// units, reply matching and clean-up, result lines and hang-up.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_modem.h"
+
+namespace {
+
+TEST(ModemExchange, EscapeIsThreeBytesInsideTwoSecondsOfSilence) {
+  ModemBench b;
+  b.clock.SleepMs(5000);
+  EXPECT_EQ(b.link.SendCommand("+++"), 3);
+  auto writes = b.modem->Writes();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].bytes, "+++");
+  EXPECT_EQ(writes[0].at, 6000u);
+  EXPECT_EQ(b.clock.TickMs(), 7000u);
+}
+
+TEST(ModemExchange, CommandIsOneUnitEndingInOneCarriageReturn) {
+  ModemBench b;
+  EXPECT_EQ(b.link.SendCommand("ATH"), 4);
+  auto writes = b.modem->Writes();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].bytes, "ATH\r");
+  EXPECT_EQ(b.clock.TickMs(), 0u);
+}
+
+TEST(ModemExchange, ReplyMustMatchAfterCarriageReturnsAndLineFeedsAreDropped) {
+  struct Case {
+    const char* name;
+    const char* command;
+    int mode;
+    bool echo;
+    const char* reply;  // exact bytes; null: the modem's usual answer
+    uint32_t replyDelayMs;
+    bool expected;
+  } cases[] = {
+      {"echo and OK", "ATZ", EXPECT_ECHO_OK, true, nullptr, 20, true},
+      {"echo off", "ATZ", EXPECT_ECHO_OK, false, nullptr, 20, false},
+      {"CR and LF anywhere", "ATZ", EXPECT_ECHO_OK, true, "\r\nA\rT\nZ\r\r\nO\n\rK\r\n", 20, true},
+      {"case counts", "ATZ", EXPECT_ECHO_OK, true, "atz\r\r\nok\r\n", 20, false},
+      {"numeric result", "ATZ", EXPECT_ECHO_OK, true, "ATZ\r0\r", 20, false},
+      {"result after the second", "ATZ", EXPECT_ECHO_OK, true, nullptr, 1100, false},
+      {"error", "AT&F", EXPECT_ECHO_OK, true, "AT&F\r\r\nERROR\r\n", 20, false},
+      {"echo alone", "ATDT555", EXPECT_ECHO, true, nullptr, 20, true},
+      {"echo then a result", "ATDT555", EXPECT_ECHO, true, "ATDT555\r\r\nBUSY\r\n", 20, false},
+      {"OK alone, echo on", "AT", EXPECT_OK, true, nullptr, 20, false},
+      {"OK alone, echo off", "AT", EXPECT_OK, false, nullptr, 20, true},
+      {"nothing at all", "ATZ", EXPECT_ECHO_OK, true, "", 20, false},
+  };
+  for (const Case& c : cases) {
+    ModemBench b;
+    b.modem->echo = c.echo;
+    b.modem->replyDelayMs = c.replyDelayMs;
+    if (c.reply) b.modem->replies[c.command] = c.reply;
+    EXPECT_EQ(b.link.SendAndExpect(c.command, c.mode), c.expected) << c.name;
+    EXPECT_GE(b.clock.TickMs(), 1000u) << c.name;
+    EXPECT_EQ(b.modem->Commands(), std::vector<std::string>{c.command}) << c.name;
+  }
+}
+
+TEST(ModemExchange, EscapeExchangeTakesThreeSeconds) {
+  ModemBench b;
+  EXPECT_TRUE(b.link.SendAndExpect("+++", EXPECT_OK));
+  EXPECT_GE(b.clock.TickMs(), 3000u);
+}
+
+TEST(ModemExchange, ReplyIsCutToItsFirst254BytesBeforeCleanUp) {
+  struct Case {
+    std::string sent;
+    std::string text;
+  } cases[] = {
+      {std::string(300, 'x'), std::string(254, 'x')},
+      {std::string(10, '\r') + std::string(300, 'x'), std::string(244, 'x')},
+      {"\r\nNO CARRIER\r\n", "NO CARRIER"},
+      {std::string("AB\0CD", 5), "AB"},
+  };
+  for (const Case& c : cases) {
+    ModemBench b;
+    b.modem->SendAt(0, c.sent);
+    char text[255];
+    std::memset(text, 'z', sizeof text);
+    EXPECT_EQ(b.link.ReadModemLine(text), int(c.text.size()));
+    EXPECT_EQ(std::string(text), c.text);
+  }
+}
+
+TEST(ModemExchange, ResultLineWaitsThroughSilence) {
+  ModemBench b;
+  b.modem->SendAt(30'000, ModemResult("NO CARRIER"));
+  char text[255];
+  EXPECT_EQ(b.link.ReadModemLine(text), 10);
+  EXPECT_STREQ(text, "NO CARRIER");
+  EXPECT_GE(b.clock.TickMs(), 30'000u);
+  EXPECT_TRUE(b.link.LogLines().empty());
+}
+
+TEST(ModemExchange, ResultLineGivesUpAfterTheDialLimitAndSaysSo) {
+  ModemBench b;
+  b.clock.SleepMs(1000);
+  b.modem->SendAt(kDialResultLimitMs + 60'000, ModemResult("CONNECT"));
+  char text[255] = "junk";
+  EXPECT_EQ(b.link.ReadModemLine(text), 0);
+  EXPECT_STREQ(text, "");
+  uint64_t waited = b.clock.TickMs() - 1000;
+  EXPECT_GE(waited, kDialResultLimitMs);
+  EXPECT_LT(waited, kDialResultLimitMs + 1000);
+  EXPECT_EQ(b.link.LogLines().size(), 1u);
+}
+
+TEST(ModemExchange, HangUpSendsEscapeHangUpAndResetTakingFiveSeconds) {
+  ModemBench b;
+  EXPECT_TRUE(b.link.HangUp());
+  EXPECT_EQ(b.modem->Commands(), (std::vector<std::string>{"+++", "ATH", "ATZ"}));
+  EXPECT_GE(b.clock.TickMs(), 5000u);
+}
+
+TEST(ModemExchange, HangUpStopsAtTheFirstFailedExchange) {
+  struct Case {
+    const char* failing;
+    const char* reply;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {"+++", "\r\nERROR\r\n", {"+++"}},
+      {"+++", "\r\nOK\r\nNO CARRIER\r\n", {"+++"}},
+      {"ATH", "ATH\r\r\nERROR\r\n", {"+++", "ATH"}},
+      {"ATZ", "", {"+++", "ATH", "ATZ"}},
+  };
+  for (const Case& c : cases) {
+    ModemBench b;
+    b.modem->replies[c.failing] = c.reply;
+    EXPECT_FALSE(b.link.HangUp()) << c.failing;
+    EXPECT_EQ(b.modem->Commands(), c.sent) << c.failing;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+// The POSIX serial device: port names, exclusive open, raw mode and its
+// undoing, line settings, and the read time-out contract on pseudo-terminals.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "config/records.h"
+#include "link/modem_link.h"
+#include "platform/posix/port_names.h"
+#include "platform/posix/serial_termios.h"
+#include "platform/serial_port.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long MsSince(Clock::time_point t) {
+  return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+// A pseudo-terminal reachable as COM7 through a ports file in a fresh
+// configuration directory. The test keeps the slave open as well, to look
+// at the line settings the port gives it.
+class PtyPort : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dirTemplate[] = "/tmp/serial-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    dir_ = dirTemplate;
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    slavePath_ = ttyname(slave_);
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    WritePortsFile("# test ports\nCOM7=" + slavePath_ + "\n");
+  }
+  void TearDown() override {
+    close(master_);
+    close(slave_);
+    std::system(("rm -rf " + dir_).c_str());
+  }
+  void WritePortsFile(const std::string& text) {
+    std::system(("mkdir -p " + dir_ + "/brenko-terminal").c_str());
+    std::ofstream(dir_ + "/brenko-terminal/ports") << text;
+  }
+  termios SlaveSettings() {
+    termios t;
+    tcgetattr(slave_, &t);
+    return t;
+  }
+  std::string ReadMaster(size_t want) {
+    std::string got;
+    auto start = Clock::now();
+    while (got.size() < want && MsSince(start) < 10'000) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[256];
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n > 0) got.append(buf, size_t(n));
+    }
+    return got;
+  }
+  static CommTimeouts LinkTimeouts() { return {50, 1, 50, 1, 50}; }
+
+  std::string dir_, slavePath_;
+  int master_ = -1, slave_ = -1;
+};
+
+TEST_F(PtyPort, NamesMapThroughThePortsFileElseToTheUsualDevices) {
+  WritePortsFile("# comment\n com2 = /dev/ttyUSB3 \nbad line\nCOM7=" + slavePath_ + "\n");
+  struct Case {
+    const char* name;
+    std::string device;
+  } cases[] = {
+      {"COM7", slavePath_},       {"COM2", "/dev/ttyUSB3"}, {"Com2", "/dev/ttyUSB3"},
+      {"COM1", "/dev/ttyS0"},     {"COM12", "/dev/ttyS11"}, {"ttyUSB0", "/dev/ttyUSB0"},
+      {"COM0", "/dev/COM0"},      {"COMX", "/dev/COMX"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SerialDevicePath(c.name), c.device) << c.name;
+}
+
+TEST_F(PtyPort, PortsFileDefaultsToHomeConfig) {
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", dir_.c_str(), 1);
+  EXPECT_EQ(PortsFilePath(), dir_ + "/.config/brenko-terminal/ports");
+}
+
+TEST_F(PtyPort, OpenIsExclusiveAndMissingDevicesDoNotOpen) {
+  EXPECT_EQ(OpenSerialDevice("ttyNoSuchDevice"), nullptr);
+  auto first = OpenSerialDevice("COM7");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(OpenSerialDevice("COM7"), nullptr);
+  first.reset();
+  EXPECT_NE(OpenSerialDevice("COM7"), nullptr);
+}
+
+TEST_F(PtyPort, RawWhileOpenAndTheDeviceSettingsBackAfterClose) {
+  termios before = SlaveSettings();
+  ASSERT_TRUE(before.c_lflag & ICANON);  // a fresh pty edits lines and echoes
+  {
+    auto port = OpenSerialDevice("COM7");
+    ASSERT_NE(port, nullptr);
+    port->SetTimeouts(LinkTimeouts());
+    const std::string bytes("\r\n\x03\x11\x13\x7f\0\xff", 8);
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    uint8_t buf[16] = {};
+    ASSERT_EQ(port->Read(buf, 8), 8);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 8), bytes);
+    EXPECT_EQ(port->Write(reinterpret_cast<const uint8_t*>(bytes.data()), 8), 8);
+    EXPECT_TRUE(port->Flush());
+    EXPECT_EQ(ReadMaster(8), bytes);  // nothing echoed, nothing translated
+  }
+  termios after = SlaveSettings();
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+}
+
+TEST(SerialTermios, FourSettingsChangeAndEverythingElseStays) {
+  struct Case {
+    SerialParams params;
+    speed_t speed;
+    tcflag_t size;
+    bool twoStops, inputCheck;
+  } cases[] = {
+      {{9600, 7, true, 2}, B9600, CS7, true, true},
+      {{57600, 8, false, 0}, B57600, CS8, false, false},
+      {{33600, 8, false, 1}, B38400, CS8, true, false},
+      {{110000, 5, true, 0}, B115200, CS5, false, true},
+      {{0, 9, false, 3}, B50, CS6, true, false},  // refused values keep the old ones
+  };
+  for (const Case& c : cases) {
+    termios t{};
+    t.c_cflag = CS6 | CSTOPB | PARENB | PARODD | CRTSCTS | HUPCL;
+    t.c_iflag = IGNPAR | IXANY;
+    ApplySerialParams(t, c.params);
+    EXPECT_EQ(cfgetospeed(&t), c.speed) << c.params.baudRate;
+    EXPECT_EQ(cfgetispeed(&t), c.speed) << c.params.baudRate;
+    EXPECT_EQ(t.c_cflag & CSIZE, c.size) << c.params.baudRate;
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStops) << c.params.baudRate;
+    EXPECT_EQ((t.c_iflag & INPCK) != 0, c.inputCheck) << c.params.baudRate;
+    EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CRTSCTS | HUPCL),
+              tcflag_t(PARENB | PARODD | CRTSCTS | HUPCL)) << c.params.baudRate;
+    EXPECT_EQ(t.c_iflag & (IGNPAR | IXANY), tcflag_t(IGNPAR | IXANY)) << c.params.baudRate;
+  }
+}
+
+TEST(SerialTermios, RawModeKeepsParityAndHardwareFlowControl) {
+  termios t{};
+  t.c_iflag = ICRNL | IXON | IXOFF | ISTRIP | INPCK;
+  t.c_oflag = OPOST | ONLCR;
+  t.c_lflag = ICANON | ECHO | ISIG;
+  t.c_cflag = CS7 | PARENB | CRTSCTS;
+  MakeRaw(t);
+  EXPECT_EQ(t.c_iflag, tcflag_t(INPCK));
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(t.c_cflag, tcflag_t(CS7 | PARENB | CRTSCTS | CLOCAL | CREAD));
+}
+
+// A pseudo-terminal keeps the speed, the stop bits and the input flags it
+// is given (it forces 8 data bits and no parity, whatever it is told).
+TEST_F(PtyPort, ConfigureReachesTheDevice) {
+  auto port = OpenSerialDevice("COM7");
+  ASSERT_NE(port, nullptr);
+  port->Configure({9600, 7, true, 2});
+  termios s = SlaveSettings();
+  EXPECT_EQ(cfgetospeed(&s), B9600);
+  EXPECT_TRUE(s.c_cflag & CSTOPB);
+  EXPECT_TRUE(s.c_iflag & INPCK);
+  port->Configure({57600, 8, false, 0});
+  s = SlaveSettings();
+  EXPECT_EQ(cfgetospeed(&s), B57600);
+  EXPECT_FALSE(s.c_cflag & CSTOPB);
+  EXPECT_FALSE(s.c_iflag & INPCK);
+}
+
+TEST_F(PtyPort, ReadReturnsWhenAllBytesHaveArrived) {
+  auto port = OpenSerialDevice("COM7");
+  ASSERT_NE(port, nullptr);
+  port->SetTimeouts({50, 1, 5000});
+  ASSERT_EQ(write(master_, "OK", 2), 2);
+  uint8_t buf[4];
+  auto start = Clock::now();
+  EXPECT_EQ(port->Read(buf, 2), 2);
+  EXPECT_LT(MsSince(start), 2000);
+}
+
+TEST_F(PtyPort, ReadWithNothingArrivingTakesItsTotalTime) {
+  auto port = OpenSerialDevice("COM7");
+  ASSERT_NE(port, nullptr);
+  port->SetTimeouts(LinkTimeouts());
+  uint8_t buf[255];
+  auto start = Clock::now();
+  EXPECT_EQ(port->Read(buf, 100), 0);
+  long took = MsSince(start);
+  EXPECT_GE(took, 150);
+  EXPECT_LT(took, 3000);
+}
+
+TEST_F(PtyPort, IntervalTimerStartsAtTheFirstByte) {
+  auto port = OpenSerialDevice("COM7");
+  ASSERT_NE(port, nullptr);
+  port->SetTimeouts({50, 1, 20'000});  // a total far beyond the test
+  uint8_t buf[255];
+  auto start = Clock::now();
+  std::thread modem([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(write(master_, "\r\nRING\r\n", 8), 8);
+  });
+  int got = port->Read(buf, 255);
+  long took = MsSince(start);
+  modem.join();
+  EXPECT_EQ(got, 8);
+  EXPECT_GE(took, 250);     // the byte came at 200, then 50 ms of quiet
+  EXPECT_LT(took, 15'000);  // ended by the interval, not the total
+}
+
+TEST_F(PtyPort, ReadWhenTheOtherEndHasGoneStillTakesItsTime) {
+  auto port = OpenSerialDevice("COM7");
+  ASSERT_NE(port, nullptr);
+  port->SetTimeouts(LinkTimeouts());
+  close(master_);
+  master_ = -1;
+  uint8_t buf[255];
+  auto start = Clock::now();
+  EXPECT_EQ(port->Read(buf, 100), 0);
+  EXPECT_GE(MsSince(start), 150);
+}
+
+TEST_F(PtyPort, OpenPortConfiguresTheDeviceAndSetsTheLinkTimeouts) {
+  uint8_t config[kCommConfigSize] = {};
+  config[kCommConfigBaudRate] = 0x80;  // 9600
+  config[kCommConfigBaudRate + 1] = 0x25;
+  config[kCommConfigByteSize] = 7;
+  config[kCommConfigStopBits] = 2;
+  ModemLink link;
+  ASSERT_TRUE(link.OpenPort("COM7", config));
+  EXPECT_EQ(link.portOpen, 1);
+  ASSERT_NE(link.port, nullptr);
+  CommTimeouts t = link.port->GetTimeouts();
+  EXPECT_EQ(t.readInterval, 50u);
+  EXPECT_EQ(t.readTotalMultiplier, 1u);
+  EXPECT_EQ(t.readTotalConstant, 50u);
+  EXPECT_EQ(t.writeTotalMultiplier, 1u);
+  EXPECT_EQ(t.writeTotalConstant, 50u);
+  EXPECT_EQ(link.timeouts.readTotalConstant, 50u);
+  termios s = SlaveSettings();
+  EXPECT_EQ(cfgetospeed(&s), B9600);
+  EXPECT_TRUE(s.c_cflag & CSTOPB);
+
+  ModemLink second;  // the device is taken
+  EXPECT_FALSE(second.OpenPort("COM7", config));
+  EXPECT_EQ(second.portOpen, 0);
+}
+
+TEST_F(PtyPort, OpenPortWithAnEmptyRecordUsesTheDefaults) {
+  uint8_t config[kCommConfigSize] = {};
+  ModemLink link;
+  ASSERT_TRUE(link.OpenPort("COM7", config));
+  termios s = SlaveSettings();
+  EXPECT_EQ(cfgetospeed(&s), B57600);
+  EXPECT_FALSE(s.c_cflag & CSTOPB);
+  EXPECT_FALSE(s.c_iflag & INPCK);
+}
+
+TEST_F(PtyPort, OpenPortOnAMissingDeviceLeavesThePortClosed) {
+  ModemLink link;
+  link.portOpen = 1;
+  EXPECT_FALSE(link.OpenPort("ttyNoSuchDevice", nullptr));
+  EXPECT_EQ(link.portOpen, 0);
+  EXPECT_FALSE(link.WaitForCall(nullptr, 2));
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// The Win32 files and directories under Wine: listing with attributes and
+// CP1251 names, sharing modes, copies and renames that never overwrite.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+#include "platform/files.h"
+#include "tests/support/win32/wine_support.h"
+
+namespace {
+
+using wine_test::NewScratchDir;
+using wine_test::ReadWholeFile;
+using wine_test::WriteWholeFile;
+
+class Win32Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = NewScratchDir("files");
+    ASSERT_FALSE(dir.empty());
+  }
+  std::string In(const std::string& name) const { return dir + "\\" + name; }
+
+  std::string dir;
+};
+
+std::map<std::string, bool> ListAll(const std::string& dir, bool* listed = nullptr) {
+  std::map<std::string, bool> seen;
+  bool ok = ListDirectory(dir.c_str(), [&](const DirEntry& e) {
+    seen[e.representable ? e.name : "<unrepresentable:" + e.systemName + ">"] = e.isDirectory;
+    return true;
+  });
+  if (listed) *listed = ok;
+  return seen;
+}
+
+TEST_F(Win32Files, ListsEntriesWithTheirDirectoryAttribute) {
+  const std::string cyrillic = "Отчёт.txt";  // CP1251 bytes
+  ASSERT_TRUE(WriteWholeFile(In("plain.txt"), "x"));
+  ASSERT_TRUE(WriteWholeFile(In(cyrillic), "y"));
+  ASSERT_TRUE(CreateDirectoryA(In("sub").c_str(), nullptr));
+
+  bool listed = false;
+  std::map<std::string, bool> expected = {
+      {".", true}, {"..", true}, {"plain.txt", false}, {cyrillic, false}, {"sub", true}};
+  EXPECT_EQ(ListAll(dir, &listed), expected);
+  EXPECT_TRUE(listed);
+  // The same listing through a directory text that ends in a backslash.
+  EXPECT_EQ(ListAll(dir + "\\"), expected);
+}
+
+TEST_F(Win32Files, NameWithoutAnAnsiFormIsMarkedNotRepresentable) {
+  std::wstring wideDir(dir.begin(), dir.end());  // the scratch path is ASCII
+  HANDLE h = CreateFileW((wideDir + L"\\\u4e2d.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+
+  int unrepresentable = 0;
+  ListDirectory(dir.c_str(), [&](const DirEntry& e) {
+    if (!e.representable) {
+      ++unrepresentable;
+      EXPECT_TRUE(e.name.empty());
+      EXPECT_FALSE(e.systemName.empty());
+    }
+    return true;
+  });
+  EXPECT_EQ(unrepresentable, 1);
+}
+
+TEST_F(Win32Files, ListingStopsWhenTheVisitorSaysSoAndFailsForMissingOrEmptyDirs) {
+  for (const char* n : {"a", "b", "c"}) ASSERT_TRUE(WriteWholeFile(In(n), n));
+  int visits = 0;
+  EXPECT_TRUE(ListDirectory(dir.c_str(), [&](const DirEntry&) { return ++visits < 2; }));
+  EXPECT_EQ(visits, 2);
+
+  auto never = [](const DirEntry&) {
+    ADD_FAILURE() << "visited";
+    return true;
+  };
+  EXPECT_FALSE(ListDirectory(In("missing").c_str(), never));
+  // An empty text must not turn into the drive root.
+  EXPECT_FALSE(ListDirectory("", never));
+}
+
+TEST_F(Win32Files, OpenModesCreateKeepOrTruncate) {
+  std::string path = In("data.bin");
+  EXPECT_EQ(OpenFile(path.c_str(), FileOpen::ReadExisting, FileShare::Read), nullptr);
+
+  auto f = OpenFile(path.c_str(), FileOpen::ReadWrite, FileShare::None);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Write("hello world", 11), 11);
+  EXPECT_EQ(f->Size(), 11);
+  ASSERT_TRUE(f->Seek(6));
+  char buf[16] = {};
+  EXPECT_EQ(f->Read(buf, sizeof buf), 5);
+  EXPECT_STREQ(buf, "world");
+  EXPECT_EQ(f->Read(buf, sizeof buf), 0);  // at the end
+  f.reset();
+
+  f = OpenFile(path.c_str(), FileOpen::ReadWrite, FileShare::None);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Size(), 11);
+  ASSERT_TRUE(f->SeekEnd());
+  EXPECT_EQ(f->Write("!", 1), 1);
+  EXPECT_TRUE(f->Sync());
+  f.reset();
+  EXPECT_EQ(ReadWholeFile(path), "hello world!");
+
+  f = OpenFile(path.c_str(), FileOpen::ReadExisting, FileShare::Read);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Write("x", 1), -1);  // opened for reading only
+  f.reset();
+
+  f = OpenFile(path.c_str(), FileOpen::CreateAlways, FileShare::None);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Size(), 0);
+}
+
+TEST_F(Win32Files, SharingModesDecideWhoElseMayOpen) {
+  struct Case {
+    FileShare held;
+    DWORD access;
+    DWORD share;
+    bool opens;
+  } cases[] = {
+      {FileShare::None, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+      {FileShare::Read, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+      {FileShare::Read, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+  };
+  std::string path = In("shared.bin");
+  for (const Case& c : cases) {
+    auto held = OpenFile(path.c_str(), FileOpen::ReadWrite, c.held);
+    ASSERT_NE(held, nullptr);
+    HANDLE other = CreateFileA(path.c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(other != INVALID_HANDLE_VALUE, c.opens)
+        << "held shared " << (c.held == FileShare::Read) << ", access " << c.access;
+    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+    // Our own second open is refused as well: nobody may share the writer.
+    EXPECT_EQ(OpenFile(path.c_str(), FileOpen::ReadWrite, FileShare::Read), nullptr);
+  }
+  EXPECT_NE(OpenFile(path.c_str(), FileOpen::ReadWrite, FileShare::None), nullptr);
+}
+
+TEST_F(Win32Files, CopyAndRenameNeverOverwrite) {
+  ASSERT_TRUE(WriteWholeFile(In("from"), "new"));
+  ASSERT_TRUE(WriteWholeFile(In("taken"), "old"));
+
+  EXPECT_TRUE(CopyFileNoOverwrite(In("from").c_str(), In("copy").c_str()));
+  EXPECT_EQ(ReadWholeFile(In("copy")), "new");
+  EXPECT_FALSE(CopyFileNoOverwrite(In("from").c_str(), In("taken").c_str()));
+  EXPECT_EQ(ReadWholeFile(In("taken")), "old");
+
+  EXPECT_FALSE(RenameNoOverwrite(In("from").c_str(), In("taken").c_str()));
+  EXPECT_EQ(ReadWholeFile(In("from")), "new");
+  EXPECT_EQ(ReadWholeFile(In("taken")), "old");
+  EXPECT_TRUE(RenameNoOverwrite(In("from").c_str(), In("moved").c_str()));
+  EXPECT_FALSE(PathExists(In("from").c_str()));
+  EXPECT_EQ(ReadWholeFile(In("moved")), "new");
+
+  EXPECT_TRUE(DeleteFilePath(In("moved").c_str()));
+  EXPECT_FALSE(DeleteFilePath(In("moved").c_str()));
+}
+
+TEST_F(Win32Files, DirectoriesHiddenOrNot) {
+  std::string hidden = In("hidden"), shown = In("shown");
+  EXPECT_TRUE(MakeDirectory(hidden.c_str(), true));
+  EXPECT_TRUE(MakeDirectory(shown.c_str(), false));
+  EXPECT_TRUE(GetFileAttributesA(hidden.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_FALSE(GetFileAttributesA(shown.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_TRUE(IsDirectory(hidden.c_str()));
+  EXPECT_TRUE(MakeDirectory(shown.c_str(), false));  // already there
+
+  ASSERT_TRUE(WriteWholeFile(In("file"), ""));
+  EXPECT_FALSE(MakeDirectory(In("file").c_str(), false));
+  EXPECT_FALSE(IsDirectory(In("file").c_str()));
+  EXPECT_TRUE(PathExists(In("file").c_str()));
+}
+
+TEST_F(Win32Files, ProgramPathAndCurrentDirectory) {
+  char path[MAX_PATH];
+  ASSERT_TRUE(ProgramFilePath(path, sizeof path));
+  std::string program = path;
+  EXPECT_EQ(program.substr(1, 2), ":\\");
+  EXPECT_EQ(program.substr(program.size() - 14), "files_test.exe");
+  EXPECT_FALSE(ProgramFilePath(path, program.size()));  // no room for the zero
+
+  char before[MAX_PATH];
+  ASSERT_TRUE(CurrentDirectory(before, sizeof before));
+  ASSERT_TRUE(ChangeDirectory(dir.c_str()));
+  char now[MAX_PATH];
+  ASSERT_TRUE(CurrentDirectory(now, sizeof now));
+  EXPECT_STREQ(now, dir.c_str());
+  EXPECT_FALSE(CurrentDirectory(now, 4));
+  EXPECT_FALSE(ChangeDirectory(In("missing").c_str()));
+  ChangeDirectory(before);
+}
+
+TEST(Win32RootDirectory, OnlyADriveRootTakesANameWithoutSeparator) {
+  EXPECT_TRUE(IsRootDirectory("C:\\"));
+  EXPECT_FALSE(IsRootDirectory("C:"));
+  EXPECT_FALSE(IsRootDirectory("C:\\a"));
+  EXPECT_FALSE(IsRootDirectory("C:\\dir\\"));
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// show: the settings and the stations, never the key or a password in
+// the clear.
+#include <cstdint>
+#include <cstring>
+
+#include "app/app_state.h"
+#include "tools/brenko-config/commands.h"
+#include "tools/brenko-config/record_fields.h"
+
+namespace {
+
+std::string CommConfigLine(const SettingsBlock& s) {
+  uint32_t baud = 0;
+  std::memcpy(&baud, s.commConfig + kCommConfigBaudRate, sizeof baud);
+  return baud ? "commConfig=baud " + std::to_string(baud) : "commConfig=(port defaults)";
+}
+
+}  // namespace
+
+int RunShow(ToolSession& session, const Arguments& args) {
+  if (!args.empty()) return Fail(kExitBadInput, "show takes no arguments");
+  if (!session.Open()) return kExitFileError;
+  PrintLine("directory=" + session.dir());
+  if (session.fresh()) PrintLine("# no configuration saved yet: these are the defaults");
+  PrintLine(std::string("key=") + (app.encryptionKey[0] ? "******" : "(none)"));
+  for (const std::string& line : DescribeSettings(app.settings)) PrintLine(line);
+  PrintLine(CommConfigLine(app.settings));
+  StationSnapshot table = app.stations.Snapshot();
+  PrintLine("stations=" + std::to_string(table->size()));
+  for (size_t i = 0; i < table->size(); ++i) {
+    PrintLine("station " + std::to_string(i + 1) + ":");
+    for (const std::string& line : DescribeStation((*table)[i])) PrintLine("  " + line);
+  }
+  return kExitOk;
+}

@@ -1,0 +1,101 @@
+// Opening and saving the configuration of one program directory for
+// brenko-config, with the program's own loading and saving.
+#include "tools/brenko-config/tool_session.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app_state.h"
+#include "app/front_end.h"
+#include "config/config_file.h"
+#include "config/configuration.h"
+#include "config/key_store.h"
+#include "platform/files.h"
+#include "tools/brenko-config/terminal_text.h"
+
+namespace {
+
+#ifdef _WIN32
+constexpr char kProgramFile[] = "terminal.exe";
+#else
+constexpr char kProgramFile[] = "brenko-terminal";
+#endif
+
+// The program's message boxes become lines on standard error.
+class ConsoleFrontEnd : public FrontEnd {
+ public:
+  void StatusChanged(const char*, const char*) override {}
+  void CallerConnected() override {}
+  void ErrorBox(const char* text, const char*, bool) override { Fail(0, text); }
+};
+
+ConsoleFrontEnd consoleFrontEnd;
+
+// Start-up's state when there is no config.bin yet; loading is not used
+// then, since it would create the file even for a command that fails.
+void LoadDefaults() {
+  LoadKey(app.encryptionKey);
+  app.settings = SettingsBlock{};
+  app.settings.stationCount = 1;
+  app.stations.Replace(StationList(1, StationRecord{}));
+}
+
+}  // namespace
+
+void PrintLine(const std::string& cp1251) {
+  std::string text = ToTerminal(cp1251) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+int Fail(int code, const std::string& cp1251) {
+  std::string text = "brenko-config: " + ToTerminal(cp1251) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  return code;
+}
+
+bool ToolSession::Open() {
+  char path[256];
+  if (dir_.size() >= sizeof app.programDir || !ConfigFilePath(dir_.c_str(), path)) {
+    Fail(0, "the directory path is too long for config.bin: " + dir_);
+    return false;
+  }
+  if (!IsDirectory(dir_.c_str())) {
+    Fail(0, "no such directory: " + dir_);
+    return false;
+  }
+  std::strcpy(app.programDir, dir_.c_str());
+  app.frontEnd = &consoleFrontEnd;
+  if (!PathExists(path)) {
+    fresh_ = true;
+    LoadDefaults();
+    return true;
+  }
+  switch (LoadConfiguration()) {
+    case LoadResult::Loaded:
+      return true;
+    case LoadResult::Empty:
+      fresh_ = true;
+      return true;
+    case LoadResult::Unreadable:
+      Fail(0, std::string("cannot read ") + path);
+      return false;
+    case LoadResult::Damaged:
+      Fail(0, std::string(path) +
+                  " is damaged, cut short, or scrambled with another key than the stored one;"
+                  " nothing was written (restore it, or remove it to start afresh)");
+      return false;
+  }
+  return false;
+}
+
+bool ToolSession::Save() {
+  std::string program = dir_;
+  if (!IsRootDirectory(dir_.c_str())) program += kPathSeparator;
+  program += kProgramFile;
+  if (program.size() >= 255) program.clear();  // no autostart entry for an unusable path
+  if (SaveConfiguration(program.c_str())) return true;
+  char path[256] = {};
+  ConfigFilePath(dir_.c_str(), path);
+  Fail(0, std::string("cannot write ") + path);
+  return false;
+}

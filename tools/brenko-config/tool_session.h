@@ -1,0 +1,33 @@
+// One run of brenko-config on one program directory: opening its
+// configuration, saving it, and reporting to the user.
+#pragma once
+#include <string>
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFileError = 1;  // config.bin or the key store failed us
+inline constexpr int kExitBadInput = 2;   // the command line or the typed input was wrong
+
+// Prints a CP1251 line on standard output in the terminal's encoding.
+void PrintLine(const std::string& cp1251);
+// Prints "brenko-config: message" on standard error; returns `code`.
+int Fail(int code, const std::string& cp1251);
+
+class ToolSession {
+ public:
+  // `dir`: the program directory in CP1251.
+  explicit ToolSession(std::string dir) : dir_(std::move(dir)) {}
+  // Loads key, settings and stations into `app`. False (the reason already
+  // printed) when the directory or its config.bin cannot be used; a file
+  // that is damaged or scrambled with another key is never written over.
+  bool Open();
+  // Saves in the settings dialog's order; false (reason printed) on failure.
+  bool Save();
+
+  const std::string& dir() const { return dir_; }
+  // True when the directory holds no configuration yet.
+  bool fresh() const { return fresh_; }
+
+ private:
+  std::string dir_;
+  bool fresh_ = false;
+};

@@ -1,0 +1,187 @@
+// The real-time loop: the exchange on pseudo-terminals. One thread waits in
+// ppoll for program input, room to write, or the exchange's next event; a
+// closed device is looked at again every 50 ms, since its master reports a
+// hang-up without pause for as long as nobody holds it open.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "tools/modemsim/exchange.h"
+#include "tools/modemsim/modemsim.h"
+#include "tools/modemsim/pty_port.h"
+#include "tools/modemsim/transcript.h"
+
+namespace modemsim {
+namespace {
+
+constexpr SimTime kReopenCheck = Ms(50);
+// Timed wake-ups come at most once a millisecond: at 3360 bytes a second a
+// wake-up (and a pty write) per byte cost a tenth of a CPU, while a byte
+// arriving up to 1 ms late is within the line timing promised.
+constexpr SimTime kCoalesce = Ms(1);
+
+struct Port {
+  std::unique_ptr<PtyPort> pty;
+  bool open = false;
+  std::string unwritten;
+};
+
+timespec ToTimespec(SimTime t) {
+  auto ns = std::max<int64_t>(t.count(), 0);
+  return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
+
+}  // namespace
+
+struct Simulator::Impl {
+  Config config;
+  Transcript transcript;
+  SteadyClock clock;
+  std::vector<Port> ports;
+  std::unique_ptr<Exchange> exchange;
+  int stopPipe[2] = {-1, -1};
+  std::thread thread;
+  bool running = false;
+
+  bool Start(std::string& error);
+  void Stop();
+  void Run();
+  void WriteOutputs();
+  void ServePort(size_t i, short revents, SimTime now);
+  void CheckReopened(SimTime now);
+};
+
+bool Simulator::Impl::Start(std::string& error) {
+  error = ValidateConfig(config);
+  if (!error.empty()) return false;
+  if (!transcript.Open(config.logPath, config.logSink, error)) return false;
+  for (const ModemSpec& modem : config.modems) {
+    Port port;
+    port.pty = PtyPort::Create(modem.path, error);
+    if (!port.pty) {
+      ports.clear();  // removes the links made so far
+      return false;
+    }
+    transcript.Line("modem " + modem.number + ": " + modem.path + " -> " + port.pty->SlaveName());
+    ports.push_back(std::move(port));
+  }
+  if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error = std::string("pipe: ") + std::strerror(errno);
+    ports.clear();
+    return false;
+  }
+  exchange = std::make_unique<Exchange>(config, [this](const std::string& text) { transcript.Line(text); });
+  running = true;
+  thread = std::thread([this] { Run(); });
+  return true;
+}
+
+void Simulator::Impl::Stop() {
+  if (!running) return;
+  running = false;
+  char byte = 1;
+  (void)!write(stopPipe[1], &byte, 1);
+  thread.join();
+  ports.clear();
+  close(stopPipe[0]);
+  close(stopPipe[1]);
+  transcript.Line("stopped");
+}
+
+void Simulator::Impl::WriteOutputs() {
+  for (size_t i = 0; i < ports.size(); ++i) {
+    Port& port = ports[i];
+    std::string out = exchange->TakeOutput(i);
+    if (!port.open) continue;
+    port.unwritten += out;
+    port.pty->Write(port.unwritten);
+  }
+}
+
+void Simulator::Impl::ServePort(size_t i, short revents, SimTime now) {
+  Port& port = ports[i];
+  if (!(revents & (POLLIN | POLLHUP | POLLERR))) return;
+  std::string data;
+  if (port.pty->Read(data) == PtyPort::ReadResult::kData) {
+    exchange->Input(i, data, now);
+    return;  // a hang-up behind the data is seen on the next round
+  }
+  if (!(revents & (POLLHUP | POLLERR))) return;
+  port.open = false;
+  port.unwritten.clear();
+  port.pty->ResetForNextProgram();
+  exchange->PortClosed(i, now);
+}
+
+void Simulator::Impl::CheckReopened(SimTime now) {
+  for (size_t i = 0; i < ports.size(); ++i) {
+    if (ports[i].open || ports[i].pty->SlaveClosed()) continue;
+    ports[i].open = true;
+    exchange->PortOpened(i, now);
+  }
+}
+
+void Simulator::Impl::Run() {
+  std::vector<pollfd> fds;
+  std::vector<size_t> which;
+  SimTime nextReopenCheck{};
+  SimTime lastWake{};
+  for (;;) {
+    SimTime now = clock.Now();
+    if (now >= nextReopenCheck) {
+      CheckReopened(now);
+      nextReopenCheck = now + kReopenCheck;
+    }
+    exchange->RunUntil(now);
+    WriteOutputs();
+
+    fds.assign(1, pollfd{stopPipe[0], POLLIN, 0});
+    which.clear();
+    bool anyClosed = false;
+    for (size_t i = 0; i < ports.size(); ++i) {
+      if (!ports[i].open) {
+        anyClosed = true;
+        continue;
+      }
+      short events = 0;
+      if (exchange->WantsInput(i, now)) events |= POLLIN;
+      if (!ports[i].unwritten.empty()) events |= POLLOUT;
+      fds.push_back(pollfd{ports[i].pty->Fd(), events, 0});
+      which.push_back(i);
+    }
+    SimTime wake = exchange->NextWake(now);
+    if (anyClosed) wake = std::min(wake, nextReopenCheck);
+    if (wake != kNever) wake = std::max(wake, lastWake + kCoalesce);
+    timespec timeout = ToTimespec(wake - now);
+    int ready = ppoll(fds.data(), fds.size(), wake == kNever ? nullptr : &timeout, nullptr);
+    if (ready < 0 && errno != EINTR) {
+      transcript.Line(std::string("ppoll failed: ") + std::strerror(errno));
+      return;
+    }
+    if (fds[0].revents) return;
+    now = clock.Now();
+    if (ready == 0) lastWake = now;
+    for (size_t k = 1; k < fds.size(); ++k) ServePort(which[k - 1], fds[k].revents, now);
+  }
+}
+
+Simulator::Simulator(Config config) : impl_(std::make_unique<Impl>()) { impl_->config = std::move(config); }
+
+Simulator::~Simulator() { Stop(); }
+
+bool Simulator::Start(std::string* error) {
+  std::string reason;
+  if (impl_->running) return true;
+  bool ok = impl_->Start(reason);
+  if (!ok && error) *error = reason;
+  return ok;
+}
+
+void Simulator::Stop() { impl_->Stop(); }
+
+}  // namespace modemsim
