@@ -84,6 +84,19 @@ TEST_F(MainWindow, ClassAsRegistered) {
   EXPECT_FALSE(RegisterMainClass(GetModuleHandleA(nullptr)));
 }
 
+TEST_F(MainWindow, ClassTakesItsIconFromTheProgramsResources) {
+  std::string exe = std::string("Z:") + TERMINAL_EXE_PATH;
+  HMODULE terminal = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(terminal, nullptr) << exe;
+  ASSERT_TRUE(RegisterMainClass(terminal));
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  ASSERT_TRUE(GetClassInfoExA(terminal, "Brenko terminal Class", &wc));
+  EXPECT_NE(wc.hIcon, nullptr);
+  UnregisterClassA("Brenko terminal Class", terminal);
+  FreeLibrary(terminal);
+}
+
 TEST_F(MainWindow, HiddenDialogFrameWindowInTheMiddleOfTheDesktop) {
   ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
   EXPECT_EQ(FindWindowA("Brenko terminal Class", "Brenko terminal"), ui.mainWindow);
