@@ -236,16 +236,16 @@ def modem_at_rest(n):
     return im
 
 
+# The envelope of the alert; the light runs along its edge, from (1, 4) to (14, 12).
+EDGE_X0, EDGE_Y0, EDGE_X1, EDGE_Y1 = 1, 4, 14, 12
+
+
 def envelope16(im):
     im.rect(EDGE_X0, EDGE_Y0, EDGE_X1, EDGE_Y1, WHITE)
     im.frame(EDGE_X0, EDGE_Y0, EDGE_X1, EDGE_Y1, K)
     im.line(2, 5, 7, 9, GRAY)
     im.line(13, 5, 8, 9, GRAY)
     im.rect(11, 6, 12, 7, RED)                          # the stamp
-
-
-# The light runs along the envelope's edge, from (1, 4) to (14, 12).
-EDGE_X0, EDGE_Y0, EDGE_X1, EDGE_Y1 = 1, 4, 14, 12
 
 
 def edge_point(t):
@@ -524,6 +524,9 @@ class Canvas:
     """Client-coordinate drawing on the skin, plus the window's silhouette."""
 
     def __init__(self, edge):
+        # Everything starts in the outline colour, not the cut-away one, so
+        # smoothed edges at the silhouette fade into the outline instead of
+        # leaving a fringe of the background colour around the window.
         self.w, self.h = FACE_W, FACE_H
         self.rgb = [edge] * (self.w * self.h)
         self.solid = [False] * (self.w * self.h)
@@ -563,6 +566,7 @@ class Canvas:
         return out
 
 
+# A 5 x 7 font, only the letters the face spells.
 FONT = {
     'A': [' ### ', '#   #', '#   #', '#####', '#   #', '#   #', '#   #'],
     'B': ['#### ', '#   #', '#   #', '#### ', '#   #', '#   #', '#### '],

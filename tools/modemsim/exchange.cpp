@@ -60,7 +60,8 @@ struct Exchange::Event {
 Exchange::Exchange(const Config& config, NoteSink note) : config_(config), note_(std::move(note)) {
   for (size_t i = 0; i < config_.modems.size(); ++i) {
     modems_.push_back(std::make_unique<Modem>(i, config_.modems[i], *this));
-    numbers_[*DialNumber(config_.modems[i].number)] = i;
+    // A number that is no number (the config was not validated) cannot be called.
+    if (auto number = DialNumber(config_.modems[i].number)) numbers_.emplace(*number, i);
   }
 }
 
