@@ -71,7 +71,10 @@ def run(build, root, rate_bps, rtt_ms, size, seed):
         rx_log, tx_log = os.path.join(root, "rx.strace"), os.path.join(root, "tx.strace")
         rx = procs.Child(traced(b.argv(), rx_log), env=b.env(), stderr_path=os.path.join(root, "rx.err"))
         tx = procs.Child(traced(a.argv(), tx_log), env=a.env(), stderr_path=os.path.join(root, "tx.err"))
-        rx_pid, tx_pid = procs.traced_child_pid(rx.popen.pid), procs.traced_child_pid(tx.popen.pid)
+        rx_pid = procs.traced_child_pid(rx.popen.pid, "brenko-terminal")
+        tx_pid = procs.traced_child_pid(tx.popen.pid, "brenko-terminal")
+        if not rx_pid or not tx_pid:
+            raise RuntimeError("strace did not start brenko-terminal")
         for side in (rx, tx):
             if not side.wait_for(READY, 60):
                 raise RuntimeError("program did not reach auto-answer:\n" + side.output())

@@ -64,18 +64,24 @@ class Child:
         self._reader.join(5)
 
 
-def traced_child_pid(tracer_pid, timeout=10):
-    """The pid of the program that strace (tracer_pid) started."""
+def traced_child_pid(tracer_pid, program, timeout=10):
+    """The pid of `program` once strace (tracer_pid) has started it; strace
+    may run short-lived children of its own first."""
     path = f"/proc/{tracer_pid}/task/{tracer_pid}/children"
     deadline = time.time() + timeout
     while time.time() < deadline:
         try:
             with open(path) as f:
                 kids = f.read().split()
-            if kids:
-                return int(kids[0])
         except FileNotFoundError:
             return None
+        for kid in kids:
+            try:
+                with open(f"/proc/{kid}/cmdline", "rb") as f:
+                    if os.path.basename(f.read().split(b"\0")[0]) == program.encode():
+                        return int(kid)
+            except FileNotFoundError:
+                pass
         time.sleep(0.02)
     return None
 
