@@ -13,7 +13,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from harness import own_call, peers, report, resident, scan  # noqa: E402
+from harness import drain_call, own_call, peers, report, resident, scan  # noqa: E402
 
 RATES = [2400, 9600, 14400, 28800, 33600]
 RTTS = [0, 40, 100, 150]
@@ -23,7 +23,7 @@ SCALING_SIZES = [10_000, 100_000, MB, 10 * MB]
 
 def parse(argv):
     p = argparse.ArgumentParser(prog="bench/run", description=__doc__)
-    p.add_argument("--build", required=True)
+    p.add_argument("--build")
     p.add_argument("--out", help="where REPORT.md and transfer.png go (default: bench/)")
     p.add_argument("--runs", type=int, default=3)
     p.add_argument("--jobs", type=int, default=os.cpu_count())
@@ -34,6 +34,10 @@ def parse(argv):
                    help="leave out scaling sizes whose transfer would take longer (0: none)")
     p.add_argument("--idle-seconds", type=float, default=60)
     p.add_argument("--smoke", action="store_true", help="a short run of everything (about 20 s)")
+    p.add_argument("--before", help="results.json of an earlier run, shown beside this one's")
+    p.add_argument("--only", help="run only these kinds (own,zmodem,kermit,scaling,drain,idle,scan)")
+    p.add_argument("--report-only", metavar="RESULTS", nargs="+",
+                   help="write the report from results.json files (their runs joined), measure nothing")
     return p.parse_args(argv)
 
 
@@ -67,10 +71,15 @@ def plan(args):
                 continue
             for run in range(runs):
                 jobs.append(("scaling", dict(rate_bps=33600, rtt_ms=40, size=size, seed=100 + run), seconds + 25))
+    drain_files = 20 if args.smoke else 1000
+    for run in range(1 if args.smoke else args.runs):
+        jobs.append(("drain", dict(files=drain_files, size=100, rate_bps=33600, rtt_ms=0), drain_files * 0.3 + 30))
     idle = 3 if args.smoke else args.idle_seconds
     for interval in (1, 0):
         for run in range(runs):
             jobs.append(("idle", dict(check_interval=interval, seconds=idle), idle + 15))
+    if args.only:
+        jobs = [job for job in jobs if job[0] in args.only.split(",")]
     jobs.sort(key=lambda job: -job[2])  # the longest first packs the runs best
     return jobs
 
@@ -80,6 +89,10 @@ def execute(args, job, scratch):
     root = tempfile.mkdtemp(prefix=f"{kind}-", dir=scratch)
     if kind in ("own", "scaling"):
         result = own_call.run(args.build, root, **params)
+    elif kind == "drain":
+        result = drain_call.run(args.build, root, **params)
+        if result["calls"] != 1 or result["left_in_outbox"] or result["delivered"] != params["files"]:
+            raise RuntimeError(f"the outbox did not drain intact in one call: {result}")
     elif kind == "idle":
         result = resident.run(args.build, root, **params)
     else:
@@ -99,20 +112,37 @@ def machine():
             "load": os.getloadavg()}
 
 
+def load(path):
+    with open(path) as f:
+        return json.load(f)
+
+
 def main(argv):
     args = parse(argv[1:])
     out = args.out or (tempfile.mkdtemp(prefix="bench-smoke-") if args.smoke
                        else os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     os.makedirs(out, exist_ok=True)
+    before = load(args.before) if args.before else None
+    if args.report_only:
+        results = load(args.report_only[0])
+        for more in args.report_only[1:]:
+            extra = load(more)
+            results["runs"] += extra["runs"]
+            results["failures"] += extra["failures"]
+            results["command"] += "; " + extra["command"]
+        report.write(out, results, before)
+        return 0
     scratch = tempfile.mkdtemp(prefix="brenko-bench-")
     results = {"args": vars(args), "command": "bench/run " + shlex.join(argv[3:]),
                "machine_before": machine(), "started": time.strftime("%Y-%m-%d %H:%M:%S %Z"),
                "runs": [], "failures": []}
     # The scan figures are processor-bound: measured before the line runs start.
-    results["scan"] = [scan.run(args.build, os.path.join(scratch, f"scan{i}"), quick=args.smoke)
-                       for i in range(1 if args.smoke else args.runs)]
+    results["scan"] = [] if args.only and "scan" not in args.only.split(",") else \
+        [scan.run(args.build, os.path.join(scratch, f"scan{i}"), quick=args.smoke)
+         for i in range(1 if args.smoke else args.runs)]
     jobs = plan(args)
-    print(f"bench: {len(jobs)} runs, {args.jobs} at a time; longest about {jobs[0][2]:.0f} s", flush=True)
+    if jobs:
+        print(f"bench: {len(jobs)} runs, {args.jobs} at a time; longest about {jobs[0][2]:.0f} s", flush=True)
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = {pool.submit(execute, args, job, scratch): job for job in jobs}
         for done in concurrent.futures.as_completed(futures):
@@ -127,7 +157,7 @@ def main(argv):
     results["finished"] = time.strftime("%Y-%m-%d %H:%M:%S %Z")
     with open(os.path.join(out, "results.json"), "w") as f:
         json.dump(results, f, indent=1)
-    report.write(out, results)
+    report.write(out, results, before)
     shutil.rmtree(scratch, ignore_errors=True)
     print(f"bench: wrote {os.path.join(out, 'REPORT.md')}", flush=True)
     return 1 if results["failures"] else 0

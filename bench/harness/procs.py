@@ -73,15 +73,15 @@ def traced_child_pid(tracer_pid, program, timeout=10):
         try:
             with open(path) as f:
                 kids = f.read().split()
-        except FileNotFoundError:
+        except OSError:
             return None
         for kid in kids:
             try:
                 with open(f"/proc/{kid}/cmdline", "rb") as f:
                     if os.path.basename(f.read().split(b"\0")[0]) == program.encode():
                         return int(kid)
-            except FileNotFoundError:
-                pass
+            except OSError:
+                pass  # a short-lived child of strace, gone already
         time.sleep(0.02)
     return None
 

@@ -38,7 +38,7 @@ def verdict(ok):
     return "met" if ok else "**missed**"
 
 
-def transfer_section(runs, lines):
+def transfer_section(runs, lines, before=None):
     own = [r for r in runs if r["kind"] == "own"]
     keys = sorted({(r["rate_bps"], r["rtt_ms"]) for r in own})
     lines += ["## Transfer efficiency", "",
@@ -47,14 +47,16 @@ def transfer_section(runs, lines):
               "Limit = 246 bytes per (10 ms + 256-byte frame + 2-byte ack + round trip). "
               "Whole call = the dial command to the line's hang-up (modemsim's transcript).", "",
               "| bit/s | RTT ms | file bytes | runs | data bytes/s | of line rate | limit bytes/s | of limit "
-              "| whole call s | outside transfer s |",
-              "|---|---|---|---|---|---|---|---|---|---|"]
+              "| whole call s | outside transfer s |" + (" of limit before |" if before else ""),
+              "|---|---|---|---|---|---|---|---|---|---|" + ("---|" if before else "")]
     for rate, rtt in keys:
         rs = select(runs, "own", rate_bps=rate, rtt_ms=rtt)
         lines.append(f"| {rate} | {rtt} | {rs[0]['size']} | {len(rs)} | {spread([r['bytes_per_s'] for r in rs])} "
                      f"| {pct([r['of_line'] for r in rs])} | {block_limit(rate // 10, rtt / 1000):.0f} "
                      f"| {pct([r['of_limit'] for r in rs])} | {spread([r['whole_call_s'] for r in rs], '{:.1f}')} "
-                     f"| {spread([r['outside_s'] for r in rs], '{:.1f}')} |")
+                     f"| {spread([r['outside_s'] for r in rs], '{:.1f}')} |"
+                     + (f" {pct([r['of_limit'] for r in select(before, 'own', rate_bps=rate, rtt_ms=rtt)])} |"
+                        if before else ""))
     if own:
         lines += ["", "Outside the transfer (medians over all runs of the table): "
                   f"dial to CONNECT {median_of(own, 'dial_to_connect_s'):.1f} s, "
@@ -111,18 +113,21 @@ def resident_section(runs, lines):
     lines.append("")
 
 
-def scan_section(scans, lines):
+def scan_section(scans, lines, before=None):
     lines += ["## Scan cost", "",
               "bench/scan_bench (links the core; its stations' directories on the same disk as the work tree). "
               "A tick with nothing to send is OnCheckTimer itself; a tick that finds a file is the same outbox "
               "scan and inbox check without starting the call thread. Each figure: the median over the "
               "program's runs of its per-tick median, with the smallest min and largest max.", "",
-              "| case | runs | median us | min us | max us |", "|---|---|---|---|---|"]
+              "| case | runs | median us | min us | max us |" + (" median us before |" if before else ""),
+              "|---|---|---|---|---|" + ("---|" if before else "")]
     names = list(scans[0]) if scans else []
     for name in names:
         meds = [s[name]["median_us"] for s in scans if name in s]
         lines.append(f"| {name} | {len(meds)} | {statistics.median(meds):.1f} "
-                     f"| {min(s[name]['min_us'] for s in scans):.1f} | {max(s[name]['max_us'] for s in scans):.1f} |")
+                     f"| {min(s[name]['min_us'] for s in scans):.1f} | {max(s[name]['max_us'] for s in scans):.1f} |"
+                     + (f" {statistics.median(s[name]['median_us'] for s in before if name in s):.1f} |"
+                        if before and any(name in s for s in before) else (" - |" if before else "")))
     lines.append("")
 
 
@@ -140,6 +145,23 @@ def scaling_section(runs, lines):
                      f"| {spread([r['bytes_per_s'] for r in s])} | {pct([r['of_limit'] for r in s])} "
                      f"| {spread([r['tx_rss_kb'] for r in s])} / {spread([r['rx_rss_kb'] for r in s])} |")
     lines.append("")
+
+
+def drain_section(runs, lines):
+    rs = [r for r in runs if r["kind"] == "drain"]
+    if not rs:
+        return
+    r0 = rs[0]
+    lines += [f"## Draining an outbox of {r0['files']} files in one call", "",
+              f"{r0['files']} files of {r0['size']} random bytes put into A's outbox at once, "
+              f"{r0['rate_bps']} bit/s, {r0['rtt_ms']} ms round trip. Per file = the interval between two "
+              "file-header frames leaving A (the file's exchange, its deletion and the forced scan for the next).", "",
+              "| runs | calls | files delivered intact | left in outbox | per file s | first tenth s | last tenth s "
+              "| peak RSS KB A / B |", "|---|---|---|---|---|---|---|---|",
+              f"| {len(rs)} | {spread([r['calls'] for r in rs])} | {spread([r['delivered'] for r in rs])} "
+              f"| {spread([r['left_in_outbox'] for r in rs])} | {spread([r['per_file_s'] for r in rs], '{:.3f}')} "
+              f"| {spread([r['first_tenth_s'] for r in rs], '{:.3f}')} | {spread([r['last_tenth_s'] for r in rs], '{:.3f}')} "
+              f"| {spread([r['tx_rss_kb'] for r in rs])} / {spread([r['rx_rss_kb'] for r in rs])} |", ""]
 
 
 def goals_section(results, lines):
@@ -169,6 +191,14 @@ def goals_section(results, lines):
         first, last = (statistics.median(x) for x in zip(*drains))
         lines.append(f"| forced scan per file does not grow as the outbox drains | first tenth {first:.0f} us, "
                      f"last tenth {last:.0f} us | {verdict(last <= first * 1.1)} |")
+    drained = [r for r in runs if r["kind"] == "drain"]
+    if drained:
+        first = statistics.median(r["first_tenth_s"] for r in drained)
+        last = statistics.median(r["last_tenth_s"] for r in drained)
+        one_call = all(r["calls"] == 1 and r["left_in_outbox"] == 0 for r in drained)
+        lines.append(f"| a {drained[0]['files']}-file outbox drains in one call, per-file time flat | "
+                     f"calls {sorted({r['calls'] for r in drained})}, per file {first:.3f} s first tenth, "
+                     f"{last:.3f} s last tenth | {verdict(one_call and last <= first * 1.1)} |")
     lines.append("")
 
 
@@ -207,7 +237,7 @@ def plot(out, runs):
     return png
 
 
-def write(out, results):
+def write(out, results, before=None):
     runs = results["runs"]
     m0, m1 = results["machine_before"], results["machine_after"]
     lines = ["# Benchmarks of Brenko terminal", "",
@@ -221,11 +251,15 @@ def write(out, results):
     if os.path.exists(os.path.join(out, "transfer.png")) or runs:
         lines += ["![transfer rates](transfer.png)", ""]
     goals_section(results, lines)
-    keys = transfer_section(runs, lines)
+    if before:
+        lines += [f"Columns marked \"before\" come from `{before['command']}` run with the program as it was "
+                  "before the changes told of under Findings, at the same time on the same machine.", ""]
+    keys = transfer_section(runs, lines, before["runs"] if before else None)
     peers_section(runs, keys, lines)
     scaling_section(runs, lines)
+    drain_section(runs, lines)
     resident_section(runs, lines)
-    scan_section(results["scan"], lines)
+    scan_section(results["scan"], lines, before["scan"] if before else None)
     if results["failures"]:
         lines += ["## Runs that failed", ""] + [f"- {f['kind']} {f['params']}: "
                                                 f"{f['error'].strip().splitlines()[-1]}" for f in results["failures"]] + [""]
