@@ -11,3 +11,7 @@ add_library(brenko_config_tool STATIC ${CONFIG_TOOL_SRC})
 target_link_libraries(brenko_config_tool PUBLIC ${BRENKO_LIBS})
 add_executable(brenko-config ${CMAKE_SOURCE_DIR}/tools/brenko-config/main.cpp)
 target_link_libraries(brenko-config PRIVATE brenko_config_tool)
+
+# The .rc file names its icons; rebuild it when res/draw.py redraws them.
+file(GLOB RC_ICONS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/icons/*.ico)
+set_source_files_properties(${RC_FILES} PROPERTIES OBJECT_DEPENDS "${RC_ICONS}")

@@ -193,185 +193,219 @@ def inside(points, x, y):
 # ---------------------------------------------------------------------------
 # The icons
 
+def handset(im, x0, y, x1, r):
+    """A handset seen from above: two round ends joined by the handle."""
+    im.disc(x0, y, r, K)
+    im.disc(x1, y, r, K)
+    im.rect(int(x0), int(y - r * 0.55), int(x1), int(y + r * 0.45), K)
+    im.rect(int(x0) + 1, int(y - r * 0.55) + 1, int(x1) - 1, int(y - r * 0.55) + 1, GRAY)
+
+
 def modem_at_rest(n):
-    """The program's own icon: a modem with its handset in the cradle."""
+    """The program's own icon: a modem with its handset in the coupler."""
     im = Icon(n)
     if n == 32:
-        im.bevel(1, 15, 30, 27, SILVER)
-        im.rect(3, 22, 28, 25, GRAY)          # front panel
-        im.rect(3, 22, 28, 22, K)
-        for x, c in ((5, LIME), (8, LIME), (11, RED), (14, YELLOW)):
-            im.rect(x, 23, x + 1, 24, c)
-        im.rect(20, 23, 27, 23, SILVER)       # vents
-        im.rect(20, 25, 27, 25, SILVER)
-        im.rect(2, 28, 5, 29, K)              # feet
-        im.rect(26, 28, 29, 29, K)
-        # the cups and the handset lying in them
-        for cx in (8, 24):
-            im.rect(cx - 5, 12, cx + 4, 14, GRAY)
-            im.rect(cx - 5, 12, cx + 4, 12, K)
-        im.disc(8, 9, 5.2, K)
-        im.disc(24, 9, 5.2, K)
-        im.rect(7, 3, 25, 7, K)
-        im.rect(9, 4, 23, 4, GRAY)            # highlight along the handle
-        im.rect(4, 7, 7, 7, GRAY)
-        im.rect(21, 7, 24, 7, GRAY)
-        im.outline(K)
+        im.bevel(1, 14, 30, 28, SILVER)                 # the body
+        im.rect(2, 15, 29, 15, WHITE)
+        for cx in (8.5, 23.5):                          # the cups
+            im.disc(cx, 13.5, 6.6, K)
+            im.disc(cx, 13.5, 5.6, GRAY)
+        handset(im, 8.5, 11.5, 23.5, 4.6)
+        im.put(7, 10, GRAY)
+        im.put(22, 10, GRAY)
+        im.rect(4, 21, 16, 24, K)                       # the lamps
+        for x, c in ((5, LIME), (8, LIME), (11, YELLOW), (14, RED)):
+            im.rect(x, 22, x + 1, 23, c)
+        for y in (21, 23, 25):                          # the grille
+            im.rect(19, y, 27, y, GRAY)
+            im.rect(19, y + 1, 27, y + 1, WHITE)
+        im.rect(2, 29, 6, 30, K)                        # the feet
+        im.rect(25, 29, 29, 30, K)
     else:
-        im.bevel(0, 8, 15, 14, SILVER)
-        im.rect(2, 11, 13, 12, GRAY)
-        im.put(3, 11, LIME)
-        im.put(5, 11, LIME)
-        im.put(7, 11, RED)
-        im.disc(4, 5, 3.0, K)
-        im.disc(12, 5, 3.0, K)
-        im.rect(3, 1, 13, 3, K)
-        im.rect(5, 2, 11, 2, GRAY)
-        im.rect(1, 7, 6, 7, GRAY)
-        im.rect(9, 7, 14, 7, GRAY)
+        im.bevel(0, 7, 15, 14, SILVER)
+        for cx in (4, 12):
+            im.disc(cx, 7, 3.4, GRAY)
+        handset(im, 4, 5.5, 12, 2.6)
+        im.rect(2, 10, 9, 11, K)
+        im.put(3, 10, LIME)
+        im.put(5, 10, LIME)
+        im.put(7, 10, RED)
+        im.rect(11, 10, 13, 10, GRAY)
+        im.rect(11, 12, 13, 12, GRAY)
     return im
 
 
 def envelope16(im):
-    im.rect(2, 4, 13, 11, WHITE)
-    im.frame(2, 4, 13, 11, K)
-    im.line(3, 5, 7, 8, GRAY)
-    im.line(12, 5, 8, 8, GRAY)
-    im.line(3, 10, 6, 8, SILVER)
-    im.line(12, 10, 9, 8, SILVER)
-    im.rect(10, 6, 11, 7, RED)                # stamp
+    im.rect(EDGE_X0, EDGE_Y0, EDGE_X1, EDGE_Y1, WHITE)
+    im.frame(EDGE_X0, EDGE_Y0, EDGE_X1, EDGE_Y1, K)
+    im.line(2, 5, 7, 9, GRAY)
+    im.line(13, 5, 8, 9, GRAY)
+    im.rect(11, 6, 12, 7, RED)                          # the stamp
 
 
-def pulse_point(step, steps=10):
-    """A point on the rounded track around the envelope, clockwise from the
-    top centre, at step of steps."""
-    cx, cy, hx, hy = 7.5, 7.5, 6.6, 6.0
-    a = 2 * math.pi * step / steps - math.pi / 2
-    # superellipse: close to the envelope's rectangle, still smooth
-    c, s = math.cos(a), math.sin(a)
-    ex = 0.5
-    x = cx + hx * math.copysign(abs(c) ** ex, c)
-    y = cy + hy * math.copysign(abs(s) ** ex, s)
-    return x, y
+# The light runs along the envelope's edge, from (1, 4) to (14, 12).
+EDGE_X0, EDGE_Y0, EDGE_X1, EDGE_Y1 = 1, 4, 14, 12
+
+
+def edge_point(t):
+    """The pixel at fraction t (0..1, wrapping) of the way clockwise round
+    the envelope's edge, starting at its top left corner."""
+    w, h = EDGE_X1 - EDGE_X0, EDGE_Y1 - EDGE_Y0
+    d = (t % 1.0) * 2 * (w + h)
+    if d < w:
+        return EDGE_X0 + d, EDGE_Y0
+    d -= w
+    if d < h:
+        return EDGE_X1, EDGE_Y0 + d
+    d -= h
+    if d < w:
+        return EDGE_X1 - d, EDGE_Y1
+    return EDGE_X0, EDGE_Y1 - (d - w)
 
 
 def blink_frame(k):
-    """Frame k (0..9) of the inbox alert: a light runs round the envelope."""
+    """Frame k (0..9) of the inbox alert: a light runs round the envelope's
+    edge, its tail fading behind it."""
     im = Icon(16)
     envelope16(im)
-    for back, (r, c) in enumerate(((1.6, YELLOW), (1.2, RED), (0.9, MAROON))):
-        x, y = pulse_point(k - back)
-        im.disc(x, y, r, c)
+    for back, c in ((0.12, MAROON), (0.08, RED), (0.04, RED)):
+        x, y = edge_point(k / 10 - back)
+        im.rect(round(x), round(y), round(x), round(y), c)
+    x, y = (round(v) for v in edge_point(k / 10))
+    im.rect(x - 2, y - 2, x + 2, y + 2, K)
+    im.rect(x - 1, y - 1, x + 1, y + 1, YELLOW)
+    im.put(x, y, WHITE)
     return im
 
 
+def monitor(im, x0, y0):
+    im.bevel(x0, y0, x0 + 12, y0 + 10, SILVER)
+    im.rect(x0 + 2, y0 + 2, x0 + 10, y0 + 7, NAVY)
+    im.rect(x0 + 3, y0 + 3, x0 + 6, y0 + 3, AQUA)
+    im.rect(x0 + 3, y0 + 5, x0 + 8, y0 + 5, TEAL)
+    im.rect(x0 + 5, y0 + 11, x0 + 7, y0 + 11, GRAY)
+    im.bevel(x0 + 1, y0 + 12, x0 + 11, y0 + 14, SILVER, WHITE, GRAY)
+
+
 def stations_linked():
-    """Two stations and the line between them (About, the stations frame)."""
+    """Two stations and a letter on the line between them."""
     im = Icon(32)
-    for x0, y0 in ((1, 2), (16, 13)):
-        im.bevel(x0, y0, x0 + 14, y0 + 11, SILVER)
-        im.rect(x0 + 2, y0 + 2, x0 + 12, y0 + 8, NAVY)
-        im.rect(x0 + 3, y0 + 3, x0 + 7, y0 + 3, AQUA)
-        im.rect(x0 + 3, y0 + 5, x0 + 9, y0 + 5, TEAL)
-        im.rect(x0 + 5, y0 + 12, x0 + 9, y0 + 13, GRAY)
-        im.rect(x0 + 3, y0 + 14, x0 + 11, y0 + 15, SILVER)
-        im.frame(x0 + 3, y0 + 14, x0 + 11, y0 + 15, K)
-    bolt = [(4, 24), (12, 20), (10, 23), (15, 21), (6, 29), (8, 26)]
-    im.polygon(bolt, YELLOW)
-    for x, y in bolt:
-        pass
-    im.line(17, 2, 27, 2, GRAY)               # the phone line overhead
-    im.line(27, 2, 29, 4, GRAY)
-    im.line(29, 4, 29, 11, GRAY)
-    im.outline(K)
+    monitor(im, 0, 16)
+    monitor(im, 19, 16)
+    for i in range(25):                                 # the line, an arc
+        a = math.pi * i / 24
+        x = 15.5 - 10 * math.cos(a)
+        y = 15 - 9 * math.sin(a)
+        if i % 3 != 2:
+            im.put(int(x), int(y), RED)
+    im.rect(10, 2, 21, 9, WHITE)                        # the letter
+    im.frame(10, 2, 21, 9, K)
+    im.line(11, 3, 15, 6, GRAY)
+    im.line(20, 3, 16, 6, GRAY)
+    im.rect(18, 4, 19, 5, RED)
     return im
 
 
 def key():
     im = Icon(32)
-    im.disc(10, 10, 7.5, YELLOW)
-    im.disc(10, 10, 3.0, CLEAR)
-    im.ring(10, 10, 5.0, 7.5, YELLOW)
-    for i in range(15):                       # the shaft, down to the right
-        im.rect(14 + i, 14 + i, 15 + i, 15 + i, YELLOW)
-        im.put(15 + i, 14 + i, OLIVE)
-    im.polygon([(21, 24), (24, 21), (27, 24), (24, 27)], YELLOW)
-    im.polygon([(25, 28), (28, 25), (30, 27), (27, 30)], YELLOW)
-    im.ring(10, 10, 5.0, 6.2, OLIVE)
-    im.disc(7, 6, 1.5, WHITE)
-    im.outline(K)
+    im.disc(9, 16, 7.6, K)                              # the bow
+    im.disc(9, 16, 6.6, YELLOW)
+    im.ring(9, 16, 4.6, 6.6, YELLOW)
+    im.ring(9.8, 16.8, 5.2, 6.6, OLIVE)
+    im.disc(9, 16, 3.6, K)
+    im.disc(9, 16, 2.6, CLEAR)
+    im.put(6, 11, WHITE)
+    im.put(5, 12, WHITE)
+    im.rect(15, 14, 30, 18, K)                          # the shaft
+    im.rect(16, 15, 29, 16, YELLOW)
+    im.rect(16, 17, 29, 17, OLIVE)
+    im.rect(16, 15, 28, 15, WHITE)
+    for x in (21, 26):                                  # the teeth
+        im.rect(x, 18, x + 3, 23, K)
+        im.rect(x + 1, 18, x + 2, 22, YELLOW)
+        im.rect(x + 2, 19, x + 2, 22, OLIVE)
+    im.rect(15, 15, 16, 17, YELLOW)
     return im
 
 
 def modem_box():
-    """A modem on its cable (the modem settings)."""
+    """A modem on its serial cable (the modem settings)."""
     im = Icon(32)
-    im.polygon([(4, 12), (10, 7), (31, 7), (26, 12)], WHITE)      # top
-    im.polygon([(26, 12), (31, 7), (31, 19), (26, 24)], GRAY)     # side
-    im.rect(4, 12, 25, 24, SILVER)                               # front
-    im.rect(6, 19, 23, 21, K)
-    for x, c in ((8, LIME), (11, LIME), (14, RED), (17, YELLOW)):
-        im.put(x, 20, c)
-        im.put(x + 1, 20, c)
-    im.line(12, 9, 26, 9, SILVER)
-    im.line(4, 12, 25, 12, K)
-    im.line(26, 12, 31, 7, K)
-    im.line(26, 12, 26, 24, K)
-    # the cable to the serial plug
-    im.line(4, 16, 1, 16, K)
-    im.rect(0, 16, 1, 28, K)
-    im.rect(0, 27, 8, 28, K)
-    im.bevel(8, 25, 15, 30, SILVER)
-    im.rect(10, 27, 13, 28, K)
-    im.outline(K)
+    im.polygon([(3, 11), (9, 5), (31, 5), (25, 11)], WHITE)     # top
+    im.polygon([(25, 11), (31, 5), (31, 17), (25, 23)], GRAY)   # side
+    im.rect(3, 11, 25, 23, SILVER)                              # front
+    im.line(3, 11, 25, 11, K)
+    im.line(9, 5, 31, 5, K)
+    im.line(3, 11, 9, 5, K)
+    im.line(25, 11, 31, 5, K)
+    im.line(31, 5, 31, 17, K)
+    im.line(31, 17, 25, 23, K)
+    im.frame(3, 11, 25, 23, K)
+    im.line(12, 8, 26, 8, SILVER)
+    im.rect(5, 17, 17, 19, K)
+    for x, c in ((6, LIME), (9, LIME), (12, YELLOW), (15, RED)):
+        im.rect(x, 18, x + 1, 18, c)
+    im.rect(19, 17, 23, 17, GRAY)
+    im.rect(19, 19, 23, 19, GRAY)
+    im.rect(1, 16, 2, 27, K)                            # the cable
+    im.rect(1, 26, 9, 27, K)
+    im.polygon([(9, 24), (21, 24), (19, 30), (11, 30)], SILVER)   # DB-9 plug
+    im.line(9, 24, 21, 24, K)
+    im.line(9, 24, 11, 30, K)
+    im.line(21, 24, 19, 30, K)
+    im.line(11, 30, 19, 30, K)
+    for x in (12, 14, 16, 18):
+        im.put(x, 26, K)
+    for x in (13, 15, 17):
+        im.put(x, 28, K)
     return im
 
 
 def desk_phone():
     """A dial telephone (the dialing settings)."""
     im = Icon(32)
-    im.polygon([(7, 11), (25, 11), (30, 28), (2, 28)], RED)
-    im.polygon([(7, 11), (25, 11), (27, 17), (5, 17)], RED)
-    im.rect(2, 27, 29, 28, MAROON)
-    im.line(8, 12, 23, 12, WHITE)
-    im.disc(16, 20.5, 6.5, WHITE)
-    for i in range(8):                        # finger holes of the dial
-        a = math.radians(-60 + i * 33)
-        im.disc(16 + 4.3 * math.cos(a), 20.5 + 4.3 * math.sin(a), 1.1, GRAY)
-    im.disc(16, 20.5, 1.6, RED)
-    # the handset across the top
-    im.disc(5.5, 7, 3.6, K)
-    im.disc(26.5, 7, 3.6, K)
-    im.rect(5, 2, 27, 5, K)
-    im.rect(7, 3, 25, 3, GRAY)
-    im.outline(K)
+    im.polygon([(7, 12), (25, 12), (30.5, 29), (1.5, 29)], K)
+    im.polygon([(8, 13), (24, 13), (29, 28), (3, 28)], RED)
+    im.rect(3, 26, 28, 28, MAROON)
+    im.line(8, 13, 23, 13, WHITE)
+    im.disc(16, 20, 6.8, K)
+    im.disc(16, 20, 5.9, WHITE)
+    for i in range(8):                                  # finger holes
+        a = math.radians(-75 + i * 33)
+        im.disc(16 + 3.8 * math.cos(a), 20 + 3.8 * math.sin(a), 1.0, GRAY)
+    im.disc(16, 20, 1.5, RED)
+    handset(im, 6.5, 7.5, 25.5, 4.4)                    # on its cradle
+    im.rect(4, 11, 8, 12, K)
+    im.rect(24, 11, 28, 12, K)
     return im
 
 
-def gear_and_wrench():
-    """A gear and a wrench (the service switches)."""
-    im = Icon(32)
-    cx, cy = 13, 13
+def gear(im, cx, cy, teeth, r_out, r_in, hole, face, shade):
     pts = []
-    for i in range(32):
-        a = 2 * math.pi * i / 32
-        r = 11.5 if (i // 2) % 2 == 0 else 8.5
-        pts.append((cx + r * math.cos(a + math.pi / 16),
-                    cy + r * math.sin(a + math.pi / 16)))
-    im.polygon(pts, SILVER)
-    im.ring(cx, cy, 5.5, 7.0, GRAY)
-    im.disc(cx, cy, 3.2, CLEAR)
-    im.disc(cx - 3, cy - 5, 1.2, WHITE)
-    # wrench from bottom right
-    for i in range(11):
-        im.rect(17 + i, 27 - i, 19 + i, 29 - i, NAVY)
-    im.disc(28.5, 16.5, 3.6, NAVY)
-    im.polygon([(28, 12), (32, 12), (32, 16), (28.5, 16.5)], CLEAR)
-    im.disc(18, 28, 2.4, NAVY)
-    im.line(18, 26, 27, 17, BLUE)
-    im.outline(K)
-    return im
+    for i in range(teeth * 4):
+        a = 2 * math.pi * i / (teeth * 4) + math.pi / (teeth * 4)
+        r = r_out if (i // 2) % 2 == 0 else r_in
+        pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
+    im.polygon(pts, face)
+    im.ring(cx + 0.7, cy + 0.7, hole + 1.5, hole + 2.5, shade)
+    im.disc(cx, cy, hole, CLEAR)
 
+
+def two_gears():
+    """Two gears in mesh (the service switches)."""
+    im = Icon(32)
+    gear(im, 12, 12, 8, 11.5, 8.5, 3.2, SILVER, GRAY)
+    im.outline(K)
+    small = Icon(32)
+    gear(small, 23, 23, 6, 8.0, 5.8, 2.2, YELLOW, OLIVE)
+    small.outline(K)
+    for y in range(32):                                 # the small one in front
+        for x in range(32):
+            if small.px[y][x] is not CLEAR:
+                im.px[y][x] = small.px[y][x]
+    im.put(8, 5, WHITE)
+    im.put(7, 6, WHITE)
+    return im
 
 
 # ---------------------------------------------------------------------------
@@ -461,6 +495,22 @@ def minus(a, b):
     return d
 
 
+def intersect(a, b):
+    def d(x, y):
+        return max(a(x, y), b(x, y))
+    d.bounds = tuple(max(a.bounds[i], b.bounds[i]) if i < 2 else min(a.bounds[i], b.bounds[i])
+                     for i in range(4))
+    return d
+
+
+def translate(a, dx, dy):
+    def d(x, y):
+        return a(x - dx, y - dy)
+    x0, y0, x1, y1 = a.bounds
+    d.bounds = (x0 + dx, y0 + dy, x1 + dx, y1 + dy)
+    return d
+
+
 def grow(a, by):
     def d(x, y):
         return a(x, y) - by
@@ -542,59 +592,109 @@ FONT = {
 }
 
 
+def lettering(x0, y0, text, pitch, rounding=0.2):
+    """Solid letters of the small font, one rounded cell per lit dot, as a
+    single shape so neighbouring cells join without seams."""
+    cells = []
+    for ch in text:
+        for j, row in enumerate(FONT.get(ch, [])):
+            for i, bit in enumerate(row):
+                if bit == '#':
+                    x, y = x0 + i * pitch, y0 + j * pitch
+                    # a little over one pitch, so that neighbours overlap
+                    cells.append(box(x - 0.2, y - 0.2, x + pitch + 0.2, y + pitch + 0.2,
+                                     pitch * rounding))
+        x0 += 6 * pitch
+    return union(*cells)
+
+
 def face():
     """The skin: a desk modem with an acoustic coupler, a display, an inbox
     tray and a row of indicator lamps."""
-    edge = hexc('3b3833')
-    cv = Canvas(edge)
-    shell = box(4, 8, 420, 241, 22)
+    ink = hexc('3b3833')
+    cv = Canvas(ink)
+
+    # the body, with a raised housing on the right for the coupler
+    shell = union(box(4, 12, 420, 241, 20), box(302, 2, 420, 80, 18))
+    cups = [(326, 38), (394, 38)]
+    handset = union(circle(326, 38, 16), circle(394, 38, 16), box(324, 28, 396, 46, 8))
     cv.body(shell)
-    top, bottom = hexc('e4e0d6'), hexc('bdb7aa')
-    cv.fill(grow(shell, -1.5), lambda x, y: mix(top, bottom, clamp((y - 8) / 233)))
-    cv.fill(minus(grow(shell, -3), box(4, 11, 420, 260, 22)), hexc('f6f3ec'))
+    top, bottom = hexc('e8e4da'), hexc('c4beb1')
+    cv.fill(grow(shell, -1.5), lambda x, y: mix(top, bottom, clamp((y - 2) / 239)))
+    cv.fill(minus(grow(shell, -3), translate(shell, 0, 3)), hexc('fbf9f4'))
+    plinth = intersect(grow(shell, -1.5), box(0, 226, 430, 270))
+    cv.fill(plinth, lambda x, y: mix(hexc('a9a396'), hexc('8c867a'), clamp((y - 226) / 14)))
+    cv.fill(intersect(grow(shell, -1.5), box(0, 226, 430, 227)), hexc('f2efe7'))
 
     # display: the status panel sits at (55, 25) 235 x 100, the contact line
     # is painted from (110, 125) yellow on black
-    bezel = union(box(44, 15, 300, 152, 8), box(44, 118, 414, 152, 8))
-    cv.fill(grow(bezel, 2), hexc('fbf9f4'))
-    cv.fill(bezel, hexc('5c5850'))
-    cv.fill(grow(bezel, -2), hexc('1d1f22'))
+    bezel = union(box(44, 17, 300, 152, 8), box(44, 118, 414, 152, 8))
+    cv.fill(grow(bezel, 2.5), hexc('fffdf8'))
+    cv.fill(grow(bezel, 1), hexc('8c867a'))
+    cv.fill(bezel, lambda x, y: mix(hexc('34363a'), hexc('17181b'), clamp((y - 17) / 135)))
     cv.fill(box(50, 122, 410, 148, 3), (0, 0, 0))
+    cv.fill(box(300, 121, 409, 122), hexc('3a3c40'))
 
     # acoustic coupler: two rubber cups and the handset pressed into them
-    for cx in (326, 394):
-        cv.fill(circle(cx, 44, 21), hexc('8f8a7f'))
-        cv.fill(circle(cx, 44, 19), hexc('2b2b2e'))
-        cv.fill(circle(cx, 44, 13), hexc('141416'))
-    handset = union(segment(318, 24, 402, 24, 14), circle(326, 40, 16),
-                    circle(394, 40, 16))
-    cv.fill(grow(handset, 1.5), hexc('0e0e10'))
-    cv.fill(handset, lambda x, y: mix(hexc('55575d'), hexc('232428'), clamp((y - 10) / 40)))
-    cv.fill(segment(324, 21, 396, 21, 2.5), hexc('8a8d94'))
+    for cx, cy in cups:
+        cv.fill(circle(cx, cy, 23.5), hexc('fffdf8'))
+        cv.fill(circle(cx, cy, 22.5), hexc('7d776c'))
+        cv.fill(circle(cx, cy, 21), lambda x, y: mix(hexc('3a3631'), hexc('6e685e'), clamp((y - 17) / 42)))
+    cv.fill(grow(handset, 2), hexc('0e0e10'))
+    cv.fill(handset, lambda x, y: mix(hexc('686b72'), hexc('202125'), clamp((y - 22) / 34)))
+    cv.fill(segment(334, 31, 386, 31, 2.5), hexc('a3a6ae'))
+    for cx, cy in cups:
+        cv.fill(minus(circle(cx, cy, 13), circle(cx + 1.5, cy + 1.5, 13)), hexc('8a8d94'))
+        for dx, dy in ((0, 0), (-4, -3), (4, -3), (-4, 3), (4, 3)):   # the holes
+            cv.fill(circle(cx + dx, cy + dy, 1.3), hexc('0b0b0c'))
 
-    # inbox tray under the coupler
-    cv.fill(box(306, 78, 414, 112, 5), hexc('6d685e'))
-    cv.fill(box(308, 80, 412, 110, 4), hexc('2d2c2a'))
-    cv.fill(poly([(318, 92), (402, 92), (398, 106), (322, 106)]), hexc('f4f1e8'))
-    cv.fill(poly([(318, 92), (360, 100), (402, 92)]), hexc('d8d3c6'))
-    cv.fill(box(306, 100, 414, 112, 4), hexc('8f8a7f'))
-    cv.dots(343, 103, 'IN', 1.0, 0.45, hexc('f6f3ec'))
+    # inbox tray under the coupler, letters waiting in it
+    cv.fill(box(306, 66, 414, 114, 6), hexc('fffdf8'))
+    cv.fill(box(306, 65, 413, 113, 6), hexc('7d776c'))
+    cv.fill(box(308, 67, 412, 111, 5), hexc('1f1f21'))
+    for x0, y0, tilt in ((318, 76, -2.0), (332, 72, 1.5)):
+        env = poly([(x0, y0 + tilt), (x0 + 70, y0 - tilt), (x0 + 70, y0 + 34 - tilt), (x0, y0 + 34 + tilt)])
+        cv.fill(grow(env, 1), hexc('6f6a60'))
+        cv.fill(env, hexc('f7f5ee'))
+        cv.fill(minus(grow(env, -1), grow(env, -4)),
+                lambda x, y: (206, 40, 40) if int((x + y) / 5) % 2 else (40, 70, 170))
+        cv.fill(poly([(x0 + 2, y0 + 2 + tilt), (x0 + 35, y0 + 18), (x0 + 68, y0 + 2 - tilt)]), hexc('dedbd1'))
+        cv.fill(box(x0 + 54, y0 + 5 - tilt, x0 + 63, y0 + 14 - tilt, 1), hexc('d0a030'))
+    lip = box(304, 96, 416, 116, 5)
+    cv.fill(grow(lip, 1), hexc('6f6a60'))
+    cv.fill(lip, lambda x, y: mix(hexc('dcd7cb'), hexc('aaa497'), clamp((y - 96) / 20)))
+    cv.fill(lettering(353, 102, 'IN', 1.2), hexc('fbf9f4'))
+    cv.fill(lettering(352, 101, 'IN', 1.2), hexc('5c574e'))
 
-    # brand plate and the lamps
-    cv.dots(24, 166, 'BRENKO', 2.4, 1.0, hexc('3b3833'))
-    cv.dots(26, 188, 'TERMINAL', 1.2, 0.5, hexc('6d685e'))
-    lamps = (('AA', (70, 230, 90)), ('CD', (70, 230, 90)), ('OH', (255, 190, 40)),
-             ('RD', (255, 80, 60)), ('SD', (255, 80, 60)), ('TR', (70, 230, 90)))
+    # name plate
+    cv.fill(lettering(25, 165, 'BRENKO', 3.0), hexc('fbf9f4'))
+    cv.fill(lettering(24, 164, 'BRENKO', 3.0), hexc('3b3833'))
+    cv.fill(lettering(25, 190, 'TERMINAL', 1.4), hexc('7d776c'))
+    cv.fill(box(24, 200.5, 124, 201.5), hexc('b0aa9d'))
+
+    # speaker grille
+    for n in range(5):
+        slot = box(236, 160 + n * 6, 406, 163 + n * 6, 1.5)
+        cv.fill(grow(slot, 0.8), hexc('fbf9f4'))
+        cv.fill(slot, hexc('4a463f'))
+
+    # indicator lamps: auto answer, carrier, off hook, receive, send, ready
+    lamps = (('AA', (70, 220, 90)), ('CD', (70, 220, 90)), ('OH', (255, 185, 40)),
+             ('RD', (255, 80, 60)), ('SD', (255, 80, 60)), ('TR', (70, 220, 90)))
     for n, (label, colour) in enumerate(lamps):
         cx = 30 + n * 30
-        cv.fill(circle(cx, 208, 5.5), hexc('4a463f'))
-        cv.fill(circle(cx, 208, 4), colour)
-        cv.fill(circle(cx - 1.2, 206.8, 1.5), mix(colour, (255, 255, 255), 0.7))
-        cv.dots(cx - 5, 220, label, 1.0, 0.45, hexc('4a463f'))
+        cv.fill(circle(cx, 211, 6.5), hexc('fbf9f4'))
+        cv.fill(circle(cx, 210.5, 6), hexc('4a463f'))
+        cv.fill(circle(cx, 210.5, 4.2), mix(colour, (0, 0, 0), 0.25))
+        cv.fill(circle(cx - 0.6, 209.9, 3.2), colour)
+        cv.fill(circle(cx - 1.5, 208.8, 1.4), mix(colour, (255, 255, 255), 0.75))
+        cv.fill(lettering(cx - 5.5, 230, label, 1.0), hexc('e6e2d8'))
 
     # the buttons' bay: (220, 200) to (400, 220)
-    cv.fill(box(214, 194, 406, 226, 6), hexc('a7a193'))
-    cv.fill(box(215, 195, 405, 225, 5), hexc('cfcabe'))
+    bay = box(213, 194, 407, 226, 6)
+    cv.fill(grow(bay, 1), hexc('fbf9f4'))
+    cv.fill(bay, hexc('8c867a'))
+    cv.fill(grow(bay, -1), hexc('bdb7aa'))
     return cv.pixels_rgb()
 
 
@@ -606,7 +706,7 @@ def icons():
         ('key.ico', [key()]),
         ('modem.ico', [modem_box()]),
         ('dial.ico', [desk_phone()]),
-        ('service.ico', [gear_and_wrench()]),
+        ('service.ico', [two_gears()]),
     ]
     for k in range(10):
         out.append(('blink%02d.ico' % (k + 2), [blink_frame(k)]))

@@ -202,13 +202,22 @@ TEST_F(ModemsimPtys, GarbageAndClosedPortsLeaveItWorking) {
   EXPECT_NE(Command(a, "\rATZ").find("ATZ\r\r\nOK\r\n"), std::string::npos);
   EXPECT_NE(Command(a, "ATDT1$%^&002", "ERROR\r\n").find("ERROR"), std::string::npos);
 
-  // A program closing its device mid-call hangs up; the next one gets a fresh modem.
+  // A program closing its device mid-call hangs up; the next one gets a fresh
+  // modem on a raw line, even though this one left it cooked.
   Connect(a, b, "1002");
+  termios cooked {};
+  tcgetattr(b, &cooked);
+  cooked.c_lflag |= ECHO | ICANON;
+  tcsetattr(b, TCSANOW, &cooked);
   close(b);
   fds.pop_back();
   EXPECT_NE(ReadUntil(a, "NO CARRIER\r\n", 10s).find("NO CARRIER"), std::string::npos);
-  b = Open("b");
+  b = open((dir + "/b").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(b, 0);
+  fds.push_back(b);
+  termios now {};
+  tcgetattr(b, &now);
+  EXPECT_EQ(now.c_lflag & (ECHO | ICANON), 0u);
   EXPECT_EQ(Command(b, "ATZ"), "ATZ\r\r\nOK\r\n");
   EXPECT_TRUE(process.Running());
   close(a);

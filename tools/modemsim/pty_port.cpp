@@ -98,10 +98,16 @@ bool PtyPort::SlaveClosed() const {
   return poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
 }
 
-void PtyPort::DiscardUnread() {
+void PtyPort::ResetForNextProgram() {
   int slave = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (slave < 0) return;
   tcflush(slave, TCIFLUSH);
+  // A program that left the line cooked, with echo on, would have the next
+  // one's modem hear its own replies as commands.
+  termios raw {};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
   close(slave);
 }
 

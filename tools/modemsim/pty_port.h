@@ -27,9 +27,9 @@ class PtyPort {
   void Write(std::string& pending);
   // While no program holds the slave open the master reports a hang-up.
   bool SlaveClosed() const;
-  // Drops bytes written for a program that has gone, so the next one to open
-  // the device does not read them.
-  void DiscardUnread();
+  // After a program has closed the device: drops bytes written for it, so the
+  // next one to open the device does not read them, and makes the line raw again.
+  void ResetForNextProgram();
 
  private:
   PtyPort(int master, std::string slave, std::string link);

@@ -20,6 +20,10 @@ namespace modemsim {
 namespace {
 
 constexpr SimTime kReopenCheck = Ms(50);
+// Timed wake-ups come at most once a millisecond: at 3360 bytes a second a
+// wake-up (and a pty write) per byte cost a tenth of a CPU, while a byte
+// arriving up to 1 ms late is within the line timing promised.
+constexpr SimTime kCoalesce = Ms(1);
 
 struct Port {
   std::unique_ptr<PtyPort> pty;
@@ -110,7 +114,7 @@ void Simulator::Impl::ServePort(size_t i, short revents, SimTime now) {
   if (!(revents & (POLLHUP | POLLERR))) return;
   port.open = false;
   port.unwritten.clear();
-  port.pty->DiscardUnread();
+  port.pty->ResetForNextProgram();
   exchange->PortClosed(i, now);
 }
 
@@ -126,6 +130,7 @@ void Simulator::Impl::Run() {
   std::vector<pollfd> fds;
   std::vector<size_t> which;
   SimTime nextReopenCheck{};
+  SimTime lastWake{};
   for (;;) {
     SimTime now = clock.Now();
     if (now >= nextReopenCheck) {
@@ -151,6 +156,7 @@ void Simulator::Impl::Run() {
     }
     SimTime wake = exchange->NextWake(now);
     if (anyClosed) wake = std::min(wake, nextReopenCheck);
+    if (wake != kNever) wake = std::max(wake, lastWake + kCoalesce);
     timespec timeout = ToTimespec(wake - now);
     int ready = ppoll(fds.data(), fds.size(), wake == kNever ? nullptr : &timeout, nullptr);
     if (ready < 0 && errno != EINTR) {
@@ -159,6 +165,7 @@ void Simulator::Impl::Run() {
     }
     if (fds[0].revents) return;
     now = clock.Now();
+    if (ready == 0) lastWake = now;
     for (size_t k = 1; k < fds.size(); ++k) ServePort(which[k - 1], fds[k].revents, now);
   }
 }

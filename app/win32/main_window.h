@@ -1,0 +1,24 @@
+// The main window: its class, its creation and placement, and the message
+// numbers it answers.
+#pragma once
+#include <windows.h>
+
+inline constexpr char kMainClassName[] = "Brenko terminal Class";
+inline constexpr char kMainTitle[] = "Brenko terminal";
+inline constexpr int kMainWidth = 430;
+inline constexpr int kMainHeight = 270;
+
+inline constexpr UINT_PTR kCheckTimer = 1;
+// Sent by the answer thread when a caller has connected.
+inline constexpr UINT kCallerConnectedMessage = WM_USER + 104;  // 1128
+// Posted by a worker thread whose status entry the panel is to show.
+inline constexpr UINT kPanelChangedMessage = WM_APP + 1;
+
+// Registers "Brenko terminal Class"; false when the system refuses.
+bool RegisterMainClass(HINSTANCE instance);
+// Creates the main window (hidden) with its buttons and status panel and
+// places it in the middle of the desktop; false only when the window
+// itself cannot be created.
+bool CreateMainWindow(HINSTANCE instance);
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

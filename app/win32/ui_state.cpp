@@ -1,0 +1,3 @@
+#include "app/win32/ui_state.h"
+
+UiState ui;

@@ -1,0 +1,22 @@
+#include "app/win32/win32_front_end.h"
+
+#include <windows.h>
+
+#include "app/win32/main_window.h"
+#include "app/win32/status_panel.h"
+#include "app/win32/ui_state.h"
+
+void Win32FrontEnd::StatusChanged(const char* panelText, const char*) {
+  UpdateStatusPanel(panelText);
+}
+
+// A blocking send: the answer thread goes on once the window has handled it.
+void Win32FrontEnd::CallerConnected() {
+  if (ui.mainWindow) SendMessageA(ui.mainWindow, kCallerConnectedMessage, 0, 0);
+}
+
+// Before the main window exists (reading config.bin at start-up) the box
+// has no owner.
+void Win32FrontEnd::ErrorBox(const char* text, const char* caption, bool errorIcon) {
+  MessageBoxA(ui.mainWindow, text, caption, MB_OK | (errorIcon ? MB_ICONERROR : 0));
+}

@@ -1,0 +1,11 @@
+// The core's reports on Windows: the status panel, message 1128 to the main
+// window, and message boxes owned by it.
+#pragma once
+#include "app/front_end.h"
+
+class Win32FrontEnd : public FrontEnd {
+ public:
+  void StatusChanged(const char* panelText, const char* entry) override;
+  void CallerConnected() override;
+  void ErrorBox(const char* text, const char* caption, bool errorIcon) override;
+};

@@ -1,0 +1,250 @@
+// The main window and the Windows front end, in process under Wine: class,
+// style, placement, controls and fonts; status entries from any thread;
+// message boxes owned by the window.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "app/app_state.h"
+#include "app/status_log.h"
+#include "app/win32/main_window.h"
+#include "app/win32/ui_state.h"
+#include "app/win32/win32_front_end.h"
+#include "app/win32/win32_shell.h"
+#include "tests/support/win32/wine_support.h"
+
+namespace {
+
+// Runs the calling thread's messages until `done` or the limit.
+template <typename Done>
+bool PumpUntil(Done done, DWORD limitMs = 60000) {
+  return wine_test::WaitFor([&] {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    return done();
+  }, limitMs);
+}
+
+std::string TextOf(HWND window) {
+  char text[512] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+RECT ClientRectOf(HWND child) {
+  RECT r;
+  GetWindowRect(child, &r);
+  MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+LOGFONTA FontOf(HWND control) {
+  LOGFONTA font{};
+  HFONT handle = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
+  EXPECT_NE(handle, nullptr);
+  GetObjectA(handle, sizeof font, &font);
+  return font;
+}
+
+class MainWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(RegisterMainClass(GetModuleHandleA(nullptr))); }
+
+  void SetUp() override {
+    app.frontEnd = &frontEnd;
+    app.settings.alwaysOnTop = 0;
+  }
+  void TearDown() override {
+    if (ui.mainWindow) DestroyWindow(ui.mainWindow);
+    ui = UiState{};
+    app.frontEnd = nullptr;
+  }
+
+  Win32FrontEnd frontEnd;
+};
+
+TEST_F(MainWindow, ClassAsRegistered) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  ASSERT_TRUE(GetClassInfoExA(GetModuleHandleA(nullptr), "Brenko terminal Class", &wc));
+  EXPECT_EQ(wc.style, UINT(CS_HREDRAW | CS_VREDRAW));
+  EXPECT_EQ(wc.hbrBackground, reinterpret_cast<HBRUSH>(5));
+  EXPECT_STREQ(wc.lpszMenuName, "term");
+  EXPECT_EQ(wc.cbClsExtra, 0);
+  EXPECT_EQ(wc.cbWndExtra, 0);
+  EXPECT_NE(wc.hCursor, nullptr);
+  // A second registration of the same class is refused.
+  EXPECT_FALSE(RegisterMainClass(GetModuleHandleA(nullptr)));
+}
+
+TEST_F(MainWindow, HiddenDialogFrameWindowInTheMiddleOfTheDesktop) {
+  ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
+  EXPECT_EQ(FindWindowA("Brenko terminal Class", "Brenko terminal"), ui.mainWindow);
+  EXPECT_FALSE(IsWindowVisible(ui.mainWindow));
+  EXPECT_EQ(GetMenu(ui.mainWindow), nullptr);
+
+  LONG style = GetWindowLongA(ui.mainWindow, GWL_STYLE);
+  EXPECT_TRUE(style & WS_DLGFRAME);
+  EXPECT_FALSE(style & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+  EXPECT_FALSE(GetWindowLongA(ui.mainWindow, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+  RECT desktop, window;
+  GetWindowRect(GetDesktopWindow(), &desktop);
+  GetWindowRect(ui.mainWindow, &window);
+  EXPECT_EQ(window.left, desktop.right / 2 - 215);
+  EXPECT_EQ(window.top, desktop.bottom / 2 - 135);
+  EXPECT_EQ(window.right - window.left, 430);
+  EXPECT_EQ(window.bottom - window.top, 270);
+}
+
+TEST_F(MainWindow, AlwaysOnTopMakesItTopmost) {
+  app.settings.alwaysOnTop = 1;
+  ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
+  EXPECT_TRUE(GetWindowLongA(ui.mainWindow, GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+TEST_F(MainWindow, ButtonsAndStatusPanelWithTheirFonts) {
+  ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
+  struct Control {
+    HWND handle;
+    const char* className;
+    const char* text;
+    RECT place;
+    LONG fontHeight;
+  } controls[] = {
+      {ui.aboutButton, "Button", "О программе", {220, 200, 285, 220}, 12},
+      {ui.hideButton, "Button", "Спрятать", {355, 200, 400, 220}, 12},
+      {ui.settingsButton, "Button", "Настройки", {290, 200, 350, 220}, 12},
+      {ui.statusPanel, "Static", "", {55, 25, 290, 125}, 16},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.text);
+    ASSERT_NE(c.handle, nullptr);
+    char cls[32] = {};
+    GetClassNameA(c.handle, cls, sizeof cls);
+    EXPECT_STREQ(cls, c.className);
+    EXPECT_EQ(TextOf(c.handle), c.text);
+    EXPECT_EQ(GetParent(c.handle), ui.mainWindow);
+    EXPECT_EQ(GetDlgCtrlID(c.handle), 0);
+    EXPECT_TRUE(GetWindowLongA(c.handle, GWL_STYLE) & WS_VISIBLE);
+    RECT r = ClientRectOf(c.handle);
+    EXPECT_EQ(r.left, c.place.left);
+    EXPECT_EQ(r.top, c.place.top);
+    EXPECT_EQ(r.right, c.place.right);
+    EXPECT_EQ(r.bottom, c.place.bottom);
+    LOGFONTA font = FontOf(c.handle);
+    EXPECT_EQ(font.lfHeight, c.fontHeight);
+    EXPECT_STREQ(font.lfFaceName, "Times");
+    EXPECT_EQ(font.lfCharSet, ANSI_CHARSET);
+  }
+  for (HWND button : {ui.aboutButton, ui.hideButton, ui.settingsButton})
+    EXPECT_EQ(GetWindowLongA(button, GWL_STYLE) & 0x0F, BS_DEFPUSHBUTTON);
+  // The panel leaves mouse clicks to the main window.
+  EXPECT_FALSE(GetWindowLongA(ui.statusPanel, GWL_STYLE) & SS_NOTIFY);
+}
+
+TEST_F(MainWindow, StatusEntriesFromAnyThreadReachThePanel) {
+  ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
+  ShowStatus("Главный поток");
+  EXPECT_NE(TextOf(ui.statusPanel).find("Главный поток \n "), std::string::npos);
+
+  // Both threads adding entries at once: a worker must never wait for the
+  // main thread while the main thread waits for the panel.
+  std::atomic<bool> workerDone{false};
+  std::thread worker([&] {
+    for (int i = 0; i < 200; ++i) ShowStatus("Ждущий режим...");
+    ShowStatus("Последняя");
+    workerDone = true;
+  });
+  for (int i = 0; i < 200 && !workerDone; ++i) ShowStatus("Главный поток");
+  bool finished = PumpUntil([&] { return workerDone.load(); });
+  if (!finished) worker.detach();  // hung: do not hang the test program too
+  ASSERT_TRUE(finished);
+  worker.join();
+  ASSERT_TRUE(PumpUntil([&] {
+    char model[kStatusCapacity];
+    CurrentStatus(model);
+    return TextOf(ui.statusPanel) == model;
+  }));
+  EXPECT_NE(TextOf(ui.statusPanel).find("Последняя \n "), std::string::npos);
+}
+
+TEST_F(MainWindow, CallerConnectedReturnsOnceTheWindowHasIt) {
+  ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
+  std::atomic<bool> returned{false};
+  std::thread answer([&] {
+    frontEnd.CallerConnected();
+    returned = true;
+  });
+  EXPECT_TRUE(PumpUntil([&] { return returned.load(); }));
+  answer.join();
+}
+
+// The box's thread disables the owner through the owner's thread, so the
+// main thread keeps running its messages meanwhile, as the program's does.
+HWND FindBox(const char* caption) {
+  HWND box = nullptr;
+  PumpUntil([&] { return (box = FindWindowA("#32770", caption)) != nullptr; });
+  return box;
+}
+
+// The icon of a message box is a static with SS_ICON that holds an icon.
+bool ShowsIcon(HWND box) {
+  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if ((GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(c) &&
+        SendMessageA(c, STM_GETICON, 0, 0))
+      return true;
+  }
+  return false;
+}
+
+TEST_F(MainWindow, ErrorBoxesAreOwnedByTheWindow) {
+  ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
+  struct Box {
+    const char* text;
+    const char* caption;
+    bool icon;
+  } boxes[] = {
+      {"Error open port", "error", true},
+      {"Ошибка работы с файлом настроек", "Error", false},
+  };
+  for (const Box& b : boxes) {
+    SCOPED_TRACE(b.text);
+    std::thread shower([&] { frontEnd.ErrorBox(b.text, b.caption, b.icon); });
+    HWND box = FindBox(b.caption);
+    ASSERT_NE(box, nullptr);
+    char text[128] = {};
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    EXPECT_STREQ(text, b.text);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), ui.mainWindow);
+    EXPECT_EQ(ShowsIcon(box), b.icon);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    PumpUntil([&] { return !IsWindow(box); });
+    shower.join();
+  }
+}
+
+TEST(BannerDate, DayMonthInTheGenitiveYearAndTheLetter) {
+  static const char* const months[] = {"января", "февраля", "марта",    "апреля",
+                                       "мая",    "июня",    "июля",     "августа",
+                                       "сентября", "октября", "ноября", "декабря"};
+  ASSERT_EQ(GetACP(), 1251u) << "run under LC_ALL=ru_RU.UTF-8";
+  SYSTEMTIME today;
+  GetLocalTime(&today);
+  char expected[100];
+  std::snprintf(expected, sizeof expected, "%02d %s %04dг", today.wDay, months[today.wMonth - 1],
+                today.wYear);
+  Win32Shell shell(GetModuleHandleA(nullptr), SW_SHOWNORMAL);
+  char date[100] = {};
+  shell.FormatBannerDate(date, sizeof date);
+  EXPECT_STREQ(date, expected);
+}
+
+}  // namespace
