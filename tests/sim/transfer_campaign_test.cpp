@@ -122,6 +122,22 @@ std::string CheckDirs(const Dirs& dirs, const Plan& plan, const std::vector<std:
   return bad.str();
 }
 
+// The units of a call in time order, with what the line did to each.
+void PrintUnits(const CallResult& r) {
+  std::vector<LineUnit> all = r.fromCaller;
+  all.insert(all.end(), r.fromAnswerer.begin(), r.fromAnswerer.end());
+  std::stable_sort(all.begin(), all.end(),
+                   [](const LineUnit& a, const LineUnit& b) { return a.atUs < b.atUs; });
+  static const char* kFaults[] = {"", "DROP", "DAMAGE", "TRUNCATE", "DELAY", "CUT"};
+  for (const auto& u : all) {
+    bool frame = u.bytes.size() == 256;
+    std::printf("%10.3f %s %s %3d len %3d  %s %d\n", double(u.atUs) / 1e6,
+                u.direction ? "<-" : "->", frame ? "frame" : "ack  ", frame ? u.bytes[1] : u.bytes[0],
+                frame ? u.bytes[7] : 0, kFaults[u.fault.kind],
+                u.fault.kind == LineFault::Delay ? int(u.fault.delayMs) : u.fault.position);
+  }
+}
+
 std::atomic<uint64_t> interruptedRuns{0};  // runs whose faulty call left a file undelivered
 
 // Runs one seed; an empty result means every invariant held.
@@ -136,6 +152,8 @@ std::string RunSeed(uint64_t seed, bool verbose) {
   if (verbose) {
     for (const auto& l : first.callerLog) std::printf("caller: %s\n", Cp1251ToUtf8(l).c_str());
     for (const auto& l : first.answererLog) std::printf("answerer: %s\n", Cp1251ToUtf8(l).c_str());
+    for (const auto& [name, content] : plan.files) std::printf("file %s: %zu bytes\n", name.c_str(), content.size());
+    PrintUnits(first);
   }
   std::vector<std::string> delivered = first.delivered;
   std::string bad = CheckDirs(dirs, plan, delivered, first, false);

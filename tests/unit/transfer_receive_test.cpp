@@ -9,6 +9,7 @@
 
 #include "frames_scripted_port.h"
 #include "link/payload_text.h"
+#include "link/resume_check.h"
 
 namespace {
 
@@ -76,8 +77,41 @@ TEST(ReceiveFiles, ResumeReplyEchoesTheHeaderWithTheHeldLength) {
   Bytes expected = header;
   expected[1] = FRAME_RESUME;
   expected[4] = expected[5] = expected[6] = expected[7] = 0;
-  EXPECT_EQ(link.scripted->writes[0], expected);
+  Bytes reply = link.scripted->writes[0];
+  LinkFrame f;
+  std::memcpy(&f, reply.data(), sizeof f);
+  EXPECT_EQ(CheckResume(f, 3), ResumeCheck::Matches);
+  // Apart from the check at the payload's end, the reply is the header echoed.
+  EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 9 + 233), Bytes(expected.begin(), expected.begin() + 9 + 233));
+  EXPECT_EQ(reply[255], expected[255]);
   EXPECT_EQ(link.hangUps, 0);  // silent between files: no hang-up
+}
+
+TEST(ResumeCheck, TellsAgreementDisagreementAndAbsence) {
+  auto reply = [](const char* name, int32_t held) {
+    LinkFrame f{};
+    std::strcpy(reinterpret_cast<char*>(f.payload), name);
+    f.SetLength(uint32_t(held));
+    return f;
+  };
+  LinkFrame plain = reply("a.txt", 10);  // a peer that adds no check
+  EXPECT_EQ(CheckResume(plain, 1000), ResumeCheck::Absent);
+
+  LinkFrame checked = reply("a.txt", 10);
+  AddResumeCheck(checked, 1000, 10);
+  EXPECT_EQ(CheckResume(checked, 1000), ResumeCheck::Matches);
+  EXPECT_EQ(CheckResume(checked, 1001), ResumeCheck::Differs);  // the header's size was damaged
+  LinkFrame held = checked;
+  held.length[0] ^= 4;  // the held length was damaged on the way back
+  EXPECT_EQ(CheckResume(held, 1000), ResumeCheck::Differs);
+  LinkFrame mark = checked;
+  mark.payload[234] ^= 1;
+  EXPECT_EQ(CheckResume(mark, 1000), ResumeCheck::Absent);
+
+  LinkFrame longName = reply(std::string(240, 'n').c_str(), 0);
+  AddResumeCheck(longName, 1000, 0);
+  EXPECT_EQ(PayloadText(longName), std::string(240, 'n'));  // no room: the name stays whole
+  EXPECT_EQ(CheckResume(longName, 1000), ResumeCheck::Absent);
 }
 
 TEST(ReceiveFiles, HeaderNameIsLoggedWithControlCharactersShownAsMarks) {
