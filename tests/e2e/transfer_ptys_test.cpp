@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -67,20 +68,32 @@ TEST(TransferPtys, HandshakeAndA100KFileOverSimulatedModems) {
   std::snprintf(station.inboxDir, sizeof station.inboxDir, "%s", (root / "answerer" / "in").c_str());
 
   bool verified = false, received = false;
+  std::atomic<bool> answered{false};
   std::thread answer([&] {
     QuietFrontEnd window;
     int32_t index = -1;
     if (!answerer.WaitForCall(&window, 1)) return;
+    answered = true;
     verified = answerer.VerifyCaller(&station, 1, index);
     if (verified) received = answerer.ReceiveFiles(station.inboxDir);
   });
-  ASSERT_TRUE(caller.Dial("5550102", 0, nullptr, 1));
-  ASSERT_TRUE(caller.Login("branch", "secret"));
-  std::string path = (root / "caller" / "out" / "big.bin").string();
-  EXPECT_TRUE(caller.SendFile(path.c_str(), "big.bin"));
-  EXPECT_TRUE(caller.SendNoMoreFiles());
-  answer.join();
+  bool dialed = caller.Dial("5550102", 0, nullptr, 1);
+  EXPECT_TRUE(dialed);
+  bool loggedIn = false, sent = false;
+  if (dialed) {
+    // The hello must not reach the answering side while its modem poll
+    // still reads (the call thread pauses for it; here we wait for it).
+    EXPECT_TRUE(WaitUntil([&] { return answered.load(); }, 30s));
+    loggedIn = caller.Login("branch", "secret");
+    std::string path = (root / "caller" / "out" / "big.bin").string();
+    sent = loggedIn && caller.SendFile(path.c_str(), "big.bin");
+    if (sent) caller.SendNoMoreFiles();
+  }
   caller.HangUp();
+  answerer.waiting = 0;  // ends a wait that never got its call
+  answer.join();
+  EXPECT_TRUE(loggedIn);
+  EXPECT_TRUE(sent);
 
   EXPECT_TRUE(verified);
   EXPECT_TRUE(received);
