@@ -60,7 +60,8 @@ struct Exchange::Event {
 Exchange::Exchange(const Config& config, NoteSink note) : config_(config), note_(std::move(note)) {
   for (size_t i = 0; i < config_.modems.size(); ++i) {
     modems_.push_back(std::make_unique<Modem>(i, config_.modems[i], *this));
-    numbers_[*DialNumber(config_.modems[i].number)] = i;
+    // A number that is no number (the config was not validated) cannot be called.
+    if (auto number = DialNumber(config_.modems[i].number)) numbers_.emplace(*number, i);
   }
 }
 
@@ -187,7 +188,10 @@ bool Exchange::WantsInput(size_t m, SimTime now) const {
   if (modem.State() != ModemState::kOnline && modem.State() != ModemState::kEscapeGuard) return true;
   Call* call = CallOf(m);
   if (!call || call->phase != Call::Phase::kConnected) return true;
-  return call->line[call->caller == m ? kToCallee : kToCaller]->Backlog(now) < kMaxBacklog;
+  int direction = call->caller == m ? kToCallee : kToCaller;
+  // Held back by the line's own pace, and by a far program that stops reading.
+  return call->line[direction]->Backlog(now) < kMaxBacklog &&
+         modems_[call->Receiver(direction)]->OutputBacklog() < kMaxUnread;
 }
 
 void Exchange::Collect(std::vector<Event>& events) const {
@@ -199,7 +203,9 @@ void Exchange::Collect(std::vector<Event>& events) const {
         events.push_back({call->verdictAt, Kind::kVerdict, call});
         break;
       case Call::Phase::kRinging:
-        events.push_back({call->nextRing, Kind::kRing, call});
+        // No ring at the moment the caller gives up: NO ANSWER then comes a
+        // ring period after the last RINGING, never in the same read.
+        if (call->nextRing < call->noAnswerAt) events.push_back({call->nextRing, Kind::kRing, call});
         events.push_back({call->noAnswerAt, Kind::kNoAnswer, call});
         break;
       case Call::Phase::kHandshake:
@@ -229,8 +235,9 @@ SimTime Exchange::NextWake(SimTime now) const {
   for (size_t m = 0; m < modems_.size(); ++m) {
     Call* call = CallOf(m);
     if (!call || call->phase != Call::Phase::kConnected || WantsInput(m, now)) continue;
+    // A sender held by the far program is woken by that program reading.
     SimTime backlog = call->line[call->caller == m ? kToCallee : kToCaller]->Backlog(now);
-    wake = std::min(wake, now + backlog - kMaxBacklog + SimTime(1));
+    if (backlog >= kMaxBacklog) wake = std::min(wake, now + backlog - kMaxBacklog + SimTime(1));
   }
   return wake;
 }

@@ -96,6 +96,7 @@ class Modem {
   bool portOpen_ = false;
   bool echo_ = true, verbose_ = true, quiet_ = false;
   bool offHook_ = false;
+  int dtrMode_ = 2;  // AT&D
   std::array<int, 256> sreg_{};
   std::string line_;
   bool overflow_ = false;

@@ -26,6 +26,10 @@ std::string Stamp() {
 
 bool Transcript::Open(const std::string& path, std::function<void(const std::string&)> sink,
                       std::string& error) {
+  if (ownsFile_) std::fclose(file_);
+  file_ = nullptr;
+  ownsFile_ = false;
+  sink_ = nullptr;
   if (sink) {
     sink_ = std::move(sink);
     return true;
