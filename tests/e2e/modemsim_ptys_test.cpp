@@ -219,6 +219,25 @@ TEST_F(ModemsimPtys, AReceiverThatDoesNotReadStopsTheSender) {
   EXPECT_TRUE(got == sent) << "got " << got.size() << " of " << sent.size();
 }
 
+TEST_F(ModemsimPtys, FaultsFromTheCommandLineHitTheFirstCallOnly) {
+  Launch({"--modem", dir + "/a=1001", "--modem", dir + "/b=1002", "--rate", "20000", "--cut-after", "1000",
+          "--corrupt", "0.5", "--seed", "3", "--fault-calls", "1"});
+  int a = Open("a"), b = Open("b");
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  const std::string block(2000, 'x');
+  Connect(a, b, "1002");
+  Write(a, block);
+  std::string got = ReadUntil(b, "\r\nNO CARRIER\r\n", 20s);
+  EXPECT_NE(ReadUntil(a, "NO CARRIER", 10s).find("NO CARRIER"), std::string::npos);
+  ASSERT_EQ(got.size(), 1000u + 14u);
+  EXPECT_NE(got.substr(0, 1000), block.substr(0, 1000));  // about half the bytes flipped
+
+  Connect(a, b, "1002");
+  Write(a, block);
+  EXPECT_EQ(ReadCount(b, block.size(), 20s), block);
+}
+
 TEST_F(ModemsimPtys, BusyUnknownAndUnansweredNumbersFail) {
   Launch({"--modem", dir + "/a=1001", "--modem", dir + "/c=1003,busy", "--modem", dir + "/d=1004",
           "--no-answer-after", "3"});
