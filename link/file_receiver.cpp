@@ -70,9 +70,10 @@ void Receiver::AskRepeat() {
 
 FileOutcome Receiver::End(const char* why) {
   if (why) link_.LogLine(why);
-  // A block taken for a repeat may have been a new one; only the end of
-  // the file would have told. What came before the first such guess is
-  // sound, so the next call resumes there.
+  // An unfinished file keeps only its certain part: a block taken for a
+  // repeat may have been a new one (only the end of the file would have
+  // told), and blocks that did not match the file are no part of it. The
+  // next call resumes where the certain part ends.
   if (soundUpTo_ >= 0 && received_ < remaining_) file_.CutBackTo(int64_t(held_) + soundUpTo_);
   file_.Close();
   link_.HangUp();
