@@ -59,10 +59,12 @@ class FuzzLink : public ModemLink {
   std::string lastLog;
 };
 
+// The inbox sits alone in a directory of its own, so that anything stored
+// beside it shows.
 fs::path Inbox() {
   static fs::path dir = [] {
     fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path d = base / ("brenko-fuzz-inbox-" + std::to_string(::getpid()));
+    fs::path d = base / ("brenko-fuzz-" + std::to_string(::getpid())) / "inbox";
     fs::create_directories(d);
     return d;
   }();
@@ -87,6 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Whatever arrived, nothing may be stored outside the inbox, whose own
   // files are then cleared for the next input.
   std::error_code ec;
+  for (const auto& e : fs::directory_iterator(Inbox().parent_path(), ec))
+    if (e.path() != Inbox()) {
+      std::fprintf(stderr, "stored outside the inbox: %s\n", e.path().c_str());
+      std::abort();
+    }
   for (const auto& e : fs::directory_iterator(Inbox(), ec)) fs::remove_all(e.path(), ec);
   return 0;
 }
