@@ -15,3 +15,11 @@ target_link_libraries(brenko-config PRIVATE brenko_config_tool)
 # The .rc file names its icons; rebuild it when res/draw.py redraws them.
 file(GLOB RC_ICONS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/icons/*.ico)
 set_source_files_properties(${RC_FILES} PROPERTIES OBJECT_DEPENDS "${RC_ICONS}")
+
+# The program loads its skin from its own directory at run time.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/face.bmp
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/res/face.bmp ${CMAKE_BINARY_DIR}/face.bmp
+  DEPENDS ${CMAKE_SOURCE_DIR}/res/face.bmp
+  VERBATIM)
+add_custom_target(skin ALL DEPENDS ${CMAKE_BINARY_DIR}/face.bmp)
+add_dependencies(terminal skin)

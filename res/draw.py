@@ -157,13 +157,6 @@ class Icon:
                 if inside(points, x + 0.5, y + 0.5):
                     self.put(x, y, c)
 
-    def art(self, x0, y0, rows, colours):
-        """Hand-placed pixels: one character per pixel, '.' left alone."""
-        for dy, row in enumerate(rows):
-            for dx, ch in enumerate(row):
-                if ch != '.':
-                    self.put(x0 + dx, y0 + dy, colours[ch])
-
     def outline(self, c=K):
         """Edges every clear pixel that touches a drawn one (4 neighbours)."""
         drawn = [[p is not CLEAR for p in row] for row in self.px]
@@ -205,34 +198,46 @@ def modem_at_rest(n):
     """The program's own icon: a modem with its handset in the coupler."""
     im = Icon(n)
     if n == 32:
-        im.bevel(1, 14, 30, 28, SILVER)                 # the body
-        im.rect(2, 15, 29, 15, WHITE)
-        for cx in (8.5, 23.5):                          # the cups
-            im.disc(cx, 13.5, 6.6, K)
-            im.disc(cx, 13.5, 5.6, GRAY)
-        handset(im, 8.5, 11.5, 23.5, 4.6)
-        im.put(7, 10, GRAY)
-        im.put(22, 10, GRAY)
-        im.rect(4, 21, 16, 24, K)                       # the lamps
-        for x, c in ((5, LIME), (8, LIME), (11, YELLOW), (14, RED)):
-            im.rect(x, 22, x + 1, 23, c)
-        for y in (21, 23, 25):                          # the grille
-            im.rect(19, y, 27, y, GRAY)
-            im.rect(19, y + 1, 27, y + 1, WHITE)
-        im.rect(2, 29, 6, 30, K)                        # the feet
-        im.rect(25, 29, 29, 30, K)
+        im.polygon([(2, 14), (8, 8), (31, 8), (25, 14)], SILVER)    # top
+        im.polygon([(25, 14), (31, 8), (31, 21), (25, 27)], GRAY)   # side
+        im.rect(2, 14, 25, 27, SILVER)                              # front
+        im.line(3, 14, 25, 14, WHITE)
+        for a, b in (((2, 14), (8, 8)), ((8, 8), (31, 8)), ((25, 14), (31, 8)),
+                     ((31, 8), (31, 21)), ((31, 21), (25, 27))):
+            im.line(*a, *b, K)
+        im.frame(2, 14, 25, 27, K)
+        for cx in (11.5, 24.5):                         # the cups
+            im.disc(cx, 11.5, 3.9, GRAY)
+        handset(im, 11.5, 8.5, 24.5, 3.8)
+        im.rect(4, 20, 15, 22, K)                       # the lamps
+        for x, c in ((5, LIME), (8, GREEN), (11, GREEN), (13, LIME)):
+            im.rect(x, 21, x + 1, 21, c)
+        for y in (19, 21, 23):                          # the grille
+            im.rect(17, y, 23, y, GRAY)
+            im.rect(17, y + 1, 23, y + 1, WHITE)
+        im.rect(3, 28, 6, 29, K)                        # the feet
+        im.rect(21, 28, 24, 29, K)
     else:
-        im.bevel(0, 7, 15, 14, SILVER)
-        for cx in (4, 12):
-            im.disc(cx, 7, 3.4, GRAY)
-        handset(im, 4, 5.5, 12, 2.6)
-        im.rect(2, 10, 9, 11, K)
+        im.polygon([(0, 7), (3, 4), (16, 4), (13, 7)], SILVER)
+        im.line(0, 7, 3, 4, K)
+        im.line(3, 4, 15, 4, K)
+        im.polygon([(13, 7), (16, 4), (16, 11), (13, 14)], GRAY)
+        im.line(15, 4, 15, 11, K)
+        im.line(15, 11, 13, 13, K)
+        im.rect(0, 7, 13, 14, SILVER)
+        im.frame(0, 7, 13, 14, K)
+        im.line(1, 8, 12, 8, WHITE)
+        handset(im, 5, 3.5, 12, 2.4)
+        im.rect(2, 10, 8, 11, K)
         im.put(3, 10, LIME)
-        im.put(5, 10, LIME)
-        im.put(7, 10, RED)
-        im.rect(11, 10, 13, 10, GRAY)
-        im.rect(11, 12, 13, 12, GRAY)
+        im.put(7, 10, LIME)
+        im.rect(9, 10, 11, 10, GRAY)
+        im.rect(9, 12, 11, 12, GRAY)
     return im
+
+
+# The envelope of the alert; the light runs along its edge, from (1, 4) to (14, 12).
+EDGE_X0, EDGE_Y0, EDGE_X1, EDGE_Y1 = 1, 4, 14, 12
 
 
 def envelope16(im):
@@ -241,10 +246,6 @@ def envelope16(im):
     im.line(2, 5, 7, 9, GRAY)
     im.line(13, 5, 8, 9, GRAY)
     im.rect(11, 6, 12, 7, RED)                          # the stamp
-
-
-# The light runs along the envelope's edge, from (1, 4) to (14, 12).
-EDGE_X0, EDGE_Y0, EDGE_X1, EDGE_Y1 = 1, 4, 14, 12
 
 
 def edge_point(t):
@@ -523,6 +524,9 @@ class Canvas:
     """Client-coordinate drawing on the skin, plus the window's silhouette."""
 
     def __init__(self, edge):
+        # Everything starts in the outline colour, not the cut-away one, so
+        # smoothed edges at the silhouette fade into the outline instead of
+        # leaving a fringe of the background colour around the window.
         self.w, self.h = FACE_W, FACE_H
         self.rgb = [edge] * (self.w * self.h)
         self.solid = [False] * (self.w * self.h)
@@ -549,17 +553,6 @@ class Canvas:
             if d <= 0:
                 self.solid[y * self.w + x] = True
 
-    def dots(self, x0, y0, text, pitch, r, colour):
-        """Dot-matrix lettering: one round dot per lit cell of the font."""
-        for ch in text:
-            rows = FONT.get(ch)
-            if rows:
-                for j, row in enumerate(rows):
-                    for i, bit in enumerate(row):
-                        if bit == '#':
-                            self.fill(circle(x0 + i * pitch, y0 + j * pitch, r), colour)
-            x0 += 6 * pitch
-
     def pixels_rgb(self):
         out = []
         for i, c in enumerate(self.rgb):
@@ -573,6 +566,7 @@ class Canvas:
         return out
 
 
+# A 5 x 7 font, only the letters the face spells.
 FONT = {
     'A': [' ### ', '#   #', '#   #', '#####', '#   #', '#   #', '#   #'],
     'B': ['#### ', '#   #', '#   #', '#### ', '#   #', '#   #', '#### '],
@@ -592,7 +586,7 @@ FONT = {
 }
 
 
-def lettering(x0, y0, text, pitch, rounding=0.2):
+def lettering(x0, y0, text, pitch, rounding=0.1):
     """Solid letters of the small font, one rounded cell per lit dot, as a
     single shape so neighbouring cells join without seams."""
     cells = []
@@ -602,7 +596,7 @@ def lettering(x0, y0, text, pitch, rounding=0.2):
                 if bit == '#':
                     x, y = x0 + i * pitch, y0 + j * pitch
                     # a little over one pitch, so that neighbours overlap
-                    cells.append(box(x - 0.2, y - 0.2, x + pitch + 0.2, y + pitch + 0.2,
+                    cells.append(box(x - 0.5, y - 0.5, x + pitch + 0.5, y + pitch + 0.5,
                                      pitch * rounding))
         x0 += 6 * pitch
     return union(*cells)
@@ -678,16 +672,19 @@ def face():
         cv.fill(grow(slot, 0.8), hexc('fbf9f4'))
         cv.fill(slot, hexc('4a463f'))
 
-    # indicator lamps: auto answer, carrier, off hook, receive, send, ready
-    lamps = (('AA', (70, 220, 90)), ('CD', (70, 220, 90)), ('OH', (255, 185, 40)),
-             ('RD', (255, 80, 60)), ('SD', (255, 80, 60)), ('TR', (70, 220, 90)))
-    for n, (label, colour) in enumerate(lamps):
+    # indicator lamps: auto answer, carrier, off hook, receive, send, ready.
+    # A picture cannot follow the line, so only the two that hold while the
+    # program runs are lit: ready, and auto answer.
+    lamps = (('AA', True), ('CD', False), ('OH', False), ('RD', False), ('SD', False),
+             ('TR', True))
+    for n, (label, lit) in enumerate(lamps):
         cx = 30 + n * 30
+        lens = (70, 220, 90) if lit else (58, 84, 62)
         cv.fill(circle(cx, 211, 6.5), hexc('fbf9f4'))
         cv.fill(circle(cx, 210.5, 6), hexc('4a463f'))
-        cv.fill(circle(cx, 210.5, 4.2), mix(colour, (0, 0, 0), 0.25))
-        cv.fill(circle(cx - 0.6, 209.9, 3.2), colour)
-        cv.fill(circle(cx - 1.5, 208.8, 1.4), mix(colour, (255, 255, 255), 0.75))
+        cv.fill(circle(cx, 210.5, 4.2), mix(lens, (0, 0, 0), 0.25))
+        cv.fill(circle(cx - 0.6, 209.9, 3.2), lens)
+        cv.fill(circle(cx - 1.5, 208.8, 1.4), mix(lens, (255, 255, 255), 0.75 if lit else 0.35))
         cv.fill(lettering(cx - 5.5, 230, label, 1.0), hexc('e6e2d8'))
 
     # the buttons' bay: (220, 200) to (400, 220)

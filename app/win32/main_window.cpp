@@ -7,10 +7,10 @@
 #include "app/win32/status_panel.h"
 #include "app/win32/tray.h"
 #include "app/win32/ui_state.h"
+#include "res/resource_ids.h"
 
 namespace {
 
-constexpr int kMainIconId = 104;
 // The class names a menu that the resources do not hold, so the window
 // has no menu bar.
 constexpr char kClassMenuName[] = "term";
@@ -33,7 +33,7 @@ bool RegisterMainClass(HINSTANCE instance) {
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = MainWindowProc;
   wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(kMainIconId));
+  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_MAIN));
   wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_MENU + 1);
   wc.lpszMenuName = kClassMenuName;

@@ -137,6 +137,13 @@ TEST(ModemsimCalls, UnknownNumberGivesNoCarrierAfterTheTimeOut) {
 
 TEST(ModemsimCalls, AKeyAbortsADialAndTheCalleeStopsRinging) {
   VirtualLine line = ThreeModems();
+  line.Type(kA, "ATDT1003\r\n");  // a line feed after the command is no key
+  line.Wait(100);
+  EXPECT_EQ(line.State(kA), ModemState::kDialing);
+  line.Type(kA, "ATH\r");
+  EXPECT_EQ(line.Take(kA), "ATDT1003\r\r\nNO CARRIER\r\nTH\r");
+  EXPECT_EQ(line.State(kC), ModemState::kCommand);
+
   line.Type(kA, "ATDT1002\r");
   ASSERT_GE(line.WaitFor(kB, "RING", 5000), 0);
   line.Type(kA, "x");
@@ -238,6 +245,45 @@ TEST(ModemsimCalls, ClosedPortEndsTheCallAndTheModemServesTheNextProgram) {
   line.exchange().PortOpened(kB, line.Now());
   line.Type(kB, "ATZ\r");
   EXPECT_EQ(line.Take(kB), "ATZ\r\r\nOK\r\n");
+}
+
+// A helper can dial, close the device and leave the call to a program that
+// opens it next (sz, rz), if told by AT&D0 to ignore the close.
+TEST(ModemsimCalls, AmpersandDSaysWhatClosingThePortDoes) {
+  struct Case {
+    const char* setting;
+    ModemState afterClose;
+    bool otherSideLosesCarrier;
+    const char* atZ;  // what ATZ says after reopening: shows whether ATE0 survived
+  } cases[] = {
+      {"AT&D0E0\r", ModemState::kOnline, false, "\r\nOK\r\n"},
+      {"AT&D1E0\r", ModemState::kOnlineCommand, false, "\r\nOK\r\n"},
+      {"AT&D2E0\r", ModemState::kCommand, true, "\r\nOK\r\n"},
+      {"AT&D3E0\r", ModemState::kCommand, true, "ATZ\r\r\nOK\r\n"},
+  };
+  for (const Case& c : cases) {
+    VirtualLine line = ThreeModems();
+    line.Type(kA, c.setting);
+    ASSERT_TRUE(line.Connect(kA, kB, "1002"));
+    line.Close(kA);
+    line.Type(kB, "while closed");
+    line.Wait(100);
+    EXPECT_EQ(line.State(kA), c.afterClose) << c.setting;
+    EXPECT_EQ(line.Take(kB).find("NO CARRIER") != std::string::npos, c.otherSideLosesCarrier) << c.setting;
+    line.exchange().PortOpened(kA, line.Now());
+    EXPECT_EQ(line.Take(kA), "") << c.setting;  // what came while closed is gone
+    if (c.afterClose == ModemState::kOnline) {
+      line.Type(kB, "after");
+      line.Wait(100);
+      EXPECT_EQ(line.Take(kA), "after");
+    } else if (c.afterClose == ModemState::kOnlineCommand) {
+      line.Type(kA, "ATO\r");
+      EXPECT_EQ(line.Take(kA), "\r\nCONNECT 33600\r\n");
+    } else {
+      line.Type(kA, "ATZ\r");
+      EXPECT_EQ(line.Take(kA), c.atZ) << c.setting;
+    }
+  }
 }
 
 TEST(ModemsimCalls, ClosedPortDoesNotAnswer) {

@@ -30,6 +30,7 @@ TEST(ModemsimCommands, LinesTypedGiveEchoAndResults) {
       {"ATDT\r", "ATDT\r\r\nERROR\r\n"},
       {"ATDT12x4\r", "ATDT12x4\r\r\nERROR\r\n"},
       {"ATX4&C1&D2\r", "ATX4&C1&D2\r\r\nOK\r\n"},
+      {"AT&D4\r", "AT&D4\r\r\nERROR\r\n"},
       // Without "AT" a modem stays silent, but the echo shows what was typed.
       {"hello\r", "hello\r"},
       {"\x01\xff\r", "\x01\xff\r"},

@@ -17,7 +17,7 @@ TEST(ModemsimRandom, RandomProgramsKeepTheStatesConsistent) {
   const char* const fragments[] = {"ATZ\r", "AT&F\r", "ATS0=1\r", "ATS0=2\r", "ATDT1002\r", "ATDT1001\r",
                                    "ATDP1003\r", "ATDT999\r", "ATA\r", "ATH\r", "ATH1\r", "ATO\r", "+++",
                                    "ATE0V0\r", "ATE1V1\r", "AT\r", "ATS12=5\r", "ATS2=200\r", "\r\n", "AT",
-                                   "ATDT1$2\r", "ATS0=999\r", "data", "\x08\x08"};
+                                   "ATDT1$2\r", "ATS0=999\r", "data", "\x08\x08", "AT&D0\r", "AT&D1\r", "AT&D3\r"};
   int connected = 0, escaped = 0;
   for (uint32_t seed = 1; seed <= 30; ++seed) {
     Config config = VirtualLine::Modems({"1001", "1002", "1003"});
@@ -69,7 +69,6 @@ TEST(ModemsimRandom, RandomProgramsKeepTheStatesConsistent) {
         inCall += InCall(s);
         std::string said = line.Take(i);
         ASSERT_TRUE(open[i] || said.empty()) << "seed " << seed << " step " << step;
-        ASSERT_FALSE(!open[i] && (InCall(s) || s == ModemState::kDialing)) << "seed " << seed;
       }
       ASSERT_LE(answering, calling) << "seed " << seed << " step " << step;
       ASSERT_EQ(inCall % 2, 0) << "seed " << seed << " step " << step;

@@ -12,6 +12,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   modemsim::Config config;
   std::string error;
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::printf("%s", modemsim::Usage().c_str());
+    return 0;
+  }
   if (args.empty() || !modemsim::ParseArguments(args, config, error)) {
     std::fprintf(stderr, "modemsim: %s\n%s", error.empty() ? "no arguments" : error.c_str(),
                  modemsim::Usage().c_str());

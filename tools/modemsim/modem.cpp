@@ -50,18 +50,19 @@ const char* StateName(ModemState state) {
   return "?";
 }
 
-Modem::Modem(size_t index, const ModemSpec& spec, ModemHost& host)
-    : index_(index), spec_(spec), host_(host) {
+Modem::Modem(size_t index, const ModemSetup& setup, ModemHost& host)
+    : index_(index), setup_(setup), host_(host) {
   ResetProfile();
 }
 
 // ATZ and AT&F both come back to the modem's configured profile, so a modem
 // set up without echo or with numeric results stays that way across resets.
 void Modem::ResetProfile() {
-  echo_ = spec_.echo;
-  verbose_ = spec_.verbose;
+  echo_ = setup_.echo;
+  verbose_ = setup_.verbose;
   quiet_ = false;
   offHook_ = false;
+  dtrMode_ = 2;
   sreg_.fill(0);
   sreg_[kEscapeChar] = '+';
   sreg_[kCarriageReturn] = '\r';
@@ -113,30 +114,31 @@ void Modem::PortOpened() {
   host_.Note(index_, "port opened");
 }
 
-// The program closing its device is the modem losing DTR (&D2): any call is
-// dropped and the modem is back in command mode; its settings are kept.
+// The program closing its device is the modem losing DTR; AT&D says what
+// that does: &D0 nothing, &D1 the call is held in command mode, &D2 (the
+// default) the call is dropped, &D3 dropped and the profile reloaded.
 void Modem::PortClosed(SimTime now) {
   host_.Note(index_, "port closed");
-  switch (state_) {
-    case ModemState::kDialing:
-    case ModemState::kAnswering:
-    case ModemState::kOnline:
-    case ModemState::kEscapeGuard:
-    case ModemState::kOnlineCommand:
-      host_.DropCall(index_, now);
-      SetState(ModemState::kCommand);
-      break;
-    case ModemState::kCommand:
-    case ModemState::kRinging:  // the line goes on ringing; the modem will not pick up
-      break;
-  }
   portOpen_ = false;
-  offHook_ = false;
   line_.clear();
   overflow_ = false;
+  output_.clear();
+  if (dtrMode_ == 0) return;
+  const bool inCall = state_ == ModemState::kOnline || state_ == ModemState::kEscapeGuard ||
+                      state_ == ModemState::kOnlineCommand;
   pluses_ = 0;
   escapeAt_ = kNever;
-  output_.clear();
+  if (dtrMode_ == 1 && inCall) {
+    SetState(ModemState::kOnlineCommand);
+    return;
+  }
+  // Ringing goes on: the line rings whether or not anyone listens.
+  if (inCall || state_ == ModemState::kDialing || state_ == ModemState::kAnswering) {
+    host_.DropCall(index_, now);
+    SetState(ModemState::kCommand);
+  }
+  offHook_ = false;
+  if (dtrMode_ == 3) ResetProfile();
 }
 
 void Modem::Input(std::string_view bytes, SimTime now) {
@@ -151,6 +153,12 @@ void Modem::Input(std::string_view bytes, SimTime now) {
       case ModemState::kDialing:
       case ModemState::kAnswering:
         // Any key aborts a dial or an answer; the key itself is swallowed.
+        // A line feed is let pass, since scripts end the dial command with
+        // CR LF and mean no abort by it.
+        if (bytes.front() == '\n') {
+          bytes.remove_prefix(1);
+          break;
+        }
         host_.Note(index_, "aborted by a key");
         host_.DropCall(index_, now);
         SetState(ModemState::kCommand);
@@ -229,6 +237,11 @@ Modem::Outcome Modem::Execute(const AtCommand& c, SimTime now) {
   if (n == "E") return flag(echo_);
   if (n == "V") return flag(verbose_);
   if (n == "Q") return flag(quiet_);
+  if (n == "&D") {
+    if (c.number > 3) return Outcome::kError;
+    dtrMode_ = c.number < 0 ? 0 : c.number;
+    return Outcome::kContinue;
+  }
   if (n == "&F") {
     ResetProfile();
     return Outcome::kContinue;
@@ -239,7 +252,7 @@ Modem::Outcome Modem::Execute(const AtCommand& c, SimTime now) {
   }
   // Speaker, result-set, protocol and line-signal settings are accepted so
   // that ordinary init strings work; they change nothing on this line.
-  static const char* const kAccepted[] = {"L", "M", "X", "B", "W", "&C", "&D", "&K", "&W", "&V"};
+  static const char* const kAccepted[] = {"L", "M", "X", "B", "W", "&C", "&K", "&W", "&V"};
   for (const char* accepted : kAccepted) {
     if (n == accepted) return Outcome::kContinue;
   }
@@ -320,9 +333,10 @@ void Modem::IncomingCall() {
 bool Modem::Ring() {
   ++sreg_[kRingCount];
   Report(Result::kRing);
-  // A modem whose program has closed the port (DTR low) does not pick up.
+  // A modem whose program has closed the port (DTR low) does not pick up,
+  // unless told by &D0 to pay DTR no attention.
   int rings = sreg_[kAutoAnswerRings];
-  return portOpen_ && !spec_.neverAnswer && rings > 0 && sreg_[kRingCount] >= rings;
+  return (portOpen_ || dtrMode_ == 0) && !setup_.neverAnswer && rings > 0 && sreg_[kRingCount] >= rings;
 }
 
 void Modem::IncomingGone() {

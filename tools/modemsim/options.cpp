@@ -29,7 +29,7 @@ bool ReadProbability(const std::string& text, double& out) {
 }
 
 // PATH=NUMBER[,noecho][,numeric][,busy][,never-answer]
-bool ReadModem(const std::string& text, ModemSpec& modem, std::string& error) {
+bool ReadModem(const std::string& text, ModemSetup& modem, std::string& error) {
   size_t equals = text.rfind('=');
   if (equals == std::string::npos) {
     error = "--modem needs PATH=NUMBER: " + text;
@@ -62,26 +62,44 @@ bool ReadModem(const std::string& text, ModemSpec& modem, std::string& error) {
 }  // namespace
 
 std::string Usage() {
-  return "usage: modemsim --modem PATH=NUMBER[,noecho][,numeric][,busy][,never-answer] ...\n"
-         "  [--rate BYTES_PER_SEC] [--latency MS] [--connect-speed N] [--ringing N]\n"
-         "  [--no-answer-after SECONDS] [--log FILE] [--seed N] [--corrupt P] [--drop P]\n"
-         "  [--burst N] [--cut-after BYTES] [--cut-at-ms MS] [--silent-after BYTES]\n"
-         "  [--fault-calls K]\n";
+  return "usage: modemsim --modem PATH=NUMBER[,noecho][,numeric][,busy][,never-answer] ... [options]\n"
+         "  Hayes modems on ptys (symlinks at PATH) joined by a simulated exchange;\n"
+         "  prints READY once every link exists, removes them on SIGINT/SIGTERM.\n"
+         "  --rate BYTES_PER_SEC    line rate each way (3360: 33600 bit/s at 10 bits a byte)\n"
+         "  --latency MS            one-way delay (0)\n"
+         "  --connect-speed N       text after CONNECT (33600)\n"
+         "  --ringing N             most RINGING notices a caller sees (one per ring)\n"
+         "  --no-answer-after S     NO ANSWER after S seconds of ringing (30)\n"
+         "  --log FILE              transcript (standard error)\n"
+         "  --seed N                seed of the faults (1)\n"
+         "  --corrupt P             probability of a flipped byte\n"
+         "  --drop P --burst N      probability per byte of losing a burst of N bytes (1)\n"
+         "  --cut-after BYTES       carrier lost after BYTES data bytes of a call\n"
+         "  --cut-at-ms MS          carrier lost MS after CONNECT\n"
+         "  --silent-after BYTES    nothing passes after BYTES data bytes, carrier stays\n"
+         "  --fault-calls K         faults only in the first K connected calls (all)\n";
 }
 
 bool ParseArguments(const std::vector<std::string>& args, Config& config, std::string& error) {
   const int64_t kBig = int64_t{1} << 40;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
+    static const std::set<std::string> kOptions = {
+        "--modem", "--rate", "--latency", "--connect-speed", "--ringing", "--no-answer-after", "--log", "--seed",
+        "--corrupt", "--drop", "--burst", "--cut-after", "--cut-at-ms", "--silent-after", "--fault-calls"};
+    if (!kOptions.count(option)) {
+      error = option.rfind("--", 0) == 0 ? "unknown option " + option : "unexpected argument " + option;
+      return false;
+    }
     if (i + 1 >= args.size()) {
-      error = option.rfind("--", 0) == 0 ? option + " needs a value" : "unexpected argument " + option;
+      error = option + " needs a value";
       return false;
     }
     const std::string& value = args[++i];
     int64_t n = 0;
     bool ok = true;
     if (option == "--modem") {
-      ModemSpec modem;
+      ModemSetup modem;
       if (!ReadModem(value, modem, error)) return false;
       config.modems.push_back(modem);
     } else if (option == "--rate") {
@@ -117,9 +135,6 @@ bool ParseArguments(const std::vector<std::string>& args, Config& config, std::s
       ok = ReadInteger(value, 0, kBig, config.faults.silentAfter);
     } else if (option == "--fault-calls") {
       ok = ReadInteger(value, 0, kBig, config.faults.faultCalls);
-    } else {
-      error = "unknown option " + option;
-      return false;
     }
     if (!ok) {
       error = "bad value for " + option + ": " + value;
@@ -133,7 +148,7 @@ bool ParseArguments(const std::vector<std::string>& args, Config& config, std::s
 std::string ValidateConfig(const Config& config) {
   if (config.modems.empty()) return "no --modem given";
   std::set<std::string> numbers, paths;
-  for (const ModemSpec& modem : config.modems) {
+  for (const ModemSetup& modem : config.modems) {
     if (modem.path.empty()) return "a modem has no path";
     std::optional<std::string> number = DialNumber(modem.number);
     if (!number) return "bad phone number '" + modem.number + "'";
@@ -144,7 +159,7 @@ std::string ValidateConfig(const Config& config) {
   if (config.latencyMs < 0) return "latency cannot be negative";
   if (config.noAnswerAfterS < 1) return "no-answer time must be at least 1 s";
   if (config.connectSpeed.empty()) return "connect speed is empty";
-  const FaultSpec& f = config.faults;
+  const FaultSetup& f = config.faults;
   if (!(f.corrupt >= 0 && f.corrupt <= 1) || !(f.drop >= 0 && f.drop <= 1)) return "probabilities lie in 0..1";
   if (f.burst < 1) return "burst must be at least 1";
   const Timings& t = config.timings;

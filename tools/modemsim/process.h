@@ -17,7 +17,8 @@ class ModemsimProcess {
   ModemsimProcess& operator=(const ModemsimProcess&) = delete;
 
   // Starts `binary` with `args` and waits up to `readyLimit` for READY. The
-  // child is killed should the calling process die first.
+  // child gets SIGTERM should the calling thread end first, so start it from
+  // a thread that outlives it (a test's main thread).
   bool Start(const std::string& binary, const std::vector<std::string>& args,
              std::chrono::milliseconds readyLimit, std::string* error = nullptr);
   // SIGTERM, then SIGKILL if it has not ended within `limit`. Returns the exit

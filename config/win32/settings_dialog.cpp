@@ -1,0 +1,170 @@
+// The settings dialog (resource 107): the settings block's fields, the key,
+// the port's own configuration dialog and the way to the stations dialog.
+// OK is the one place that writes the registry and config.bin.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "app/app_state.h"
+#include "app/win32/ui_state.h"
+#include "config/dialogs.h"
+#include "config/settings_form.h"
+#include "config/win32/dialog_controls.h"
+#include "res/resource_ids.h"
+
+static_assert(sizeof(COMMCONFIG) == kCommConfigSize, "the settings block stores 52 bytes");
+
+namespace {
+
+const char* const kListedPorts[] = {"COM1", "COM2", "COM3", "COM4"};
+
+// The message boxes are owned by the dialog, so that it cannot be pressed
+// again (and saved twice) while one is up.
+void ShowError(HWND dialog, const char* text, const char* caption) {
+  MessageBoxA(dialog, text, caption, MB_OK | MB_ICONERROR);
+}
+
+void LimitFields(HWND dialog) {
+  SendDlgItemMessageA(dialog, IDC_PORT_NAME, CB_LIMITTEXT, kPortNameLimit, 0);
+  LimitEdit(dialog, IDC_KEY, kKeyLimit);
+  LimitEdit(dialog, IDC_KEY_CONFIRM, kKeyLimit);
+  for (int id : {IDC_CHECK_INTERVAL, IDC_ANSWER_RINGS, IDC_DIAL_ATTEMPTS, IDC_RETRY_PAUSE})
+    LimitEdit(dialog, id, kNumberLimit);
+}
+
+bool FillSettingsDialog(HWND dialog) {
+  LimitFields(dialog);
+  SettingsForm f = CurrentSettingsForm();
+  for (const char* port : kListedPorts)
+    SendDlgItemMessageA(dialog, IDC_PORT_NAME, CB_ADDSTRING, 0, LPARAM(port));
+  SetControlText(dialog, IDC_PORT_NAME, f.portName);
+  SetControlText(dialog, IDC_CHECK_INTERVAL, f.checkInterval);
+  SetControlText(dialog, IDC_ANSWER_RINGS, f.answerRings);
+  SetControlText(dialog, IDC_DIAL_ATTEMPTS, f.dialAttempts);
+  SetControlText(dialog, IDC_RETRY_PAUSE, f.retryPause);
+  SetControlText(dialog, IDC_KEY, f.key);
+  SetControlText(dialog, IDC_KEY_CONFIRM, f.keyAgain);
+  f.key.assign(f.key.size(), 0);
+  f.keyAgain.assign(f.keyAgain.size(), 0);
+  CheckRadioButton(dialog, IDC_TONE_DIAL, IDC_PULSE_DIAL, f.toneDial ? IDC_TONE_DIAL : IDC_PULSE_DIAL);
+  Tick(dialog, IDC_HIDE_TO_TRAY, f.hideToTray);
+  Tick(dialog, IDC_AUTOSTART, f.autoStart);
+  Tick(dialog, IDC_KEEP_LOG, f.keepLog);
+  Tick(dialog, IDC_ALWAYS_ON_TOP, f.alwaysOnTop);
+  return true;
+}
+
+SettingsForm ReadSettingsForm(HWND dialog) {
+  SettingsForm f;
+  // Read past the limits, so that an over-long name is seen and refused.
+  f.portName = ControlText(dialog, IDC_PORT_NAME, 254);
+  f.answerRings = ControlText(dialog, IDC_ANSWER_RINGS);
+  f.checkInterval = ControlText(dialog, IDC_CHECK_INTERVAL);
+  f.dialAttempts = ControlText(dialog, IDC_DIAL_ATTEMPTS);
+  f.retryPause = ControlText(dialog, IDC_RETRY_PAUSE);
+  f.toneDial = IsTicked(dialog, IDC_TONE_DIAL);
+  f.hideToTray = IsTicked(dialog, IDC_HIDE_TO_TRAY);
+  f.autoStart = IsTicked(dialog, IDC_AUTOSTART);
+  f.keepLog = IsTicked(dialog, IDC_KEEP_LOG);
+  f.alwaysOnTop = IsTicked(dialog, IDC_ALWAYS_ON_TOP);
+  f.key = ControlText(dialog, IDC_KEY, kKeyLimit);
+  f.keyAgain = ControlText(dialog, IDC_KEY_CONFIRM, kKeyLimit);
+  return f;
+}
+
+bool SaveSettings(HWND dialog) {
+  SettingsForm f = ReadSettingsForm(dialog);
+  SettingsSave result = SaveSettingsForm(f);
+  f.key.assign(f.key.size(), 0);
+  f.keyAgain.assign(f.keyAgain.size(), 0);
+  switch (result) {
+    case SettingsSave::Saved:
+      return true;
+    case SettingsSave::PortNameTooLong:
+      ShowError(dialog, "Имя порта не длиннее 7 символов!", "error");
+      return false;
+    case SettingsSave::KeysDiffer:
+      ShowError(dialog, "Ключи не совпадают!", "error");
+      return false;
+    case SettingsSave::FileFailed:
+      ShowError(dialog, "Ошибка работы с файлом настроек", "Error");
+      return false;
+  }
+  return false;
+}
+
+// The port's present configuration, for a port never configured here: the
+// system's default for the device, else what the open device reports.
+bool CurrentPortConfig(const char* port, COMMCONFIG& config) {
+  DWORD size = sizeof config;
+  if (GetDefaultCommConfigA(port, &config, &size)) return true;
+  char device[32];
+  wsprintfA(device, "\\\\.\\%s", port);
+  HANDLE handle = CreateFileA(device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  size = sizeof config;
+  bool got = GetCommConfig(handle, &config, &size);
+  CloseHandle(handle);
+  return got;
+}
+
+// Works on the saved port name, not the text now in the combo box; the
+// record returned is kept at once (Cancel does not undo it).
+void ConfigurePort(HWND dialog) {
+  char port[sizeof app.settings.portName + 1] = {};
+  std::memcpy(port, app.settings.portName, sizeof app.settings.portName);
+  if (!port[0]) return;
+
+  COMMCONFIG config{};
+  uint32_t baud = 0;
+  std::memcpy(&baud, app.settings.commConfig + kCommConfigBaudRate, sizeof baud);
+  if (baud != 0) {
+    std::memcpy(&config, app.settings.commConfig, sizeof config);
+  } else if (!CurrentPortConfig(port, config)) {
+    config = COMMCONFIG{};
+    config.dcb.DCBlength = sizeof(DCB);
+  }
+  config.dwSize = kCommConfigSize;
+  if (CommConfigDialogA(port, dialog, &config))
+    std::memcpy(app.settings.commConfig, &config, kCommConfigSize);
+}
+
+INT_PTR HandleSettingsMessage(HWND dialog, UINT message, WPARAM wParam) {
+  if (message == WM_INITDIALOG) {
+    FillSettingsDialog(dialog);
+    return 0;
+  }
+  if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
+  switch (LOWORD(wParam)) {
+    case IDOK:
+      if (SaveSettings(dialog)) EndDialog(dialog, IDOK);
+      return 1;
+    case IDCANCEL:
+      EndDialog(dialog, IDCANCEL);
+      return 1;
+    case IDC_PORT_SETUP:
+      ConfigurePort(dialog);
+      return 1;
+    case IDC_STATIONS:
+      ShowStationsDialog(dialog);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  try {
+    return HandleSettingsMessage(dialog, message, wParam);
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+void ShowSettingsDialog() {
+  DialogBoxParamA(DialogResources(), MAKEINTRESOURCEA(IDD_SETTINGS), ui.mainWindow,
+                  SettingsDialogProc, 0);
+}

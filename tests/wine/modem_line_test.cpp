@@ -1,0 +1,74 @@
+// The modem link over the Win32 serial port, through modemsim: one link
+// dials on COM3, a second link answers on COM4, bytes cross the connection
+// and the caller hangs up. scripts/wine-run maps both ports to modemsim's
+// modems when the Linux build is there.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "app/front_end.h"
+#include "link/modem_link.h"
+#include "tests/support/win32/wine_support.h"
+
+namespace {
+
+class RecordingFrontEnd : public FrontEnd {
+ public:
+  void StatusChanged(const char*, const char*) override {}
+  void CallerConnected() override { ++connected; }
+  void ErrorBox(const char*, const char*, bool) override {}
+  std::atomic<int> connected{0};
+};
+
+// Reads from `link`'s port until `expected` has arrived or time is up.
+std::string ReadUntil(ModemLink& link, const std::string& expected) {
+  std::string got;
+  wine_test::WaitFor([&] {
+    uint8_t buf[64];
+    int n = link.port->Read(buf, sizeof buf);
+    got.append(reinterpret_cast<char*>(buf), n);
+    return got.find(expected) != std::string::npos;
+  }, 30000);
+  return got;
+}
+
+TEST(ModemLineUnderWine, DialAnswerExchangeAndHangUp) {
+  const char* modems = std::getenv("BRENKO_WINE_MODEMS");
+  if (!modems || std::strcmp(modems, "COM3=5553 COM4=5554") != 0)
+    GTEST_SKIP() << "no modemsim line: build the linux preset first";
+
+  const uint8_t defaults[52] = {};  // a port never configured: 57600 8N1
+  ModemLink caller, answerer;
+  ASSERT_TRUE(caller.OpenPort("COM3", defaults));
+  ASSERT_TRUE(answerer.OpenPort("COM4", defaults));
+
+  RecordingFrontEnd window;
+  std::atomic<int> answered{-1};
+  std::thread answer([&] { answered = answerer.WaitForCall(&window, 1) ? 1 : 0; });
+
+  bool dialed = caller.Dial("5554", 0, nullptr, 1);
+  // Let the answer side see its CONNECT before judging either side.
+  bool ended = wine_test::WaitFor([&] { return answered != -1; }, 60000);
+  if (!ended) answerer.waiting = 0;  // ends the wait at its next poll
+  answer.join();
+  ASSERT_TRUE(dialed);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(answered, 1);
+  EXPECT_EQ(window.connected, 1);
+
+  const uint8_t hello[] = "\x01\xFFПривет\r\n";
+  ASSERT_EQ(caller.port->Write(hello, sizeof hello - 1), int(sizeof hello - 1));
+  EXPECT_NE(ReadUntil(answerer, "Привет\r\n").find(reinterpret_cast<const char*>(hello)),
+            std::string::npos);
+
+  EXPECT_TRUE(caller.HangUp());
+  // The answering modem loses its carrier.
+  EXPECT_NE(ReadUntil(answerer, "NO CARRIER").find("NO CARRIER"), std::string::npos);
+}
+
+}  // namespace
