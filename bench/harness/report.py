@@ -232,7 +232,7 @@ def plot(out, runs):
                    f"'' index {i} using 1:5 with linespoints pt 5 title 'ZMODEM', "
                    f"'' index {i} using 1:6 with linespoints pt 9 title 'C-Kermit'"]
     script.append("unset multiplot")
-    subprocess.run(["gnuplot"], input="\n".join(script), text=True, check=True)
+    subprocess.run(["gnuplot"], input="\n".join(script), text=True, check=True, stderr=subprocess.PIPE)
     os.remove(data)
     return png
 
