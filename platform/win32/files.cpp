@@ -119,7 +119,8 @@ bool IsDirectory(const char* path) {
 }
 
 bool MakeDirectory(const char* path, bool hidden) {
-  if (!CreateDirectoryA(path, nullptr)) return GetLastError() == ERROR_ALREADY_EXISTS && IsDirectory(path);
+  if (!CreateDirectoryA(path, nullptr))
+    return GetLastError() == ERROR_ALREADY_EXISTS && IsDirectory(path);
   if (hidden) SetFileAttributesA(path, FILE_ATTRIBUTE_HIDDEN);
   return true;
 }
