@@ -83,7 +83,7 @@ bool ListDirectory(const char* dir, const std::function<bool(const DirEntry&)>& 
   return true;
 }
 
-std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share) {
+std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share, bool ownerOnly) {
   int flags = O_CLOEXEC;
   switch (how) {
     case FileOpen::ReadExisting: flags |= O_RDONLY; break;
@@ -91,7 +91,7 @@ std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare s
     case FileOpen::CreateAlways: flags |= O_RDWR | O_CREAT; break;
   }
   std::string p = SystemPath(path);
-  int fd = open(p.c_str(), flags, 0600);
+  int fd = open(p.c_str(), flags, ownerOnly ? 0600 : 0666);
   if (fd < 0) return nullptr;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
