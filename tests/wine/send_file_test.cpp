@@ -85,3 +85,127 @@ TEST(CopyToOutbox, RefusesWithoutTouchingAnything) {
 }
 
 }  // namespace
+
+namespace {
+
+// Items of the tray menu while no inbox holds files.
+constexpr int kSendFileItem = 0;
+
+class SendFileCommand : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    UseBuild(TERMINAL_EXE_PATH, SOURCE_DIR);
+    ASSERT_TRUE(EnterDesktop("brenko-send", 800, 600));
+  }
+
+  void SetUp() override {
+    outbox[0] = NewScratchDir("out0");
+    outbox[1] = NewScratchDir("out1");
+    picks = NewScratchDir("picks");
+    ASSERT_TRUE(WriteConfig(terminal.dir(), SettingsBlock{},
+                            {Station("Центр", "", outbox[0]), Station("Филиал", "", outbox[1])}));
+    ASSERT_TRUE(terminal.Start());
+    window = terminal.WaitUntilStarted();
+    ASSERT_NE(window, nullptr);
+  }
+
+  // The open-file dialog of "Отправить файл...".
+  HWND OpenFileDialog() {
+    HWND menu = OpenTrayMenu(window);
+    if (!menu || !PickMenuItem(menu, kSendFileItem)) return nullptr;
+    return WaitForVisibleDialog(terminal.pid(), "Открыть");
+  }
+
+  HWND Recipients() { return WaitForVisibleDialog(terminal.pid(), "Получатель..."); }
+
+  // Ends `dialog` with `id` and waits until the program has done what
+  // follows (the copy is made on its main thread).
+  void Finish(HWND dialog, int id) {
+    CloseDialog(dialog, id);
+    ASSERT_TRUE(WaitUntilGone(dialog));
+    DWORD_PTR ignored;
+    ASSERT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, kLimitMs, &ignored), 0);
+  }
+
+  // Moves down the list with the keyboard to `station`; the first press
+  // selects the name that has the focus.
+  static void MoveTo(HWND list, int station) {
+    for (int i = 0; i < station + 1; ++i) PostKey(list, VK_DOWN);
+    ASSERT_TRUE(WaitFor([&] {
+      return SendMessageA(list, LB_GETCURSEL, 0, 0) == station &&
+             SendMessageA(list, LB_GETCARETINDEX, 0, 0) == station;
+    }));
+  }
+
+  // The whole command: pick `file`, move to `station` unless it is the
+  // first (OK without a choice), OK.
+  void Send(const std::string& file, int station) {
+    HWND open = OpenFileDialog();
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(SetFileDialogName(open, file));
+    CloseDialog(open, IDOK);
+    HWND list = GetDlgItem(Recipients(), 1000);
+    ASSERT_NE(list, nullptr);
+    if (station > 0) MoveTo(list, station);
+    Finish(GetParent(list), IDOK);
+  }
+
+  Terminal terminal{"send"};
+  HWND window = nullptr;
+  std::string outbox[2], picks;
+};
+
+TEST_F(SendFileCommand, CopiesIntoTheChosenOutboxAndNeverOverAWaitingFile) {
+  const std::string letter = picks + "\\письмо.txt";
+  ASSERT_TRUE(WriteWholeFile(letter, "первое"));
+
+  // The recipient list holds the names in table order.
+  HWND open = OpenFileDialog();
+  ASSERT_NE(open, nullptr);
+  ASSERT_TRUE(SetFileDialogName(open, letter));
+  CloseDialog(open, IDOK);
+  HWND recipients = Recipients();
+  ASSERT_NE(recipients, nullptr);
+  EXPECT_EQ(ListTexts(GetDlgItem(recipients, 1000)), (std::vector<std::string>{"Центр", "Филиал"}));
+  MoveTo(GetDlgItem(recipients, 1000), 1);
+  Finish(recipients, IDOK);
+  EXPECT_EQ(ReadWholeFile(outbox[1] + "\\письмо.txt"), "первое");
+  EXPECT_TRUE(IsEmptyDir(outbox[0]));
+  EXPECT_EQ(ReadWholeFile(letter), "первое");  // the chosen file stays
+
+  // The same name again: the waiting file is left as it is.
+  ASSERT_TRUE(WriteWholeFile(letter, "второе"));
+  Send(letter, 1);
+  EXPECT_EQ(ReadWholeFile(outbox[1] + "\\письмо.txt"), "первое");
+
+  // OK without moving in the list: the first station.
+  Send(letter, 0);
+  EXPECT_EQ(ReadWholeFile(outbox[0] + "\\письмо.txt"), "второе");
+}
+
+TEST_F(SendFileCommand, ProposesTheLastFileAndCancellingEitherDialogCopiesNothing) {
+  const std::string first = picks + "\\первый.txt", second = picks + "\\второй.txt";
+  ASSERT_TRUE(WriteWholeFile(first, "1"));
+  ASSERT_TRUE(WriteWholeFile(second, "2"));
+  Send(first, 0);
+  ASSERT_EQ(ReadWholeFile(outbox[0] + "\\первый.txt"), "1");
+
+  HWND open = OpenFileDialog();
+  ASSERT_NE(open, nullptr);
+  EXPECT_NE(FileDialogName(open).find("первый.txt"), std::string::npos) << FileDialogName(open);
+  Finish(open, IDCANCEL);
+
+  open = OpenFileDialog();
+  ASSERT_NE(open, nullptr);
+  ASSERT_TRUE(SetFileDialogName(open, second));
+  CloseDialog(open, IDOK);
+  HWND recipients = Recipients();
+  ASSERT_NE(recipients, nullptr);
+  Finish(recipients, IDCANCEL);
+
+  EXPECT_EQ(ReadWholeFile(outbox[0] + "\\второй.txt"), "<missing>");
+  EXPECT_EQ(ReadWholeFile(outbox[1] + "\\второй.txt"), "<missing>");
+  EXPECT_TRUE(IsEmptyDir(outbox[1]));
+}
+
+}  // namespace
