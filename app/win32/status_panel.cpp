@@ -3,12 +3,21 @@
 // at that moment be waiting for the same lock to add one of its own, so a
 // blocking send would hang both. The worker posts a request instead and
 // the main thread shows the panel's text as it is when the request arrives,
-// which always includes the latest entry.
+// which always includes the latest entry. One request at a time is enough
+// for that, so a busy worker never floods the main thread's queue.
 #include "app/win32/status_panel.h"
+
+#include <atomic>
 
 #include "app/status_log.h"
 #include "app/win32/main_window.h"
 #include "app/win32/ui_state.h"
+
+namespace {
+
+std::atomic<bool> refreshPending{false};
+
+}  // namespace
 
 HWND CreateStatusPanel(HWND parent, HINSTANCE instance) {
   // A plain static takes no mouse clicks: they reach the main window.
@@ -20,11 +29,14 @@ void UpdateStatusPanel(const char* panelText) {
   if (!ui.statusPanel) return;
   if (GetWindowThreadProcessId(ui.statusPanel, nullptr) == GetCurrentThreadId())
     SetWindowTextA(ui.statusPanel, panelText);
-  else
-    PostMessageA(ui.mainWindow, kPanelChangedMessage, 0, 0);
+  else if (!refreshPending.exchange(true) &&
+           !PostMessageA(ui.mainWindow, kPanelChangedMessage, 0, 0))
+    refreshPending = false;
 }
 
 void RefreshStatusPanel() {
+  // Cleared before the text is read: an entry added from now on asks again.
+  refreshPending = false;
   char text[kStatusCapacity];
   CurrentStatus(text);
   SetWindowTextA(ui.statusPanel, text);

@@ -93,7 +93,7 @@ bool ListDirectory(const char* dir, const std::function<bool(const DirEntry&)>& 
   return true;
 }
 
-std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share) {
+std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share, bool) {
   DWORD access = how == FileOpen::ReadExisting ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   DWORD sharing = share == FileShare::Read ? FILE_SHARE_READ : 0;
   HANDLE h = CreateFileA(path, access, sharing, nullptr, Disposition(how), FILE_ATTRIBUTE_NORMAL,
@@ -119,7 +119,8 @@ bool IsDirectory(const char* path) {
 }
 
 bool MakeDirectory(const char* path, bool hidden) {
-  if (!CreateDirectoryA(path, nullptr)) return GetLastError() == ERROR_ALREADY_EXISTS && IsDirectory(path);
+  if (!CreateDirectoryA(path, nullptr))
+    return GetLastError() == ERROR_ALREADY_EXISTS && IsDirectory(path);
   if (hidden) SetFileAttributesA(path, FILE_ATTRIBUTE_HIDDEN);
   return true;
 }

@@ -46,7 +46,8 @@ int OpenRaw(const std::string& path) {
 
 void Write(int fd, const std::string& data) {
   size_t done = 0;
-  while (done < data.size()) {
+  auto deadline = Steady::now() + 30s;
+  while (done < data.size() && Steady::now() < deadline) {
     pollfd p{fd, POLLOUT, 0};
     poll(&p, 1, 1000);
     ssize_t n = write(fd, data.data() + done, data.size() - done);
@@ -66,6 +67,20 @@ std::string ReadUntil(int fd, const std::string& text, std::chrono::milliseconds
     char buffer[4096];
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n > 0) got.append(buffer, n);
+  }
+  return got;
+}
+
+// Reads until `n` bytes have arrived or `limit` has passed.
+std::string ReadCount(int fd, size_t n, std::chrono::milliseconds limit) {
+  std::string got;
+  auto deadline = Steady::now() + limit;
+  while (got.size() < n && Steady::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 1000) <= 0) continue;
+    char buffer[4096];
+    ssize_t r = read(fd, buffer, sizeof buffer);
+    if (r > 0) got.append(buffer, r);
   }
   return got;
 }
@@ -141,6 +156,15 @@ class ModemsimPtys : public ::testing::Test {
     ASSERT_NE(ReadUntil(caller, "CONNECT 33600\r\n", 30s).find("CONNECT 33600"), std::string::npos);
     ASSERT_NE(ReadUntil(callee, "CONNECT 33600\r\n", 10s).find("CONNECT 33600"), std::string::npos);
   }
+  // Waits for `text` to appear in the transcript.
+  bool LogShows(const std::string& text) {
+    auto deadline = Steady::now() + 10s;
+    while (Log().find(text) == std::string::npos) {
+      if (Steady::now() > deadline) return false;
+      std::this_thread::sleep_for(20ms);  // the transcript is a file: look again shortly
+    }
+    return true;
+  }
   std::string Log() {
     std::ifstream in(dir + "/modemsim.log");
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -174,6 +198,53 @@ TEST_F(ModemsimPtys, CallCarriesEveryByteValueBothWaysAndHangUpIsSeen) {
   std::string lost = ReadUntil(b, "NO CARRIER\r\n", 10s);
   EXPECT_EQ(lost, "+++\r\nNO CARRIER\r\n");
   EXPECT_NE(Log().find("30003 bytes sent"), std::string::npos) << Log();
+}
+
+// A program that stops reading holds the line back, and the line its sender:
+// the sender's writes stop being taken, and nothing is lost.
+TEST_F(ModemsimPtys, AReceiverThatDoesNotReadStopsTheSender) {
+  Launch({"--modem", dir + "/a=1001", "--modem", dir + "/b=1002", "--rate", "200000"});
+  int a = Open("a"), b = Open("b");
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  Connect(a, b, "1002");
+  std::string sent;
+  char chunk[4096];
+  auto deadline = Steady::now() + 60s;
+  auto lastTaken = Steady::now();
+  // Writes until nothing has been taken for 2 s.
+  while (Steady::now() - lastTaken < 2s && Steady::now() < deadline && sent.size() < (64u << 20)) {
+    for (size_t i = 0; i < sizeof chunk; ++i) chunk[i] = static_cast<char>((sent.size() + i) * 31 / 7);
+    pollfd p{a, POLLOUT, 0};
+    poll(&p, 1, 100);
+    ssize_t n = write(a, chunk, sizeof chunk);
+    if (n > 0) {
+      sent.append(chunk, n);
+      lastTaken = Steady::now();
+    }
+  }
+  EXPECT_LT(sent.size(), 4u << 20) << "the sender was never held back";
+  std::string got = ReadCount(b, sent.size(), 60s);
+  EXPECT_TRUE(got == sent) << "got " << got.size() << " of " << sent.size();
+}
+
+TEST_F(ModemsimPtys, FaultsFromTheCommandLineHitTheFirstCallOnly) {
+  Launch({"--modem", dir + "/a=1001", "--modem", dir + "/b=1002", "--rate", "20000", "--cut-after", "1000",
+          "--corrupt", "0.5", "--seed", "3", "--fault-calls", "1"});
+  int a = Open("a"), b = Open("b");
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  const std::string block(2000, 'x');
+  Connect(a, b, "1002");
+  Write(a, block);
+  std::string got = ReadUntil(b, "\r\nNO CARRIER\r\n", 20s);
+  EXPECT_NE(ReadUntil(a, "NO CARRIER", 10s).find("NO CARRIER"), std::string::npos);
+  ASSERT_EQ(got.size(), 1000u + 14u);
+  EXPECT_NE(got.substr(0, 1000), block.substr(0, 1000));  // about half the bytes flipped
+
+  Connect(a, b, "1002");
+  Write(a, block);
+  EXPECT_EQ(ReadCount(b, block.size(), 20s), block);
 }
 
 TEST_F(ModemsimPtys, BusyUnknownAndUnansweredNumbersFail) {
@@ -220,6 +291,19 @@ TEST_F(ModemsimPtys, GarbageAndClosedPortsLeaveItWorking) {
   EXPECT_EQ(now.c_lflag & (ECHO | ICANON), 0u);
   EXPECT_EQ(Command(b, "ATZ"), "ATZ\r\r\nOK\r\n");
   EXPECT_TRUE(process.Running());
+  // A program that writes a command and closes at once, between two of the
+  // simulator's looks at a closed device, is still heard.
+  close(a);
+  fds.erase(fds.begin());
+  ASSERT_TRUE(LogShows("modem 1001: port closed"));
+  int brief = OpenRaw(dir + "/a");
+  ASSERT_GE(brief, 0);
+  Write(brief, "ATS7=77\r");
+  close(brief);
+  EXPECT_TRUE(LogShows("command \"ATS7=77\"")) << Log();
+  a = Open("a");
+  ASSERT_GE(a, 0);
+  EXPECT_EQ(Command(a, "ATS7?"), "ATS7?\r\r\n077\r\n\r\nOK\r\n");
   close(a);
   close(b);
   fds.clear();

@@ -202,6 +202,28 @@ TEST_F(MainWindow, CallerConnectedReturnsOnceTheWindowHasIt) {
 
 // The box's thread disables the owner through the owner's thread, so the
 // main thread keeps running its messages meanwhile, as the program's does.
+// Takes the next check-timer tick off the queue, without running it.
+bool TickWithin(DWORD ms) {
+  return wine_test::WaitFor([] {
+    MSG msg;
+    return PeekMessageA(&msg, ui.mainWindow, WM_TIMER, WM_TIMER, PM_REMOVE) &&
+           msg.wParam == kCheckTimer;
+  }, ms);
+}
+
+TEST_F(MainWindow, CheckTimerPeriodIsTheStoredSecondsNeverAWrappedProduct) {
+  ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
+  Win32Shell shell(GetModuleHandleA(nullptr), SW_SHOWNORMAL);
+  shell.StartCheckTimer(0);  // as often as the system allows
+  EXPECT_TRUE(TickWithin(30000));
+  // 4294968 s times 1000 is 704 ms in 32 bits.
+  shell.StartCheckTimer(4294968);
+  MSG msg;
+  while (PeekMessageA(&msg, ui.mainWindow, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+  }
+  EXPECT_FALSE(TickWithin(2000));
+}
+
 HWND FindBox(const char* caption) {
   HWND box = nullptr;
   PumpUntil([&] { return (box = FindWindowA("#32770", caption)) != nullptr; });

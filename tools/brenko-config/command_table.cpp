@@ -19,6 +19,12 @@ const std::vector<Command>& Commands() {
       {"station", "edit INDEX FIELD=VALUE ...", "Change fields of station INDEX (from 1, as show numbers them).",
        RunStation},
       {"station", "delete INDEX", "Remove station INDEX.", RunStation},
+      {"check", "", "Explain the configuration as the program will act on it: when each\n"
+                    "station's dialing window next opens and closes, and a warning for\n"
+                    "what would silently never work (a window that never opens, a missing\n"
+                    "inbox or outbox, a login used twice, a port with no device).\n"
+                    "Exit status 0 when nothing needs attention, 1 otherwise.",
+       RunCheck},
   };
   return commands;
 }

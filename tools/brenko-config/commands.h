@@ -22,3 +22,4 @@ int RunShow(ToolSession& session, const Arguments& args);
 int RunSet(ToolSession& session, const Arguments& args);
 int RunKey(ToolSession& session, const Arguments& args);
 int RunStation(ToolSession& session, const Arguments& args);
+int RunCheck(ToolSession& session, const Arguments& args);

@@ -148,7 +148,7 @@ void Exchange::Ring(Call& call, SimTime now) {
 void Exchange::Connect(Call& call, SimTime now) {
   call.phase = Call::Phase::kConnected;
   call.serial = ++callsConnected_;
-  const FaultSpec& faults = config_.faults;
+  const FaultSetup& faults = config_.faults;
   const bool anyFault = faults.corrupt > 0 || faults.drop > 0 || faults.cutAfter >= 0 || faults.cutAtMs >= 0 ||
                         faults.silentAfter >= 0;
   call.faulty = anyFault && (faults.faultCalls < 0 || call.serial <= faults.faultCalls);
@@ -188,7 +188,10 @@ bool Exchange::WantsInput(size_t m, SimTime now) const {
   if (modem.State() != ModemState::kOnline && modem.State() != ModemState::kEscapeGuard) return true;
   Call* call = CallOf(m);
   if (!call || call->phase != Call::Phase::kConnected) return true;
-  return call->line[call->caller == m ? kToCallee : kToCaller]->Backlog(now) < kMaxBacklog;
+  int direction = call->caller == m ? kToCallee : kToCaller;
+  // Held back by the line's own pace, and by a far program that stops reading.
+  return call->line[direction]->Backlog(now) < kMaxBacklog &&
+         modems_[call->Receiver(direction)]->OutputBacklog() < kMaxUnread;
 }
 
 void Exchange::Collect(std::vector<Event>& events) const {
@@ -232,8 +235,9 @@ SimTime Exchange::NextWake(SimTime now) const {
   for (size_t m = 0; m < modems_.size(); ++m) {
     Call* call = CallOf(m);
     if (!call || call->phase != Call::Phase::kConnected || WantsInput(m, now)) continue;
+    // A sender held by the far program is woken by that program reading.
     SimTime backlog = call->line[call->caller == m ? kToCallee : kToCaller]->Backlog(now);
-    wake = std::min(wake, now + backlog - kMaxBacklog + SimTime(1));
+    if (backlog >= kMaxBacklog) wake = std::min(wake, now + backlog - kMaxBacklog + SimTime(1));
   }
   return wake;
 }
@@ -290,7 +294,7 @@ void Exchange::Perform(const Event& e, SimTime until) {
 }
 
 void Exchange::Deliver(Call& call, int direction, SimTime until) {
-  const FaultSpec& faults = config_.faults;
+  const FaultSetup& faults = config_.faults;
   const int64_t cutAfter = call.faulty ? faults.cutAfter : -1;
   const int64_t silentAfter = call.faulty ? faults.silentAfter : -1;
   const bool silent = silentAfter >= 0 && call.passed >= silentAfter;

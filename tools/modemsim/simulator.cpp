@@ -60,7 +60,7 @@ bool Simulator::Impl::Start(std::string& error) {
   error = ValidateConfig(config);
   if (!error.empty()) return false;
   if (!transcript.Open(config.logPath, config.logSink, error)) return false;
-  for (const ModemSpec& modem : config.modems) {
+  for (const ModemSetup& modem : config.modems) {
     Port port;
     port.pty = PtyPort::Create(modem.path, error);
     if (!port.pty) {
@@ -93,12 +93,18 @@ void Simulator::Impl::Stop() {
   transcript.Line("stopped");
 }
 
+// What a program does not read stays with its modem, where it holds the line
+// back (flow control), not in an ever longer buffer here.
 void Simulator::Impl::WriteOutputs() {
   for (size_t i = 0; i < ports.size(); ++i) {
     Port& port = ports[i];
-    std::string out = exchange->TakeOutput(i);
-    if (!port.open) continue;
-    port.unwritten += out;
+    if (!port.open) {
+      exchange->TakeOutput(i);
+      continue;
+    }
+    port.pty->Write(port.unwritten);
+    if (!port.unwritten.empty()) continue;
+    port.unwritten = exchange->TakeOutput(i);
     port.pty->Write(port.unwritten);
   }
 }

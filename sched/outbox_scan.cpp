@@ -1,0 +1,109 @@
+#include "sched/outbox_scan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "app/app_state.h"
+#include "app/status_log.h"
+#include "link/modem_link.h"
+#include "platform/files.h"
+#include "sched/dial_window.h"
+#include "sched/link_clock.h"
+#include "sched/station_texts.h"
+
+namespace {
+
+// outgoingPath holds 259 characters and its zero.
+constexpr size_t kMaxPath = sizeof(AppState::outgoingPath) - 1;
+
+void Log(const char* text) {
+  if (app.link) app.link->LogLine(text);
+}
+
+// A file the scan cannot send is passed over on every tick (as often as
+// every 10 ms); say so in the log once per run, not on every tick.
+void ReportPassedOverOnce(const char* reason, const std::string& where) {
+  static std::mutex mutex;
+  static std::set<std::string> reported;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!reported.insert(where).second) return;
+  }
+  Log((std::string(reason) + where).c_str());
+}
+
+// The system's spelling of a name that has no CP1251 form, with its
+// non-ASCII bytes shown as '?', so the log line stays readable text.
+std::string Printable(const std::string& systemName) {
+  std::string out = systemName;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+  return out;
+}
+
+int ScannedCount(const StationList& table) {
+  int count = std::min<int64_t>(app.settings.stationCount, int64_t(table.size()));
+  return std::max(count, 0);
+}
+
+bool TakeFile(const char* outboxDir) {
+  std::string path, name;
+  if (!FirstOutgoingFile(outboxDir, path, name)) return false;
+  std::memcpy(app.outgoingPath, path.c_str(), path.size() + 1);
+  std::memcpy(app.outgoingName, name.c_str(), name.size() + 1);
+  ShowStatus("Подготовка к передаче файла...");
+  Log("Подготовка к передаче файла...");
+  Log(app.outgoingPath);
+  return true;
+}
+
+}  // namespace
+
+bool FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& name) {
+  // An empty outbox text would name the current directory or a root:
+  // such a station simply has no outbox.
+  if (outboxDir[0] == 0) return false;
+  const std::string dir = outboxDir;
+  bool found = false;
+  ListDirectory(outboxDir, [&](const DirEntry& entry) {
+    if (entry.isDirectory) return true;
+    if (!entry.representable) {
+      ReportPassedOverOnce("Файл пропущен, его имя не записать в кодировке 1251: ",
+                           dir + kPathSeparator + Printable(entry.systemName));
+      return true;
+    }
+    std::string full = dir + kPathSeparator + entry.name;
+    if (full.size() > kMaxPath) {
+      // Never cut: a shortened path would name another file.
+      ReportPassedOverOnce("Файл пропущен, путь длиннее 259 символов: ", full);
+      return true;
+    }
+    path = std::move(full);
+    name = entry.name;
+    found = true;
+    return false;
+  });
+  return found;
+}
+
+bool FindOutgoingFile(bool forced) {
+  if (forced) {
+    const StationList* table = app.callTable.get();
+    if (!table || app.callStation < 0 || app.callStation >= int(table->size())) return false;
+    return TakeFile(Terminated((*table)[app.callStation]).outboxDir);
+  }
+
+  if (app.lineBusy.load() != 0 || app.callAllowed.load() == 0) return false;
+  // One consistent table for the whole scan and the call it may start.
+  StationSnapshot table = app.stations.Snapshot();
+  app.callTable = table;
+  const int count = ScannedCount(*table);
+  for (app.callStation = 0; app.callStation < count; ++app.callStation) {
+    StationRecord station = Terminated((*table)[app.callStation]);
+    LocalTime now = SchedulerClock().Now();
+    if (InDialWindow(station, now.hour, now.minute) && TakeFile(station.outboxDir)) return true;
+  }
+  return false;
+}

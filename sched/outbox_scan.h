@@ -1,0 +1,19 @@
+// The outbox scan: which station to call, and which of its files to send.
+#pragma once
+
+#include <string>
+
+#include "config/records.h"
+
+// Unforced (the check timer): only while the line is free and the pause
+// after a call is over, visits the stations in table order and takes the
+// first one inside its dialing window whose outbox holds a file; the table
+// it used is kept in app.callTable, the station in app.callStation.
+// Forced (the call thread): one look into the outbox of app.callStation in
+// app.callTable, whatever the time. True when app.outgoingPath and
+// app.outgoingName name the file to send.
+bool FindOutgoingFile(bool forced);
+
+// The first file of `outboxDir` that can be sent, as its full path and bare
+// name; false when there is none (or no outbox at all: an empty text).
+bool FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& name);

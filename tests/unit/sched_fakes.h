@@ -1,0 +1,311 @@
+// A scripted link, a virtual clock and a recording front end for the
+// scheduler's tests. Every event goes into one list in the order it happened,
+// tagged with the thread it happened on, so that the order of status lines,
+// log lines and link operations can be checked as a whole.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/front_end.h"
+#include "link/modem_link.h"
+#include "sched/threads.h"
+
+struct Event {
+  std::thread::id thread;
+  std::string text;
+};
+
+class EventLog {
+ public:
+  void Add(std::string text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back({std::this_thread::get_id(), std::move(text)});
+    changed_.notify_all();
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.clear();
+  }
+  // The events of one thread, in order.
+  std::vector<std::string> Of(std::thread::id thread) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> out;
+    for (const Event& e : events_)
+      if (e.thread == thread) out.push_back(e.text);
+    return out;
+  }
+  std::vector<std::string> All() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> out;
+    for (const Event& e : events_) out.push_back(e.text);
+    return out;
+  }
+  std::vector<std::string> NotOf(std::thread::id thread) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> out;
+    for (const Event& e : events_)
+      if (e.thread != thread) out.push_back(e.text);
+    return out;
+  }
+  // Waits (real time, generous limit) until `count` events equal `text`.
+  bool WaitFor(const std::string& text, int count = 1) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
+      int n = 0;
+      for (const Event& e : events_) n += e.text == text;
+      return n >= count;
+    });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<Event> events_;
+};
+
+inline std::string Flags() {
+  return " busy=" + std::to_string(app.lineBusy.load()) +
+         " allowed=" + std::to_string(app.callAllowed.load());
+}
+
+// Sleeps advance virtual time at once; the local time is set by the test.
+class VirtualClock : public Clock {
+ public:
+  explicit VirtualClock(EventLog& log) : log_(log) {}
+  void SleepMs(uint32_t ms) override {
+    log_.Add("sleep " + std::to_string(ms) + Flags());
+    if (onSleep) onSleep(ms);
+    now_ += ms;
+    std::this_thread::yield();
+  }
+  uint64_t TickMs() override { return now_; }
+  LocalTime Now() override { return {2026, 12, 20, hour, minute, 0}; }
+  std::function<void(uint32_t)> onSleep;
+  int hour = 12, minute = 0;
+
+ private:
+  EventLog& log_;
+  std::atomic<uint64_t> now_{0};
+};
+
+struct ScriptedCaller {
+  bool verified = true;
+  int32_t index = 0;
+};
+
+class FakeLink : public ModemLink {
+ public:
+  FakeLink(EventLog& log, VirtualClock& clock) : ModemLink(clock), log_(log) { portOpen = 1; }
+
+  bool Dial(const char* phone, int32_t, FrontEnd*, int32_t) override {
+    log_.Add(std::string("dial ") + phone + " answerThreads=" +
+             std::to_string(AnswerThreadsRunning()));
+    return dialOk;
+  }
+  bool Login(const char* login, const char* password) override {
+    log_.Add(std::string("login ") + login + " " + password);
+    return loginOk;
+  }
+  bool SendFile(const char* path, const char* name) override {
+    log_.Add(std::string("send ") + name);
+    (void)path;
+    if (++sends_ > kRunaway) return Runaway();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (sendResults.empty()) return true;
+    bool ok = sendResults.front();
+    sendResults.pop_front();
+    return ok;
+  }
+  bool SendNoMoreFiles() override {
+    log_.Add("no more files");
+    return true;
+  }
+  bool HangUp() override {
+    log_.Add("hang up");
+    return true;
+  }
+  void LogLine(const char* text) override { log_.Add(std::string("log ") + text); }
+
+  // Like the modem's: returns true for a scripted caller, false once
+  // `waiting` is cleared by a call taking the modem over.
+  bool WaitForCall(FrontEnd*, int32_t) override {
+    log_.Add("wait" + Flags());
+    if (++waits_ > kRunaway) {
+      app.lineBusy = 1;  // lets a runaway answer thread end
+      return Runaway();
+    }
+    if (!portOpen) return false;
+    waiting.store(1);
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (!callers.empty()) {
+        caller_ = callers.front();
+        callers.pop_front();
+        waiting.store(0);
+        return true;
+      }
+      if (waiting.load() == 0) {
+        if (!connectOnTakeOver) return false;
+        connectOnTakeOver = false;  // a caller got through just then
+        caller_ = ScriptedCaller{};
+        return true;
+      }
+      wake_.wait_for(lock, std::chrono::milliseconds(2));
+    }
+  }
+  bool VerifyCaller(const StationRecord*, int32_t count, int32_t& index) override {
+    log_.Add("verify count=" + std::to_string(count));
+    if (duringVerify) duringVerify();
+    index = caller_.index;
+    return caller_.verified;
+  }
+  bool ReceiveFiles(const char* inboxDir) override {
+    log_.Add(std::string("receive ") + inboxDir + Flags());
+    return true;
+  }
+
+  void AddCaller(ScriptedCaller c) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    callers.push_back(c);
+    wake_.notify_all();
+  }
+
+  bool dialOk = true;
+  bool loginOk = true;
+  bool connectOnTakeOver = false;
+  std::deque<bool> sendResults;
+  std::deque<ScriptedCaller> callers;
+  std::function<void()> duringVerify;
+
+ private:
+  // A loop that should have ended is stopped here and fails the test,
+  // rather than hanging it.
+  static constexpr int kRunaway = 200;
+  bool Runaway() {
+    log_.Add("runaway");
+    return false;
+  }
+
+  EventLog& log_;
+  std::atomic<int> sends_{0}, waits_{0};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  ScriptedCaller caller_;
+};
+
+class RecordingFrontEnd : public FrontEnd {
+ public:
+  explicit RecordingFrontEnd(EventLog& log) : log_(log) {}
+  void StatusChanged(const char*, const char* entry) override {
+    log_.Add(std::string("show ") + entry);
+  }
+  void CallerConnected() override {}
+  void ErrorBox(const char*, const char*, bool) override {}
+  void InboxAlertChanged(bool on, int station) override {
+    log_.Add(std::string(on ? "alert on " : "alert off ") + std::to_string(station));
+  }
+
+ private:
+  EventLog& log_;
+};
+
+inline StationRecord MakeStation(const std::string& name, const std::string& outbox,
+                                 const std::string& inbox = "", const std::string& phone = "") {
+  StationRecord s{};
+  std::snprintf(s.name, sizeof s.name, "%s", name.c_str());
+  std::snprintf(s.outboxDir, sizeof s.outboxDir, "%s", outbox.c_str());
+  std::snprintf(s.inboxDir, sizeof s.inboxDir, "%s", inbox.c_str());
+  std::snprintf(s.phone, sizeof s.phone, "%s", phone.c_str());
+  std::snprintf(s.login, sizeof s.login, "login-%s", name.c_str());
+  std::snprintf(s.password, sizeof s.password, "pw-%s", name.c_str());
+  s.windowStartHour = 9;
+  s.windowEndHour = 18;
+  return s;
+}
+
+struct ScratchDir {
+  std::string path;
+  ScratchDir() {
+    char pattern[] = "/tmp/brenko-sched-XXXXXX";
+    char* made = mkdtemp(pattern);
+    EXPECT_NE(made, nullptr);
+    path = made ? made : "";
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string Sub(const std::string& name) const {
+    std::filesystem::create_directories(path + "/" + name);
+    return path + "/" + name;
+  }
+};
+
+inline void WriteFile(const std::string& path, const std::string& bytes = "data") {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Puts a fresh scripted world into `app` and takes it out again, ending the
+// answer threads the calls started (as a call of ours would: line busy,
+// `waiting` cleared) before the link goes away.
+class SchedTest : public ::testing::Test {
+ protected:
+  EventLog events;
+  VirtualClock clock{events};
+  FakeLink link{events, clock};
+  RecordingFrontEnd frontEnd{events};
+  ScratchDir scratch;
+  const std::thread::id testThread = std::this_thread::get_id();
+
+  void SetUp() override {
+    app.settings = SettingsBlock{};
+    app.settings.retryPause = 5;
+    app.lineBusy = 0;
+    app.callAllowed = 1;
+    app.callStation = 0;
+    app.callTable.reset();
+    app.outgoingPath[0] = app.outgoingName[0] = 0;
+    app.inboxAlert = 0;
+    app.inboxStation = 0;
+    app.link = &link;
+    app.frontEnd = &frontEnd;
+  }
+  void TearDown() override {
+    StopAnswerThreads();
+    std::vector<std::string> all = events.All();
+    EXPECT_EQ(std::count(all.begin(), all.end(), "runaway"), 0) << "a loop did not end";
+    app.link = nullptr;
+    app.frontEnd = nullptr;
+    app.stations.Replace({});
+    app.callTable.reset();
+  }
+  void StopAnswerThreads() {
+    app.lineBusy = 1;
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (AnswerThreadsRunning() > 0 && std::chrono::steady_clock::now() < limit) {
+      link.waiting.store(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(AnswerThreadsRunning(), 0);
+  }
+  void UseStations(std::vector<StationRecord> stations) {
+    app.settings.stationCount = int32_t(stations.size());
+    app.stations.Replace(std::move(stations));
+  }
+  std::vector<std::string> MyEvents() const { return events.Of(testThread); }
+};

@@ -1,0 +1,241 @@
+// The outbox scan and the inbox check against real directories, with the
+// local time set through the link's clock.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/files.h"
+#include "sched/scan.h"
+#include "sched_fakes.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class OutboxScan : public SchedTest {};
+
+TEST_F(OutboxScan, FindsAFileShowsAndLogsIt) {
+  std::string out = scratch.Sub("out");
+  WriteFile(out + "/report.txt");
+  UseStations({MakeStation("A", out)});
+
+  ASSERT_TRUE(FindOutgoingFile(false));
+  EXPECT_EQ(app.callStation, 0);
+  EXPECT_STREQ(app.outgoingPath, (out + "/report.txt").c_str());
+  EXPECT_STREQ(app.outgoingName, "report.txt");
+  EXPECT_THAT(events.All(), ElementsAre("show Подготовка к передаче файла...",
+                                        "log Подготовка к передаче файла...",
+                                        "log " + out + "/report.txt"));
+}
+
+TEST_F(OutboxScan, TableOrderWinsAmongStationsInsideTheirWindow) {
+  std::string a = scratch.Sub("a"), b = scratch.Sub("b"), c = scratch.Sub("c");
+  WriteFile(a + "/fa");
+  WriteFile(b + "/fb");
+  WriteFile(c + "/fc");
+  StationRecord closed = MakeStation("A", a);
+  closed.windowStartHour = 13;  // 13:00-18:00; the clock says 12:00
+  UseStations({closed, MakeStation("B", b), MakeStation("C", c)});
+
+  ASSERT_TRUE(FindOutgoingFile(false));
+  EXPECT_EQ(app.callStation, 1);
+  EXPECT_STREQ(app.outgoingName, "fb");
+
+  std::filesystem::remove(b + "/fb");
+  ASSERT_TRUE(FindOutgoingFile(false));  // every scan starts again at station 0
+  EXPECT_EQ(app.callStation, 2);
+
+  clock.hour = 14;
+  ASSERT_TRUE(FindOutgoingFile(false));
+  EXPECT_EQ(app.callStation, 0);
+}
+
+TEST_F(OutboxScan, DirectoriesArePassedOverHiddenAndReadOnlyFilesAreNot) {
+  std::string out = scratch.Sub("out");
+  std::filesystem::create_directories(out + "/sub");
+  std::filesystem::create_directories(out + "/.hidden-dir");
+  std::filesystem::create_directories(out + "/read-only-dir");
+  chmod((out + "/read-only-dir").c_str(), 0555);
+  UseStations({MakeStation("A", out)});
+
+  EXPECT_FALSE(FindOutgoingFile(false));
+  EXPECT_EQ(app.callStation, 1);  // one past the last station
+  EXPECT_THAT(events.All(), IsEmpty());
+
+  WriteFile(out + "/.hidden");
+  ASSERT_TRUE(FindOutgoingFile(false));
+  EXPECT_STREQ(app.outgoingName, ".hidden");
+
+  std::filesystem::remove(out + "/.hidden");
+  WriteFile(out + "/locked");
+  chmod((out + "/locked").c_str(), 0444);
+  ASSERT_TRUE(FindOutgoingFile(false));
+  EXPECT_STREQ(app.outgoingName, "locked");
+}
+
+TEST_F(OutboxScan, EmptyOrMissingOutboxYieldsNothingNotEvenTheCurrentDirectory) {
+  std::string cwd = scratch.Sub("cwd");
+  WriteFile(cwd + "/not-for-sending");
+  char before[512];
+  ASSERT_TRUE(CurrentDirectory(before, sizeof before));
+  ASSERT_TRUE(ChangeDirectory(cwd.c_str()));
+  UseStations({MakeStation("A", ""), MakeStation("B", scratch.path + "/missing")});
+
+  bool found = FindOutgoingFile(false) || FindOutgoingFile(true);
+  ChangeDirectory(before);
+  EXPECT_FALSE(found);
+  EXPECT_THAT(events.All(), IsEmpty());
+}
+
+TEST_F(OutboxScan, PathOverTheLimitIsPassedOverNeverCut) {
+  std::string out = scratch.Sub("out");
+  size_t room = 259 - out.size() - 1;  // name length that makes exactly 259
+  std::string tooLong(room + 1, 'x'), fits(room, 'y');
+  ASSERT_LE(tooLong.size(), 255u) << "scratch path too short for this test";
+  WriteFile(out + "/" + tooLong);
+  UseStations({MakeStation("A", out)});
+
+  EXPECT_FALSE(FindOutgoingFile(false));
+  EXPECT_FALSE(FindOutgoingFile(false));
+  auto log = events.All();
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "log Файл пропущен, путь длиннее 259 символов: " + out + "/" + tooLong),
+            1)
+      << "reported once, not on every tick";
+
+  WriteFile(out + "/" + fits);
+  ASSERT_TRUE(FindOutgoingFile(false));
+  EXPECT_EQ(std::string(app.outgoingPath), out + "/" + fits);
+  EXPECT_EQ(std::strlen(app.outgoingPath), 259u);
+}
+
+TEST_F(OutboxScan, NameWithoutACp1251FormIsPassedOverWithALogLine) {
+  std::string out = scratch.Sub("out");
+  WriteFile(out + "/\xE6\x97\xA5\xE6\x9C\xAC.txt");  // UTF-8 CJK: no CP1251 form
+  UseStations({MakeStation("A", out)});
+
+  EXPECT_FALSE(FindOutgoingFile(false));
+  EXPECT_THAT(events.All(),
+              ElementsAre("log Файл пропущен, его имя не записать в кодировке 1251: " + out +
+                          "/??????.txt"));
+
+  WriteFile(out + "/\xD0\xBE\xD1\x82\xD1\x87\xD0\xB5\xD1\x82.txt");  // "отчет.txt" in UTF-8
+  ASSERT_TRUE(FindOutgoingFile(false));
+  EXPECT_STREQ(app.outgoingName, "отчет.txt");  // CP1251 inside the program
+}
+
+TEST_F(OutboxScan, BusyLineOrPauseChangesNothing) {
+  std::string out = scratch.Sub("out");
+  WriteFile(out + "/f");
+  UseStations({MakeStation("A", out), MakeStation("B", out)});
+  struct Case {
+    int busy, allowed;
+  } cases[] = {{1, 1}, {0, 0}, {1, 0}};
+  for (const Case& c : cases) {
+    app.lineBusy = c.busy;
+    app.callAllowed = c.allowed;
+    app.callStation = 1;
+    std::strcpy(app.outgoingPath, "kept");
+    std::strcpy(app.outgoingName, "kept");
+    EXPECT_FALSE(FindOutgoingFile(false));
+    EXPECT_EQ(app.callStation, 1);
+    EXPECT_STREQ(app.outgoingPath, "kept");
+    EXPECT_STREQ(app.outgoingName, "kept");
+  }
+  EXPECT_THAT(events.All(), IsEmpty());
+}
+
+TEST_F(OutboxScan, StationCountOfZeroOrLessFindsNothing) {
+  std::string out = scratch.Sub("out");
+  WriteFile(out + "/f");
+  app.stations.Replace({MakeStation("A", out)});
+  for (int count : {0, -1, -2147483647 - 1}) {
+    app.settings.stationCount = count;
+    EXPECT_FALSE(FindOutgoingFile(false)) << count;
+  }
+}
+
+TEST_F(OutboxScan, ForcedScanLooksIntoTheCalledStationWhateverTheTime) {
+  std::string a = scratch.Sub("a"), b = scratch.Sub("b");
+  WriteFile(a + "/fa");
+  WriteFile(b + "/fb");
+  UseStations({MakeStation("A", a), MakeStation("B", b)});
+  ASSERT_TRUE(FindOutgoingFile(false));  // takes the table for the call
+  app.callStation = 1;
+  app.lineBusy = 1;  // a call runs
+  clock.hour = 23;   // window closed
+
+  ASSERT_TRUE(FindOutgoingFile(true));
+  EXPECT_EQ(app.callStation, 1);
+  EXPECT_STREQ(app.outgoingName, "fb");
+  std::filesystem::remove(b + "/fb");
+  EXPECT_FALSE(FindOutgoingFile(true));
+  EXPECT_EQ(app.callStation, 1);
+}
+
+TEST_F(OutboxScan, ForcedScanKeepsToTheTableTheCallStartedWith) {
+  std::string a = scratch.Sub("a"), b = scratch.Sub("b");
+  WriteFile(a + "/fa");
+  WriteFile(b + "/fb");
+  UseStations({MakeStation("A", a), MakeStation("B", b)});
+  ASSERT_TRUE(FindOutgoingFile(false));
+  ASSERT_EQ(app.callStation, 0);
+  UseStations({MakeStation("B", b)});  // station A deleted during the call
+
+  ASSERT_TRUE(FindOutgoingFile(true));
+  EXPECT_STREQ(app.outgoingName, "fa");
+}
+
+class InboxCheck : public SchedTest {};
+
+TEST_F(InboxCheck, FindsTheFirstInboxHoldingAFile) {
+  std::string in0 = scratch.Sub("in0"), in1 = scratch.Sub("in1"), in2 = scratch.Sub("in2");
+  std::filesystem::create_directories(in1 + "/.partial");
+  std::filesystem::create_directories(in1 + "/sub");
+  chmod((in1 + "/sub").c_str(), 0555);
+  UseStations({MakeStation("A", "", in0), MakeStation("B", "", in1), MakeStation("C", "", ""),
+               MakeStation("D", "", in2)});
+
+  EXPECT_FALSE(InboxHasFiles());
+  EXPECT_EQ(app.inboxStation, 4);
+
+  WriteFile(in2 + "/x");
+  EXPECT_TRUE(InboxHasFiles());
+  EXPECT_EQ(app.inboxStation, 3);
+
+  WriteFile(in0 + "/.hidden");
+  EXPECT_TRUE(InboxHasFiles());
+  EXPECT_EQ(app.inboxStation, 0);
+}
+
+TEST_F(InboxCheck, EmptyInboxTextIsNoInbox) {
+  std::string cwd = scratch.Sub("cwd");
+  WriteFile(cwd + "/file-in-current-directory");
+  char before[512];
+  ASSERT_TRUE(CurrentDirectory(before, sizeof before));
+  ASSERT_TRUE(ChangeDirectory(cwd.c_str()));
+  UseStations({MakeStation("A", "", "")});
+  bool holding = InboxHasFiles();
+  ChangeDirectory(before);
+  EXPECT_FALSE(holding);
+}
+
+TEST_F(InboxCheck, TimerTellsTheFrontEndWhenTheAlertStartsAndStops) {
+  std::string in0 = scratch.Sub("in0"), in1 = scratch.Sub("in1");
+  UseStations({MakeStation("A", "", in0), MakeStation("B", "", in1)});
+  OnCheckTimer();
+  WriteFile(in1 + "/x");
+  OnCheckTimer();
+  OnCheckTimer();
+  EXPECT_EQ(app.inboxAlert, 1);
+  std::filesystem::remove(in1 + "/x");
+  OnCheckTimer();
+  OnCheckTimer();
+  EXPECT_EQ(app.inboxAlert, 0);
+  EXPECT_THAT(events.All(), ElementsAre("alert on 1", "alert off 2"));
+}
+
+}  // namespace

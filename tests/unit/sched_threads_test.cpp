@@ -1,0 +1,342 @@
+// The call and answer threads against a scripted link in virtual time: the
+// status and log lines in their order, the flags, the modem's hand-over.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "sched/scan.h"
+#include "sched_fakes.h"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::Not;
+
+namespace fs = std::filesystem;
+
+class CallThreadTest : public SchedTest {
+ protected:
+  std::string out;
+  void SetUp() override {
+    SchedTest::SetUp();
+    out = scratch.Sub("out");
+    StationRecord other = MakeStation("Other", scratch.Sub("other"), "", "200");
+    UseStations({other, MakeStation("B", out, "", "100")});
+  }
+  // What the check timer does before it starts the call thread.
+  void ScanAndClaimLine() {
+    ASSERT_TRUE(FindOutgoingFile(false));
+    ASSERT_EQ(app.callStation, 1);
+    app.lineBusy = 1;
+  }
+  std::vector<std::string> Prepared(const std::string& name) {
+    return {"show Подготовка к передаче файла...", "log Подготовка к передаче файла...",
+            "log " + out + "/" + name};
+  }
+};
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST_F(CallThreadTest, TwoFilesInOneCall) {
+  WriteFile(out + "/one");
+  WriteFile(out + "/two");
+  ScanAndClaimLine();
+  std::string first = app.outgoingName, second = first == "one" ? "two" : "one";
+  std::string firstPath = app.outgoingPath;
+  CallThread();
+
+  EXPECT_THAT(MyEvents(), ElementsAreArray(Join({
+                              Prepared(first),
+                              {"log Набор номера...", "show " + firstPath,
+                               "dial 100 answerThreads=0", "sleep 2000 busy=1 allowed=1",
+                               "log Идентификация...", "show Идентификация...",
+                               "login login-B pw-B", "log Прередача файлов...",
+                               "show Прередача файлов...", "send " + first,
+                               "log Файл передан успешно", "show Файл передан успешно"},
+                              Prepared(second),
+                              {"send " + second, "log Файл передан успешно",
+                               "show Файл передан успешно", "no more files", "log Больше нет",
+                               "hang up", "sleep 5000 busy=0 allowed=0"},
+                          })));
+  EXPECT_FALSE(fs::exists(out + "/one"));
+  EXPECT_FALSE(fs::exists(out + "/two"));
+  EXPECT_EQ(app.lineBusy.load(), 0);
+  EXPECT_EQ(app.callAllowed.load(), 1);
+  EXPECT_TRUE(events.WaitFor("show Ждущий режим..."));  // a new answer thread
+}
+
+TEST_F(CallThreadTest, FailuresEndInTheSameTailWithTheFileKept) {
+  struct Case {
+    const char* what;
+    bool dialOk, loginOk;
+    std::deque<bool> sends;
+    std::vector<std::string> afterDial;
+    bool firstDeleted;
+  } cases[] = {
+      {"dial fails", false, true, {},
+       {"log Ошибка соединения", "show Ошибка соединения"}, false},
+      {"login refused", true, false, {},
+       {"sleep 2000 busy=1 allowed=1", "log Идентификация...", "show Идентификация...",
+        "login login-B pw-B", "show Идентификация не пройдена.",
+        "log Идентификация не пройдена.", "hang up"},
+       false},
+      {"first file fails", true, true, {false},
+       {"sleep 2000 busy=1 allowed=1", "log Идентификация...", "show Идентификация...",
+        "login login-B pw-B", "log Прередача файлов...", "show Прередача файлов...", "send one",
+        "log Файл передан неудачно", "show Файл передан неудачно", "hang up"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(out + "/one");
+    ScanAndClaimLine();
+    link.dialOk = c.dialOk;
+    link.loginOk = c.loginOk;
+    link.sendResults = c.sends;
+    CallThread();
+    std::vector<std::string> mine = MyEvents();
+    std::vector<std::string> call(mine.begin() + 3, mine.end());  // after the scan's lines
+    EXPECT_THAT(call, ElementsAreArray(Join({{"log Набор номера...", "show " + out + "/one",
+                                              "dial 100 answerThreads=0"},
+                                             c.afterDial,
+                                             {"sleep 5000 busy=0 allowed=0"}})));
+    EXPECT_TRUE(fs::exists(out + "/one"));
+    EXPECT_EQ(app.callAllowed.load(), 1);
+    StopAnswerThreads();
+    events.Clear();
+    app.lineBusy = 0;
+  }
+}
+
+TEST_F(CallThreadTest, SecondFileFailingKeepsItAndSendsNoEndOfFiles) {
+  WriteFile(out + "/one");
+  WriteFile(out + "/two");
+  ScanAndClaimLine();
+  std::string first = app.outgoingName, second = first == "one" ? "two" : "one";
+  link.sendResults = {true, false};
+  CallThread();
+
+  std::vector<std::string> mine = MyEvents();
+  std::vector<std::string> tail(mine.end() - 5, mine.end());
+  EXPECT_THAT(tail, ElementsAre("send " + second, "log Файл передан неудачно",
+                                "show Файл передан неудачно", "hang up",
+                                "sleep 5000 busy=0 allowed=0"));
+  EXPECT_THAT(mine, Not(Contains("no more files")));
+  EXPECT_FALSE(fs::exists(out + "/" + first));
+  EXPECT_TRUE(fs::exists(out + "/" + second));
+}
+
+TEST_F(CallThreadTest, RetryPauseComesFromTheSettings) {
+  struct Case {
+    int32_t seconds;
+    std::string sleep;
+  } cases[] = {{0, "sleep 0 busy=0 allowed=0"},
+               {-3, "sleep 0 busy=0 allowed=0"},
+               {120, "sleep 120000 busy=0 allowed=0"}};
+  for (const Case& c : cases) {
+    WriteFile(out + "/one");
+    ScanAndClaimLine();
+    link.dialOk = false;
+    app.settings.retryPause = c.seconds;
+    CallThread();
+    EXPECT_EQ(MyEvents().back(), c.sleep) << c.seconds;
+    StopAnswerThreads();
+    events.Clear();
+    app.lineBusy = 0;
+  }
+}
+
+TEST_F(CallThreadTest, CallsTheStationItFoundEvenWhenTheTableChanges) {
+  WriteFile(out + "/one");
+  ScanAndClaimLine();
+  // The stations dialog deletes station 0 and edits the rest meanwhile.
+  StationRecord edited = MakeStation("B", scratch.Sub("elsewhere"), "", "999");
+  app.stations.Replace({edited});
+  app.settings.stationCount = 1;
+  CallThread();
+  auto mine = MyEvents();
+  EXPECT_THAT(mine, Contains("dial 100 answerThreads=0"));
+  EXPECT_THAT(mine, Contains("login login-B pw-B"));
+  EXPECT_FALSE(fs::exists(out + "/one"));
+}
+
+TEST_F(CallThreadTest, TakesTheModemFromTheAnswerThreadBeforeDialing) {
+  StartAnswerThread(&frontEnd);
+  ASSERT_TRUE(events.WaitFor("wait busy=0 allowed=1"));
+  WriteFile(out + "/one");
+  ScanAndClaimLine();
+  CallThread();
+  EXPECT_THAT(MyEvents(), Contains("dial 100 answerThreads=0"));
+  // The old thread ended on seeing the line busy; the call started a new one.
+  EXPECT_TRUE(events.WaitFor("show Ждущий режим...", 2));
+}
+
+TEST_F(CallThreadTest, CallerConnectingAsTheCallStartsIsServedFirst) {
+  link.connectOnTakeOver = true;
+  StartAnswerThread(&frontEnd);
+  ASSERT_TRUE(events.WaitFor("wait busy=0 allowed=1"));
+  WriteFile(out + "/one");
+  ScanAndClaimLine();
+  CallThread();
+  auto all = events.All();
+  auto received = std::find(all.begin(), all.end(), "receive  busy=1 allowed=1");
+  auto dialed = std::find(all.begin(), all.end(), "dial 100 answerThreads=0");
+  ASSERT_NE(received, all.end());
+  ASSERT_NE(dialed, all.end());
+  EXPECT_LT(received, dialed) << "the modem was used by both threads at once";
+}
+
+TEST_F(CallThreadTest, UndeletableDeliveredFileEndsTheCall) {
+  WriteFile(out + "/one");
+  if (std::system(("chattr +i " + out + "/one 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no immutable files here";
+  ScanAndClaimLine();
+  CallThread();
+  std::system(("chattr -i " + out + "/one").c_str());
+  auto mine = MyEvents();
+  EXPECT_EQ(std::count(mine.begin(), mine.end(), "send one"), 1);
+  EXPECT_THAT(mine, Contains("log Файл передан, но не удален: " + out + "/one"));
+  EXPECT_THAT(mine, Contains("no more files"));
+}
+
+class AnswerThreadTest : public SchedTest {
+ protected:
+  std::string in0, in1;
+  void SetUp() override {
+    SchedTest::SetUp();
+    in0 = scratch.Sub("in0");
+    in1 = scratch.Sub("in1");
+    UseStations({MakeStation("Zero", "", in0), MakeStation("One", "", in1)});
+  }
+  // Runs the thread body until it waits with nobody scripted, then ends it
+  // the way a call of ours does.
+  std::vector<std::string> RunUntilIdle(int waits) {
+    std::atomic<bool> ended{false};
+    std::thread answer([&] {
+      AnswerThread(&frontEnd);
+      ended = true;
+    });
+    std::thread::id id = answer.get_id();
+    EXPECT_TRUE(events.WaitFor("wait busy=0 allowed=1", waits));
+    app.lineBusy = 1;
+    while (!ended) {  // again and again: WaitForCall may not have begun yet
+      link.waiting.store(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    answer.join();
+    return events.Of(id);
+  }
+};
+
+TEST_F(AnswerThreadTest, ServesAVerifiedCallerAndRefusesAnother) {
+  link.AddCaller({true, 1});
+  link.AddCaller({false, 0});
+  EXPECT_THAT(RunUntilIdle(3),
+              ElementsAre("show Ждущий режим...", "wait busy=0 allowed=1", "log Прием данных...",
+                          "show Прием данных...", "show Идентификация...", "verify count=2",
+                          "show One", "show Прием файлов...", "receive " + in1 + " busy=1 allowed=1",
+                          "show Прием файлов закончен", "wait busy=0 allowed=1",
+                          "log Прием данных...", "show Прием данных...", "show Идентификация...",
+                          "verify count=2", "show Идентификация не пройдена.", "hang up",
+                          "wait busy=0 allowed=1"));
+}
+
+TEST_F(AnswerThreadTest, ServesTheInboxOfTheTableTheCallerWasFoundIn) {
+  link.AddCaller({true, 1});
+  // The stations dialog deletes station 0 while the caller identifies.
+  link.duringVerify = [&] { UseStations({MakeStation("One", "", scratch.Sub("moved"))}); };
+  auto mine = RunUntilIdle(2);
+  EXPECT_THAT(mine, Contains("show One"));
+  EXPECT_THAT(mine, Contains("receive " + in1 + " busy=1 allowed=1"));
+}
+
+TEST_F(AnswerThreadTest, IndexOutsideTheTableIsRefused) {
+  link.AddCaller({true, 7});
+  auto mine = RunUntilIdle(2);
+  EXPECT_THAT(mine, Contains("show Идентификация не пройдена."));
+  EXPECT_THAT(mine, Contains("hang up"));
+}
+
+TEST_F(AnswerThreadTest, ServesACallerDuringThePauseAfterACall) {
+  std::string out = scratch.Sub("out");
+  WriteFile(out + "/one");
+  StationRecord caller = MakeStation("One", out, in1, "100");
+  UseStations({MakeStation("Zero", "", in0), caller});
+  ASSERT_TRUE(FindOutgoingFile(false));
+  app.lineBusy = 1;
+  link.dialOk = false;
+  link.AddCaller({true, 1});
+  // The pause lasts until the new answer thread has served the caller.
+  clock.onSleep = [&](uint32_t ms) {
+    if (ms == 5000) {
+      EXPECT_TRUE(events.WaitFor("show Прием файлов закончен"));
+    }
+  };
+  CallThread();
+  EXPECT_THAT(events.NotOf(testThread), Contains("receive " + in1 + " busy=1 allowed=0"));
+  EXPECT_EQ(app.callAllowed.load(), 1);
+}
+
+TEST_F(AnswerThreadTest, ClosedPortDoesNotSpin) {
+  link.portOpen = 0;
+  std::atomic<int> sleeps{0};
+  clock.onSleep = [&](uint32_t ms) {
+    if (ms == 1000 && ++sleeps == 3) app.lineBusy = 1;
+  };
+  std::thread answer(AnswerThread, &frontEnd);
+  std::thread::id id = answer.get_id();
+  answer.join();
+  EXPECT_THAT(events.Of(id),
+              ElementsAre("show Ждущий режим...", "wait busy=0 allowed=1",
+                          "sleep 1000 busy=0 allowed=1", "wait busy=0 allowed=1",
+                          "sleep 1000 busy=0 allowed=1", "wait busy=0 allowed=1",
+                          "sleep 1000 busy=0 allowed=1", "wait busy=1 allowed=1"));
+}
+
+class CheckTimerTest : public SchedTest {
+ protected:
+  // The call thread's last act is to end the pause.
+  void WaitUntilCallOver() {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((app.callAllowed == 0 || app.lineBusy != 0) && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(app.callAllowed.load(), 1);
+  }
+};
+
+TEST_F(CheckTimerTest, TwoStationsAreCalledInTableOrderOneCallAtATime) {
+  std::string a = scratch.Sub("a"), b = scratch.Sub("b");
+  WriteFile(a + "/fa");
+  WriteFile(b + "/fb");
+  UseStations({MakeStation("A", a, "", "111"), MakeStation("B", b, "", "222")});
+  app.settings.retryPause = 0;
+  // Ticks while the first call runs (inside its pause) start nothing.
+  clock.onSleep = [&](uint32_t ms) {
+    if (ms != 0) return;
+    OnCheckTimer();
+    OnCheckTimer();
+  };
+  OnCheckTimer();
+  ASSERT_TRUE(events.WaitFor("hang up"));
+  WaitUntilCallOver();
+  clock.onSleep = nullptr;
+  OnCheckTimer();
+  ASSERT_TRUE(events.WaitFor("hang up", 2));
+  WaitUntilCallOver();
+
+  std::vector<std::string> dials;
+  for (const std::string& e : events.All())
+    if (e.rfind("dial ", 0) == 0) dials.push_back(e);
+  EXPECT_THAT(dials, ElementsAre("dial 111 answerThreads=0", "dial 222 answerThreads=0"));
+  EXPECT_FALSE(fs::exists(a + "/fa"));
+}
+
+}  // namespace

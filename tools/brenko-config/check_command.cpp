@@ -1,0 +1,124 @@
+// check: the configuration as the program will act on it: each station's
+// dialing window, and a warning for whatever would silently never work.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "sched/station_texts.h"
+#include "tools/brenko-config/commands.h"
+#include "tools/brenko-config/port_device.h"
+#include "tools/brenko-config/window_forecast.h"
+
+namespace {
+
+constexpr int kExitNeedsAttention = 1;
+
+std::string HourMinute(int hour, int minute) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d", hour, minute);
+  return text;
+}
+
+// The wall-clock time `ahead` minutes after `now`, with its day.
+std::string After(const LocalTime& now, int ahead) {
+  int t = now.hour * 60 + now.minute + ahead;
+  std::string day = t >= 24 * 60 ? " tomorrow" : " today";
+  t %= 24 * 60;
+  return HourMinute(t / 60, t % 60) + day;
+}
+
+std::string WindowText(const StationRecord& s) {
+  return HourMinute(s.windowStartHour, s.windowStartMinute) + "-" +
+         HourMinute(s.windowEndHour, s.windowEndMinute);
+}
+
+class Report {
+ public:
+  void Line(const std::string& text) { PrintLine(text); }
+  void Warn(const std::string& text) {
+    PrintLine("  warning: " + text);
+    ++warnings_;
+  }
+  void WarnTop(const std::string& text) {
+    PrintLine("warning: " + text);
+    ++warnings_;
+  }
+  int warnings() const { return warnings_; }
+
+ private:
+  int warnings_ = 0;
+};
+
+void CheckWindow(Report& r, const StationRecord& s, const LocalTime& now) {
+  WindowForecast f = ForecastWindow(s, now);
+  std::string text = "  dialing window " + WindowText(s) + ": ";
+  if (!f.everOpen) {
+    r.Line(text + "never open");
+    r.Warn("the timer never calls this station: its window never opens (" + WhyNeverOpen(s) + ")");
+    return;
+  }
+  if (f.openNow)
+    text += "open now";
+  else
+    text += "closed now, opens " + After(now, f.opensIn);
+  text += f.closesIn ? ", closes " + After(now, f.closesIn) : ", never closes";
+  r.Line(text);
+}
+
+void CheckDirectory(Report& r, const char* dir, const char* what, const char* consequence) {
+  if (dir[0] == 0) {
+    r.Warn(std::string("no ") + what + " directory: " + consequence);
+  } else if (!IsDirectory(dir)) {
+    r.Warn(std::string(what) + " directory " + dir +
+           (PathExists(dir) ? " is not a directory: " : " does not exist: ") + consequence);
+  }
+}
+
+void CheckStation(Report& r, const StationList& table, size_t i, const LocalTime& now) {
+  StationRecord s = Terminated(table[i]);
+  r.Line("station " + std::to_string(i + 1) + " \"" + s.name + "\":");
+  CheckWindow(r, s, now);
+  CheckDirectory(r, s.outboxDir, "outbox", "nothing is ever sent to this station");
+  CheckDirectory(r, s.inboxDir, "inbox", "its calls are refused and no file is stored");
+  for (size_t j = 0; j < i; ++j) {
+    if (std::strcmp(Terminated(table[j]).login, s.login) != 0) continue;
+    r.Warn("same login as station " + std::to_string(j + 1) +
+           ": this station can never be identified when it calls");
+    break;
+  }
+}
+
+void CheckPort(Report& r) {
+  char name[sizeof app.settings.portName + 1] = {};
+  std::memcpy(name, app.settings.portName, sizeof app.settings.portName);
+  std::string device;
+  if (name[0] == 0)
+    r.WarnTop("no port named: the program cannot open a modem");
+  else if (!PortDeviceExists(name, device))
+    r.WarnTop(std::string("port ") + name + ": no device " + device + ": the program cannot open a modem");
+  else
+    r.Line(std::string("port ") + name + ": " + device);
+}
+
+}  // namespace
+
+int RunCheck(ToolSession& session, const Arguments& args) {
+  if (!args.empty()) return Fail(kExitBadInput, "check takes no arguments");
+  if (!session.Open()) return kExitFileError;
+  Report r;
+  LocalTime now = SystemClock().Now();
+  r.Line("now " + HourMinute(now.hour, now.minute));
+  CheckPort(r);
+  StationSnapshot table = app.stations.Snapshot();
+  for (size_t i = 0; i < table->size(); ++i) CheckStation(r, *table, i, now);
+  if (r.warnings() == 0) {
+    r.Line("nothing needs attention");
+    return kExitOk;
+  }
+  r.Line(std::to_string(r.warnings()) + (r.warnings() == 1 ? " warning" : " warnings"));
+  return kExitNeedsAttention;
+}
