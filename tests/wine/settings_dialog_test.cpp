@@ -6,11 +6,14 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "config/configuration.h"
 #include "config/dialogs.h"
 #include "res/resource_ids.h"
 #include "tests/support/win32/dialog_fixture.h"
+#include "tests/support/win32/ui_driver.h"
 
 namespace {
 
@@ -287,6 +290,86 @@ TEST_F(SettingsDialog, PortSetupStartsFromTheStoredRecordAndKeepsItsResult) {
   // The next OK stores it.
   Run([&](HWND d) { Confirm(d); });
   EXPECT_EQ(ConfigBytes(), ExpectedFile(StoredKey("Ключ")));
+}
+
+}  // namespace
+
+// The dialog in a running terminal.exe, opened by its "Настройки" button and
+// by the tray menu's "Настройки...", worked from this process.
+namespace {
+
+constexpr int kTraySettingsItem = 3;  // without an inbox alert
+
+// The driver enters a virtual desktop, which a thread that has owned
+// windows cannot do: each test runs on a fresh thread.
+template <typename Body>
+void OnFreshThread(Body body) {
+  std::thread runner(body);
+  runner.join();
+}
+
+HWND SettingsOf(const ui_driver::Terminal& terminal) {
+  return ui_driver::WaitForVisibleDialog(terminal.pid(), "Настройки");
+}
+
+HWND OpenByButton(const ui_driver::Terminal& terminal) {
+  HWND button = ui_driver::FindChild(terminal.mainWindow(), "Button", "Настройки");
+  if (!button) return nullptr;
+  ui_driver::Click(button);
+  return SettingsOf(terminal);
+}
+
+HWND OpenByTray(const ui_driver::Terminal& terminal) {
+  HWND menu = ui_driver::OpenTrayMenu(terminal.mainWindow());
+  if (!menu || !ui_driver::PickMenuItem(menu, kTraySettingsItem)) return nullptr;
+  return SettingsOf(terminal);
+}
+
+class SettingsInTheProgram : public DialogTest {};
+
+TEST_F(SettingsInTheProgram, ButtonAndTrayOpenTheDialogAndOkSavesWhatWasChanged) {
+  OnFreshThread([&] {
+    ui_driver::UseBuild(TERMINAL_EXE_PATH, SOURCE_DIR);
+    ASSERT_TRUE(ui_driver::EnterDesktop("brenko-settings", 800, 600));
+    ui_driver::Terminal terminal("settings");
+    SettingsBlock settings{};
+    settings.toneDial = 1;
+    settings.checkInterval = 60;
+    settings.dialAttempts = 3;
+    std::vector<StationRecord> stations = {ui_driver::Station("Центр", "C:\\in", "C:\\out")};
+    ASSERT_TRUE(ui_driver::WriteConfig(terminal.dir(), settings, stations));
+    ASSERT_TRUE(terminal.Start());
+    ASSERT_NE(terminal.WaitUntilStarted(), nullptr);
+
+    HWND d = OpenByButton(terminal);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Text(d, IDC_CHECK_INTERVAL), "60");
+    EXPECT_TRUE(Checked(d, IDC_TONE_DIAL));
+    Type(d, IDC_RETRY_PAUSE, "15");
+    Type(d, IDC_KEY, "ключ");
+    Type(d, IDC_KEY_CONFIRM, "ключ");
+    Press(d, IDOK);
+    ASSERT_TRUE(ui_driver::WaitUntilGone(d));
+
+    const std::string key = StoredKey("ключ");
+    EXPECT_EQ(RegistryKey(), key + '\0');
+    settings.retryPause = 15;
+    settings.stationCount = 1;
+    SettingsBlock expected = settings;
+    StationList records(stations.begin(), stations.end());
+    ScrambleBlock(&expected, key.c_str(), 100);
+    ScrambleBlock(records.data(), key.c_str(), 928);
+    EXPECT_EQ(wine_test::ReadWholeFile(terminal.dir() + "\\config.bin"),
+              Bytes(&expected, 100) + Bytes(records.data(), 928));
+
+    // The running program holds what was saved: the tray's dialog shows it.
+    d = OpenByTray(terminal);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Text(d, IDC_RETRY_PAUSE), "15");
+    EXPECT_EQ(Text(d, IDC_KEY), "ключ");
+    Press(d, IDCANCEL);
+    EXPECT_TRUE(ui_driver::WaitUntilGone(d));
+  });
 }
 
 }  // namespace

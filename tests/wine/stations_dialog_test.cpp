@@ -7,12 +7,14 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/configuration.h"
 #include "config/dialogs.h"
 #include "res/resource_ids.h"
 #include "tests/support/win32/dialog_fixture.h"
+#include "tests/support/win32/ui_driver.h"
 
 namespace {
 
@@ -356,6 +358,81 @@ TEST_F(StationsDialog, EditsReachTheFileOnlyWithTheSettingsOk) {
   ASSERT_EQ(LoadConfiguration(), LoadResult::Loaded);
   ASSERT_EQ(app.stations.Count(), 4);
   EXPECT_EQ(Bytes(app.stations.Snapshot()->data(), 4 * 928), Bytes(inMemory.data(), 4 * 928));
+}
+
+}  // namespace
+
+// The dialog in a running terminal.exe, reached from the tray menu's and
+// the button's settings dialog, worked from this process.
+namespace {
+
+constexpr int kTraySettingsItem = 3;  // without an inbox alert
+
+class StationsInTheProgram : public DialogTest {};
+
+TEST_F(StationsInTheProgram, ADeletionLivesInMemoryUntilTheSettingsOk) {
+  // The driver enters a virtual desktop, which a thread that has owned
+  // windows cannot do.
+  std::thread runner([&] {
+    ui_driver::UseBuild(TERMINAL_EXE_PATH, SOURCE_DIR);
+    ASSERT_TRUE(ui_driver::EnterDesktop("brenko-stations", 800, 600));
+    ui_driver::Terminal terminal("stations");
+    ASSERT_TRUE(ui_driver::WriteConfig(terminal.dir(), SettingsBlock{},
+                                       {ui_driver::Station("Центр", "C:\\in1", "C:\\out1"),
+                                        ui_driver::Station("Филиал", "C:\\in2", "C:\\out2")}));
+    const std::string before = wine_test::ReadWholeFile(terminal.dir() + "\\config.bin");
+    ASSERT_TRUE(terminal.Start());
+    ASSERT_NE(terminal.WaitUntilStarted(), nullptr);
+
+    HWND menu = ui_driver::OpenTrayMenu(terminal.mainWindow());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(ui_driver::PickMenuItem(menu, kTraySettingsItem));
+    HWND settings = ui_driver::WaitForVisibleDialog(terminal.pid(), "Настройки");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(ui_driver::Screenshot("settings_dialog_in_program"));
+    Press(settings, IDC_STATIONS);
+    HWND d = ui_driver::WaitForVisibleDialog(terminal.pid(), "Станции...");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(GetWindow(d, GW_OWNER), settings);
+    EXPECT_EQ(Text(d, IDC_STATION_NAME), "Центр");
+    EXPECT_TRUE(ui_driver::Screenshot("stations_dialog_in_program"));
+    Press(d, IDC_DELETE);
+    HWND box = ui_driver::WaitForVisibleDialog(terminal.pid(), "Удаление?");
+    ASSERT_NE(box, nullptr);
+    ui_driver::CloseDialog(box, IDYES);
+    ASSERT_TRUE(ui_driver::WaitUntilGone(box));
+    ASSERT_TRUE(PressAndSettle(d, 0));
+    EXPECT_EQ(Text(d, IDC_STATION_NAME), "Филиал");
+    Press(d, IDCANCEL);
+    ASSERT_TRUE(ui_driver::WaitUntilGone(d));
+    Press(settings, IDCANCEL);
+    ASSERT_TRUE(ui_driver::WaitUntilGone(settings));
+    EXPECT_EQ(wine_test::ReadWholeFile(terminal.dir() + "\\config.bin"), before);
+
+    // The program still has the table as the dialog left it; OK saves it.
+    HWND button = ui_driver::FindChild(terminal.mainWindow(), "Button", "Настройки");
+    ASSERT_NE(button, nullptr);
+    ui_driver::Click(button);
+    settings = ui_driver::WaitForVisibleDialog(terminal.pid(), "Настройки");
+    ASSERT_NE(settings, nullptr);
+    Press(settings, IDC_STATIONS);
+    d = ui_driver::WaitForVisibleDialog(terminal.pid(), "Станции...");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Text(d, IDC_STATION_NAME), "Филиал");
+    EXPECT_FALSE(Enabled(d, IDC_PREVIOUS));
+    EXPECT_FALSE(Enabled(d, IDC_NEXT));
+    Press(d, IDCANCEL);
+    ASSERT_TRUE(ui_driver::WaitUntilGone(d));
+    Press(settings, IDOK);
+    ASSERT_TRUE(ui_driver::WaitUntilGone(settings));
+
+    SettingsBlock expected{};
+    expected.stationCount = 1;
+    StationRecord left = ui_driver::Station("Филиал", "C:\\in2", "C:\\out2");
+    EXPECT_EQ(wine_test::ReadWholeFile(terminal.dir() + "\\config.bin"),
+              Bytes(&expected, 100) + Bytes(&left, 928));
+  });
+  runner.join();
 }
 
 }  // namespace
