@@ -14,6 +14,7 @@
 #include "config/dialogs.h"
 #include "res/resource_ids.h"
 #include "tests/support/win32/dialog_fixture.h"
+#include "tests/support/win32/dialog_layout.h"
 #include "tests/support/win32/ui_driver.h"
 
 namespace {
@@ -68,6 +69,50 @@ class StationsDialog : public DialogTest {
     EXPECT_EQ(Enabled(d, IDC_NEXT), next);
   }
 };
+
+TEST_F(StationsDialog, EveryControlIsWhereTheLayoutPutsIt) {
+  using dialog_layout::Row;
+  const std::vector<Row> rows = {
+      {IDOK, "OK", 261, 181, 50, 14},
+      {IDCANCEL, "Отмена", 325, 181, 50, 14},
+      {-1, "Пути каталогов", 13, 92, 364, 56},
+      {-1, "Входящий", 21, 110, 35, 8},
+      {-1, "Исходящий", 17, 129, 40, 8},
+      {IDC_INBOX_DIR, "", 61, 108, 288, 14},
+      {IDC_OUTBOX_DIR, "", 61, 126, 287, 14},
+      {IDC_BROWSE_INBOX, "...", 354, 108, 18, 14},
+      {IDC_BROWSE_OUTBOX, "...", 354, 126, 18, 14},
+      {-1, "Логин", 243, 29, 22, 8},
+      {IDC_LOGIN, "", 271, 27, 97, 14},
+      {-1, "Идентификация", 221, 13, 156, 75},
+      {-1, "Пароль", 239, 47, 26, 8},
+      {IDC_PASSWORD, "", 271, 45, 97, 14},
+      {-1, "Повторить", 229, 67, 37, 8},
+      {IDC_PASSWORD_CONFIRM, "", 271, 64, 97, 14},
+      {-1, "Телефон", 33, 50, 31, 8},
+      {IDC_PHONE, "", 75, 49, 129, 14},
+      {-1, "Имя станции", 19, 31, 45, 8},
+      {IDC_STATION_NAME, "", 75, 28, 129, 14},
+      {-1, "Период дозвона с", 24, 71, 62, 8},
+      {IDC_START_HOUR, "", 92, 68, 18, 14},
+      {IDC_START_MINUTE, "", 113, 68, 17, 14},
+      {IDC_END_HOUR, "", 150, 68, 18, 14},
+      {IDC_END_MINUTE, "", 171, 68, 18, 14},
+      {-1, "по", 135, 71, 9, 8},
+      {-1, "", 13, 13, 202, 75},
+      {-1, "Станции", 7, 7, 375, 165},
+      {IDC_PREVIOUS, "<< Предыдущая", 20, 154, 83, 14},
+      {IDC_NEXT, "Следующая >>", 111, 154, 87, 14},
+      {IDC_DELETE, "Удалить", 207, 154, 50, 14},
+      {IDC_ADD, "Добавить", 265, 154, 50, 14},
+      {IDC_STORE, "Сохранить", 324, 153, 50, 14},
+  };
+  UseNames({"A"});
+  Run([&](HWND d) {
+    for (const std::string& wrong : dialog_layout::Misplaced(d, rows)) ADD_FAILURE() << wrong;
+    Close(d, IDCANCEL);
+  });
+}
 
 TEST_F(StationsDialog, ShowsTheFirstStationAndStepsThroughTheTable) {
   UseNames({"A", "B", "C"});
