@@ -30,7 +30,7 @@ void ReportOpenFailure() {
 std::unique_ptr<FileHandle> OpenConfig(FileOpen how) {
   char path[256];
   if (!ConfigFilePath(app.programDir, path)) return nullptr;
-  return OpenFile(path, how, FileShare::None);
+  return OpenFile(path, how, FileShare::None, /*ownerOnly=*/true);
 }
 
 // Moves up to `n` bytes at `offset`; returns how many moved (0 on error).

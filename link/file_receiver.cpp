@@ -9,6 +9,7 @@
 #include "link/partial_file.h"
 #include "link/payload_text.h"
 #include "link/resend_guard.h"
+#include "link/resume_check.h"
 
 namespace {
 
@@ -42,7 +43,10 @@ class Receiver {
   int32_t held_ = 0;
   int32_t remaining_ = 0;
   int32_t received_ = 0;
-  int32_t firstGuess_ = -1;  // `received_` where a frame was first taken for a repeat
+  // `received_` up to which the partial is certain; -1: all of it. Set where
+  // a frame was first taken for a repeat, or to 0 when the blocks turned
+  // out not to match the file.
+  int32_t soundUpTo_ = -1;
   int misses_ = 0;
 };
 
@@ -66,6 +70,11 @@ void Receiver::AskRepeat() {
 
 FileOutcome Receiver::End(const char* why) {
   if (why) link_.LogLine(why);
+  // An unfinished file keeps only its certain part: a block taken for a
+  // repeat may have been a new one (only the end of the file would have
+  // told), and blocks that did not match the file are no part of it. The
+  // next call resumes where the certain part ends.
+  if (soundUpTo_ >= 0 && received_ < remaining_) file_.CutBackTo(int64_t(held_) + soundUpTo_);
   file_.Close();
   link_.HangUp();
   return FileOutcome::Ended;
@@ -122,25 +131,22 @@ bool Receiver::ReadVerifiedFrame() {
 bool Receiver::StoreBlock() {
   int32_t n = int32_t(link_.frame.Length());
   if (guard_.IsRepeat(raw_)) {
-    if (firstGuess_ < 0) firstGuess_ = received_;
+    if (soundUpTo_ < 0) soundUpTo_ = received_;
     guard_.Stored(raw_);
     return true;
   }
   if (n == 0 && received_ < remaining_) {
     // The sender is at its end of file and we are short: a block taken for
-    // a repeat was a new one. What came before the first such guess is sound.
-    if (firstGuess_ >= 0)
-      file_.CutBackTo(int64_t(held_) + firstGuess_);
-    else
-      file_.Discard();
+    // a repeat was a new one, or the sender started elsewhere than we hold.
+    if (soundUpTo_ < 0) soundUpTo_ = 0;
     SendAck(ACK_NEXT);
     End("Файл принят не полностью, прием будет продолжен");
     return false;
   }
   if (n > remaining_ - received_) {
-    // More than the file has left: the blocks are out of step; nothing of
-    // this partial can be trusted.
-    file_.Discard();
+    // More than the file has left: the blocks are out of step with the
+    // file; what this call added cannot be trusted.
+    if (soundUpTo_ < 0) soundUpTo_ = 0;
     End("Ошибка приема файла");
     return false;
   }
@@ -187,6 +193,7 @@ FileOutcome Receiver::Run() {
   remaining_ = size - held_;
   frame.SetLength(uint32_t(held_));
   frame.kind = FRAME_RESUME;
+  AddResumeCheck(frame, size, held_);
   if (link_.port) link_.port->Write(frame.Bytes(), FRAME_SIZE);
 
   for (;;) {

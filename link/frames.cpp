@@ -72,7 +72,9 @@ bool ModemLink::ReadExact(uint8_t* dst, int count, int patience) {
     if (room > 0) std::memcpy(dst + gathered, scratch.data(), size_t(got < room ? got : room));
     gathered += got;
     ++attempts;
-    clock_.SleepMs(10);
+    // The pause between attempts ends once bytes are waiting, so a reply
+    // that arrives during it is read at once; a silent line still waits.
+    if (!port || !port->PauseForInput(10)) clock_.SleepMs(10);
   } while (gathered != count && attempts < limit);
   return gathered == count;
 }

@@ -31,8 +31,10 @@ std::string BareName(const std::string& text) {
 
 bool IsAcceptableName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
+  // 0x98 is no character in CP1251: such a name could only be stored
+  // under another spelling.
   for (unsigned char c : name)
-    if (IsControl(c)) return false;
+    if (IsControl(c) || c == 0x98) return false;
   char last = name.back();
   if (last == '.' || last == ' ') return false;
   return !IsDeviceName(name);

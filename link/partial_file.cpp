@@ -83,6 +83,10 @@ PartialFile::Opened PartialFile::Open(const std::string& inboxDir, const std::st
   });
   for (const auto& s : stale) DeleteFilePath(Join(dir_, s).c_str());
 
+  // A partial is created with its first block, so that a header nobody
+  // follows up (a damaged name, a sender that gives up) leaves nothing.
+  held_ = 0;
+  if (!PathExists(path_.c_str())) return Opened::Ok;
   file_ = OpenFile(path_.c_str(), FileOpen::ReadWrite, FileShare::None);
   if (!file_) return Opened::CannotCreate;
   held_ = file_->Size();
@@ -95,8 +99,14 @@ PartialFile::Opened PartialFile::Open(const std::string& inboxDir, const std::st
   return Opened::Ok;
 }
 
+bool PartialFile::Create() {
+  if (!file_) file_ = OpenFile(path_.c_str(), FileOpen::ReadWrite, FileShare::None);
+  return file_ != nullptr;
+}
+
 bool PartialFile::Append(const uint8_t* data, int n) {
-  if (!file_ || !file_->SeekEnd()) return false;
+  if (!Create() || !file_->SeekEnd()) return false;
+  if (n == 0) return true;
   int written = file_->Write(data, n);
   if (written > 0) held_ += written;
   return written == n;
@@ -119,6 +129,7 @@ void PartialFile::Discard() {
 }
 
 PartialFile::Placed PartialFile::MoveIntoInbox(std::string& storedAs) {
+  if (!Create()) return Placed::Failed;
   Close();
   for (int n = 0; n < 10000; ++n) {
     std::string candidate = n == 0 ? name_ : NumberedName(name_, n);

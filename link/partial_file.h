@@ -35,6 +35,8 @@ class PartialFile {
   void Close() { file_.reset(); }
 
  private:
+  bool Create();
+
   std::string inbox_, name_, dir_, path_;
   std::unique_ptr<FileHandle> file_;
   int64_t held_ = 0;

@@ -7,6 +7,7 @@
 #include "link/file_receiver.h"
 #include "link/modem_link.h"
 #include "link/payload_text.h"
+#include "link/resume_check.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ void WriteFrame(ModemLink& link) {
 }
 
 // The block loop of one file, after the resume reply. True on FRAME_OK.
-bool SendBlocks(ModemLink& link, FileHandle& file, int64_t offset, int32_t& lostBlocks) {
+bool SendBlocks(ModemLink& link, FileHandle& file, int64_t size, int64_t offset,
+                int32_t& lostBlocks) {
   LinkFrame& frame = link.frame;
   int misses = 0, repeats = 0;
   for (;;) {
@@ -67,7 +69,9 @@ bool SendBlocks(ModemLink& link, FileHandle& file, int64_t offset, int32_t& lost
         offset += n;
         break;
       case FRAME_OK:
-        return true;
+        // Only a receiver that has the whole file may say so; one that
+        // says it earlier took a damaged size from the header.
+        return offset + n >= size;
       default:
         break;
     }
@@ -99,8 +103,13 @@ bool ModemLink::SendFile(const char* path, const char* name) {
 
   int32_t lostBlocks = 0;
   bool ok = false;
-  if (ReadExact(frame.Bytes(), FRAME_SIZE, kHeaderPatience) && frame.kind == FRAME_RESUME)
-    ok = SendBlocks(*this, *file, int64_t(frame.Length()), lostBlocks);
+  // The resume reply echoes the header's name: a different one means the
+  // header (or the reply) was damaged on the line, and the receiver would
+  // store the blocks under that other name. Its check, when the receiver
+  // adds one, covers the size and the held length the same way.
+  if (ReadExact(frame.Bytes(), FRAME_SIZE, kHeaderPatience) && frame.kind == FRAME_RESUME &&
+      PayloadText(frame) == name && CheckResume(frame, size) != ResumeCheck::Differs)
+    ok = SendBlocks(*this, *file, size, int64_t(frame.Length()), lostBlocks);
   LogLostBytes(*this, lostBlocks);
   return ok;
 }

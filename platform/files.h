@@ -43,7 +43,10 @@ class FileHandle {
   virtual bool Sync() = 0;                         // data reaches the disk
 };
 
-std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share);
+// `ownerOnly`: a file created here is readable by its owner alone (POSIX
+// mode 0600, for config.bin); otherwise the usual mode under the umask.
+std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share,
+                                     bool ownerOnly = false);
 bool DeleteFilePath(const char* path);
 // Copies without overwriting: false when `to` exists.
 bool CopyFileNoOverwrite(const char* from, const char* to);

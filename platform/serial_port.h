@@ -41,6 +41,13 @@ class SerialPort {
   virtual int Read(uint8_t* buf, int n) = 0;
   virtual int Write(const uint8_t* data, int n) = 0;
   virtual bool Flush() = 0;
+  // Waits up to `ms` for input, ending as soon as some is waiting (it stays
+  // unread). False when the device cannot wait on its input (then nothing
+  // was waited and the caller sleeps instead) or the line has hung up.
+  virtual bool PauseForInput(int ms) {
+    (void)ms;
+    return false;
+  }
 };
 
 // Opens the device by its stored name ("COM1"), read and write, not shared.

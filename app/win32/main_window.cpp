@@ -3,7 +3,9 @@
 
 #include "app/app_state.h"
 #include "app/win32/controls.h"
+#include "app/win32/skin.h"
 #include "app/win32/status_panel.h"
+#include "app/win32/tray.h"
 #include "app/win32/ui_state.h"
 #include "res/resource_ids.h"
 
@@ -49,5 +51,7 @@ bool CreateMainWindow(HINSTANCE instance) {
   ui.statusPanel = CreateStatusPanel(ui.mainWindow, instance);
   SetControlFonts();
   PlaceMainWindow(app.settings.alwaysOnTop != 0);
+  AddTrayIcon();
+  LoadSkin();
   return true;
 }

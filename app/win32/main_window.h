@@ -16,9 +16,9 @@ inline constexpr UINT kPanelChangedMessage = WM_APP + 1;
 
 // Registers "Brenko terminal Class"; false when the system refuses.
 bool RegisterMainClass(HINSTANCE instance);
-// Creates the main window (hidden) with its buttons and status panel and
-// places it in the middle of the desktop; false only when the window
-// itself cannot be created.
+// Creates the main window (hidden) with its buttons and status panel,
+// places it in the middle of the desktop, adds the tray icon and loads the
+// skin; false only when the window itself cannot be created.
 bool CreateMainWindow(HINSTANCE instance);
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

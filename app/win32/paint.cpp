@@ -1,13 +1,29 @@
-// Painting the main window. The window has no skin yet: it keeps its
-// rectangle and shows the class's menu colour behind its controls.
 #include "app/win32/paint.h"
 
+#include <cstring>
+
 #include "app/app_state.h"
+#include "app/win32/skin.h"
+
+namespace {
+
+constexpr char kContactLine[] = "Поддержка: +7 (495) 555-01-26, www.brenko.ru";
+constexpr int kContactLeft = 110;
+constexpr int kContactTop = 125;
+
+void PaintContactLine(HDC dc) {
+  SetBkColor(dc, RGB(0, 0, 0));
+  SetTextColor(dc, RGB(255, 255, 0));
+  TextOutA(dc, kContactLeft, kContactTop, kContactLine, int(std::strlen(kContactLine)));
+}
+
+}  // namespace
 
 void PaintMainWindow(HWND window) {
   PAINTSTRUCT ps;
-  BeginPaint(window, &ps);
-  // Without a skin there is no shape to cut; the first paint settles that.
-  app.skinPending = 0;
+  HDC dc = BeginPaint(window, &ps);
+  if (app.skinPending) BuildSkinRegion(dc);
+  PaintSkin(window, dc);
+  PaintContactLine(dc);
   EndPaint(window, &ps);
 }

@@ -1,4 +1,5 @@
-// Painting the main window.
+// Painting the main window: the skin (its shape is cut at the first
+// paint) and the contact line.
 #pragma once
 #include <windows.h>
 

@@ -5,6 +5,7 @@
 #include "app/win32/main_window.h"
 #include "app/win32/status_panel.h"
 #include "app/win32/ui_state.h"
+#include "sched/win32/inbox_alert.h"
 
 void Win32FrontEnd::StatusChanged(const char* panelText, const char*) {
   UpdateStatusPanel(panelText);
@@ -19,4 +20,13 @@ void Win32FrontEnd::CallerConnected() {
 // has no owner.
 void Win32FrontEnd::ErrorBox(const char* text, const char* caption, bool errorIcon) {
   MessageBoxA(ui.mainWindow, text, caption, MB_OK | (errorIcon ? MB_ICONERROR : 0));
+}
+
+// The check timer runs on the main thread, so the timer and the icon are
+// changed here directly.
+void Win32FrontEnd::InboxAlertChanged(bool on, int) {
+  if (on)
+    StartBlinking();
+  else
+    StopBlinking();
 }

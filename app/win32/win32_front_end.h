@@ -1,5 +1,5 @@
 // The core's reports on Windows: the status panel, message 1128 to the main
-// window, and message boxes owned by it.
+// window, message boxes owned by it, and the tray icon's blinking.
 #pragma once
 #include "app/front_end.h"
 
@@ -8,4 +8,5 @@ class Win32FrontEnd : public FrontEnd {
   void StatusChanged(const char* panelText, const char* entry) override;
   void CallerConnected() override;
   void ErrorBox(const char* text, const char* caption, bool errorIcon) override;
+  void InboxAlertChanged(bool on, int station) override;
 };

@@ -1,27 +1,103 @@
 // MainWindowProc: the dispatcher of everything that happens on the main
 // window. No exception leaves it into the window system.
+#include "app/app_state.h"
+#include "app/win32/about.h"
 #include "app/win32/main_window.h"
 #include "app/win32/paint.h"
 #include "app/win32/status_panel.h"
+#include "app/win32/tray.h"
+#include "app/win32/ui_state.h"
 #include "sched/scan.h"
+#include "sched/win32/inbox_alert.h"
+#include "sched/win32/manual_send.h"
 
 namespace {
 
+void OnButton(HWND button) {
+  if (!button) return;
+  if (button == ui.aboutButton) {
+    ShowAbout();
+  } else if (button == ui.hideButton) {
+    ShowWindow(ui.mainWindow, SW_HIDE);
+  } else if (button == ui.settingsButton) {
+    // The settings dialog is not part of this build yet.
+  }
+}
+
+void ShowFromTray() {
+  // The shape must be cut before the window is seen.
+  if (app.skinPending) SendMessageA(ui.mainWindow, WM_PAINT, 0, 0);
+  ShowWindow(ui.mainWindow, SW_SHOWNORMAL);
+}
+
+// False for ids that are not ours: they get default processing.
+bool OnCommand(HWND window, WORD id, LPARAM lParam) {
+  switch (id) {
+    case 0:
+      OnButton(reinterpret_cast<HWND>(lParam));
+      return true;
+    case kCmdShowWindow:
+      ShowFromTray();
+      return true;
+    case kCmdExit:
+      // The station table stays: worker threads may still read it until
+      // the process ends.
+      DestroyWindow(ui.mainWindow);
+      return true;
+    case kCmdAbout:
+      ShowAbout();
+      return true;
+    case kCmdSettings:
+      return true;
+    case kCmdOpenInbox:
+      OpenInbox();
+      return true;
+    case kCmdSendFile:
+      SendFileCommand(window);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void OnTimer(UINT_PTR id) {
+  if (id == kCheckTimer) OnCheckTimer();
+  else if (id == kBlinkTimer) BlinkStep();
+}
+
 LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_TIMER:
-      if (wParam == kCheckTimer) OnCheckTimer();
+    case kTrayCallbackMessage:
+      // Only the right button's release over the icon opens the menu.
+      if (LOWORD(lParam) == WM_RBUTTONUP) ShowTrayMenu(window);
+      return 0;
+    case WM_LBUTTONDOWN:
+      // The system's own move mode, not the caption-drag form.
+      SendMessageA(window, WM_SYSCOMMAND, SC_MOVE, 0);
+      return 0;
+    case WM_RBUTTONDOWN:
+      SendMessageA(window, kTrayCallbackMessage, 0, WM_RBUTTONUP);
       return 0;
     case kCallerConnectedMessage:
       return 0;
     case kPanelChangedMessage:
       RefreshStatusPanel();
       return 0;
+    case WM_TIMER:
+      OnTimer(wParam);
+      return 0;
+    case WM_DISPLAYCHANGE:
+      return 0;
     case WM_PAINT:
       PaintMainWindow(window);
       return 0;
+    case WM_COMMAND:
+      if (OnCommand(window, LOWORD(wParam), lParam)) return 0;
+      return DefWindowProcA(window, message, wParam, lParam);
     case WM_DESTROY:
+      // Timer 2 dies with the window.
       KillTimer(window, kCheckTimer);
+      DeleteTrayIcon();
       PostQuitMessage(0);
       return 0;
     default:

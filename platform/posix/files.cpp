@@ -56,6 +56,17 @@ class PosixFile : public FileHandle {
 
 }  // namespace
 
+// The entry's own type when the file system gives it; links (followed, as
+// stat does) and unknown types take the stat call. A tick lists every
+// station's directories, so a stat per entry is the larger part of its cost.
+static bool IsDirectoryEntry(const std::string& base, const dirent& e) {
+  if (e.d_type == DT_DIR) return true;
+  if (e.d_type != DT_LNK && e.d_type != DT_UNKNOWN) return false;
+  std::string full = base + "/" + e.d_name;
+  struct stat st;
+  return stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool ListDirectory(const char* dir, const std::function<bool(const DirEntry&)>& visit) {
   std::string base = SystemPath(dir);
   DIR* d = opendir(base.c_str());
@@ -63,9 +74,7 @@ bool ListDirectory(const char* dir, const std::function<bool(const DirEntry&)>& 
   while (dirent* e = readdir(d)) {
     DirEntry entry;
     entry.systemName = e->d_name;
-    std::string full = base + "/" + e->d_name;
-    struct stat st;
-    entry.isDirectory = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    entry.isDirectory = IsDirectoryEntry(base, *e);
     entry.representable = Utf8ToCp1251(e->d_name, entry.name);
     if (!entry.representable) entry.name.clear();
     if (!visit(entry)) break;
@@ -74,7 +83,7 @@ bool ListDirectory(const char* dir, const std::function<bool(const DirEntry&)>& 
   return true;
 }
 
-std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share) {
+std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share, bool ownerOnly) {
   int flags = O_CLOEXEC;
   switch (how) {
     case FileOpen::ReadExisting: flags |= O_RDONLY; break;
@@ -82,7 +91,7 @@ std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare s
     case FileOpen::CreateAlways: flags |= O_RDWR | O_CREAT; break;
   }
   std::string p = SystemPath(path);
-  int fd = open(p.c_str(), flags, 0600);
+  int fd = open(p.c_str(), flags, ownerOnly ? 0600 : 0666);
   if (fd < 0) return nullptr;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {

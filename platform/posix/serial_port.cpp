@@ -129,6 +129,14 @@ class PosixSerialPort : public SerialPort {
 
   bool Flush() override { return tcdrain(fd_) == 0; }
 
+  bool PauseForInput(int ms) override {
+    pollfd p{fd_, POLLIN, 0};
+    int ready = poll(&p, 1, ms);
+    // A hung-up line polls ready at once: the caller's sleep keeps its pace.
+    if (ready < 0 || (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))) return false;
+    return true;
+  }
+
  private:
   int fd_;
   termios original_;

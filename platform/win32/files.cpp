@@ -93,7 +93,7 @@ bool ListDirectory(const char* dir, const std::function<bool(const DirEntry&)>& 
   return true;
 }
 
-std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share) {
+std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share, bool) {
   DWORD access = how == FileOpen::ReadExisting ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   DWORD sharing = share == FileShare::Read ? FILE_SHARE_READ : 0;
   HANDLE h = CreateFileA(path, access, sharing, nullptr, Disposition(how), FILE_ATTRIBUTE_NORMAL,

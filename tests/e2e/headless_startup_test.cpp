@@ -43,6 +43,8 @@ TEST_F(HeadlessStartUp, FirstRunCreatesEmptyConfigAndKeyAndShowsTheBanner) {
   EXPECT_TRUE(program->WaitForError("Error open port", 5s));
   EXPECT_TRUE(fs::exists(root / "station" / "config.bin"));
   EXPECT_EQ(fs::file_size(root / "station" / "config.bin"), 0u);
+  EXPECT_EQ((fs::status(root / "station" / "config.bin").permissions() & fs::perms::all),
+            fs::perms::owner_read | fs::perms::owner_write);
   fs::path key = root / "xdg" / "brenko-terminal" / "key";
   ASSERT_TRUE(fs::exists(key));
   EXPECT_EQ(fs::file_size(key), 0u);

@@ -156,6 +156,15 @@ class ModemsimPtys : public ::testing::Test {
     ASSERT_NE(ReadUntil(caller, "CONNECT 33600\r\n", 30s).find("CONNECT 33600"), std::string::npos);
     ASSERT_NE(ReadUntil(callee, "CONNECT 33600\r\n", 10s).find("CONNECT 33600"), std::string::npos);
   }
+  // Waits for `text` to appear in the transcript.
+  bool LogShows(const std::string& text) {
+    auto deadline = Steady::now() + 10s;
+    while (Log().find(text) == std::string::npos) {
+      if (Steady::now() > deadline) return false;
+      std::this_thread::sleep_for(20ms);  // the transcript is a file: look again shortly
+    }
+    return true;
+  }
   std::string Log() {
     std::ifstream in(dir + "/modemsim.log");
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -282,6 +291,19 @@ TEST_F(ModemsimPtys, GarbageAndClosedPortsLeaveItWorking) {
   EXPECT_EQ(now.c_lflag & (ECHO | ICANON), 0u);
   EXPECT_EQ(Command(b, "ATZ"), "ATZ\r\r\nOK\r\n");
   EXPECT_TRUE(process.Running());
+  // A program that writes a command and closes at once, between two of the
+  // simulator's looks at a closed device, is still heard.
+  close(a);
+  fds.erase(fds.begin());
+  ASSERT_TRUE(LogShows("modem 1001: port closed"));
+  int brief = OpenRaw(dir + "/a");
+  ASSERT_GE(brief, 0);
+  Write(brief, "ATS7=77\r");
+  close(brief);
+  EXPECT_TRUE(LogShows("command \"ATS7=77\"")) << Log();
+  a = Open("a");
+  ASSERT_GE(a, 0);
+  EXPECT_EQ(Command(a, "ATS7?"), "ATS7?\r\r\n077\r\n\r\nOK\r\n");
   close(a);
   close(b);
   fds.clear();

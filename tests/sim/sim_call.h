@@ -4,6 +4,7 @@
 // link code; only HangUp (which drops the carrier) and LogLine are stood in.
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -91,8 +92,9 @@ struct Dirs {
     std::error_code ec;
     fs::remove_all(root, ec);
   }
-  static int& next() {
-    static int n = 0;
+  // Campaign runs make their directories from several threads at once.
+  static std::atomic<int>& next() {
+    static std::atomic<int> n{0};
     return n;
   }
   // The files a user or the inbox check sees: the directory's plain files.

@@ -94,6 +94,38 @@ TEST(TransferFaults, RepeatedBlockThenADifferentOneSurvivesALostFrame) {
   EXPECT_TRUE(o.deliveredAfterFollowUp);
 }
 
+TEST(TransferFaults, DamagedHeaderOrResumeReplyStopsTheFileBeforeAnyBlock) {
+  // The header and the resume reply are unsealed: a damaged name, size or
+  // held length must not send blocks to the wrong place.
+  struct Case {
+    const char* what;
+    int direction;
+    uint8_t kind;
+    int position;
+  } cases[] = {
+      {"header name", 0, FRAME_FILE_HEADER, 9},
+      {"header size", 0, FRAME_FILE_HEADER, 4},
+      {"resume length", 1, FRAME_RESUME, 4},
+      {"resume echo of the name", 1, FRAME_RESUME, 10},
+  };
+  for (const auto& c : cases) {
+    Dirs dirs("header");
+    Bytes content = Pattern(1000, 6);
+    WriteAll(dirs.outbox / "f.bin", content);
+    Call call;
+    call.faults = Nth(c.direction, IsFrame(c.kind), 0, Damage(c.position, 0x08));
+    CallResult r = RunCall(dirs, call);
+    EXPECT_TRUE(r.delivered.empty()) << c.what;
+    EXPECT_EQ(CountFrames(r.fromCaller, FRAME_DATA), 0) << c.what;
+    EXPECT_TRUE(dirs.InboxFiles().empty()) << c.what;
+    CallResult again = RunCall(dirs, {});
+    EXPECT_EQ(again.delivered.size(), 1u) << c.what;
+    EXPECT_EQ(dirs.InboxFiles(), std::vector<std::string>{"f.bin"}) << c.what;
+    EXPECT_EQ(ReadAll(dirs.inbox / "f.bin"), content) << c.what;
+    EXPECT_TRUE(fs::is_empty(dirs.inbox / ".brenko-partial")) << c.what;
+  }
+}
+
 TEST(TransferFaults, ReusedNameIsStoredBesideTheEarlierFile) {
   Dirs dirs("reused");
   WriteAll(dirs.inbox / "report.txt", Pattern(500, 1));  // yesterday's

@@ -44,9 +44,10 @@ struct SimLine::State {
   void Write(int from, const uint8_t* data, int n) {
     Direction& d = dirs[from];
     uint64_t now = time.NowUs();
-    LineUnit unit{from, int(d.sent.size()), now, std::vector<uint8_t>(data, data + n)};
-    d.sent.push_back(unit);
+    LineUnit unit{from, int(d.sent.size()), now, std::vector<uint8_t>(data, data + n), {}};
     LineFault fault = policy ? policy(unit, d.rng) : LineFault{};
+    unit.fault = fault;
+    d.sent.push_back(unit);
     if (fault.kind == LineFault::Cut) CutNow();
     uint64_t start = std::max(now, d.busyUntilUs);
     d.busyUntilUs = start + uint64_t(n) * byteUs;

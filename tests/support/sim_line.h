@@ -13,18 +13,19 @@
 #include "platform/serial_port.h"
 #include "virtual_time.h"
 
-struct LineUnit {
-  int direction = 0;  // 0: from end 0 (the caller) to end 1; 1: back
-  int index = 0;      // units sent so far in this direction
-  uint64_t atUs = 0;  // virtual time of the write
-  std::vector<uint8_t> bytes;
-};
-
 struct LineFault {
   enum Kind { None, Drop, Damage, Truncate, Delay, Cut } kind = None;
   int position = 0;       // Damage: the byte; Truncate: bytes kept
   uint8_t mask = 0xFF;    // Damage: XORed into the byte (never 0)
   uint32_t delayMs = 0;   // Delay: added to the unit's latency
+};
+
+struct LineUnit {
+  int direction = 0;  // 0: from end 0 (the caller) to end 1; 1: back
+  int index = 0;      // units sent so far in this direction
+  uint64_t atUs = 0;  // virtual time of the write
+  std::vector<uint8_t> bytes;
+  LineFault fault;  // what the line did to it (Sent() only)
 };
 
 // Chooses the fault of each unit; `rng` is the direction's own generator, so

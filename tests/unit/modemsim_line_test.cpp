@@ -19,7 +19,7 @@ std::string Pattern(size_t n) {
 }
 
 TEST(ModemsimLine, BytesArriveSerialisedAtTheRateAfterTheLatency) {
-  LineDirection line(1000, Ms(100), LineFaults(FaultSpec{}, false, 0));
+  LineDirection line(1000, Ms(100), LineFaults(FaultSetup{}, false, 0));
   line.Send("0123456789", Ms(0));
   line.Send("ab", Ms(5));  // queued behind the first ten
   line.Send("c", Ms(50));  // the line is idle again by then
@@ -65,7 +65,7 @@ TEST(ModemsimLine, SenderIsHeldBackWhileHalfASecondOfDataIsQueued) {
 }
 
 // Sends `n` bytes from A to B on a fresh connected call and returns what B got.
-std::string SendThrough(const FaultSpec& faults, size_t n) {
+std::string SendThrough(const FaultSetup& faults, size_t n) {
   Config config = VirtualLine::Modems({"1001", "1002"});
   config.rate = 100000;
   config.faults = faults;
@@ -77,7 +77,7 @@ std::string SendThrough(const FaultSpec& faults, size_t n) {
 }
 
 TEST(ModemsimLine, CorruptionIsSeededAndFlipsAboutTheGivenShare) {
-  FaultSpec faults;
+  FaultSetup faults;
   faults.corrupt = 0.1;
   faults.seed = 7;
   std::string first = SendThrough(faults, 10000), again = SendThrough(faults, 10000);
@@ -94,7 +94,7 @@ TEST(ModemsimLine, CorruptionIsSeededAndFlipsAboutTheGivenShare) {
 }
 
 TEST(ModemsimLine, DroppedBytesGoInWholeBursts) {
-  FaultSpec faults;
+  FaultSetup faults;
   faults.drop = 0.01;
   faults.burst = 5;
   // Distinct bytes, so the lost positions can be read off what arrived.

@@ -282,4 +282,33 @@ TEST_F(PtyPort, OpenPortOnAMissingDeviceLeavesThePortClosed) {
   EXPECT_FALSE(link.WaitForCall(nullptr, 2));
 }
 
+TEST_F(PtyPort, PauseForInputEndsWhenAByteArrivesAndLeavesItToRead) {
+  auto port = OpenSerialDevice("COM7");
+  ASSERT_NE(port, nullptr);
+  port->SetTimeouts(LinkTimeouts());
+  auto start = Clock::now();
+  EXPECT_TRUE(port->PauseForInput(30));  // nothing waiting: the whole pause
+  EXPECT_GE(MsSince(start), 30);
+  std::thread modem([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(write(master_, "\x11\x5c", 2), 2);
+  });
+  start = Clock::now();
+  EXPECT_TRUE(port->PauseForInput(20'000));
+  long took = MsSince(start);
+  modem.join();
+  EXPECT_LT(took, 10'000);  // ended by the byte, far before the pause
+  uint8_t buf[2];
+  EXPECT_EQ(port->Read(buf, 2), 2);
+  EXPECT_EQ(buf[0], 0x11);
+}
+
+TEST_F(PtyPort, PauseForInputOnAHungUpLineLeavesTheWaitToTheCaller) {
+  auto port = OpenSerialDevice("COM7");
+  ASSERT_NE(port, nullptr);
+  close(master_);
+  master_ = -1;
+  EXPECT_FALSE(port->PauseForInput(10));
+}
+
 }  // namespace

@@ -20,7 +20,7 @@ TEST(InboxNames, DirectoryPartIsRemoved) {
 
 TEST(InboxNames, RefusedNames) {
   const char* refused[] = {"",       ".",     "..",      "name.",    "name ",  "tab\there",
-                           "bell\a", "del\x7f", "CON",     "con",      "Con.txt", "prn.log",
+                           "bell\a", "del\x7f", "a\x98" "b", "CON",     "con",      "Con.txt", "prn.log",
                            "AUX",    "nul.tar.gz", "COM1", "com9.txt", "LPT1",   "lpt5.doc"};
   for (const char* name : refused) EXPECT_FALSE(IsAcceptableName(name)) << name;
   const char* accepted[] = {"report.txt", ".profile", "COM10", "COM0", "console.txt", "LPT",

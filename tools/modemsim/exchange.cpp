@@ -148,7 +148,7 @@ void Exchange::Ring(Call& call, SimTime now) {
 void Exchange::Connect(Call& call, SimTime now) {
   call.phase = Call::Phase::kConnected;
   call.serial = ++callsConnected_;
-  const FaultSpec& faults = config_.faults;
+  const FaultSetup& faults = config_.faults;
   const bool anyFault = faults.corrupt > 0 || faults.drop > 0 || faults.cutAfter >= 0 || faults.cutAtMs >= 0 ||
                         faults.silentAfter >= 0;
   call.faulty = anyFault && (faults.faultCalls < 0 || call.serial <= faults.faultCalls);
@@ -294,7 +294,7 @@ void Exchange::Perform(const Event& e, SimTime until) {
 }
 
 void Exchange::Deliver(Call& call, int direction, SimTime until) {
-  const FaultSpec& faults = config_.faults;
+  const FaultSetup& faults = config_.faults;
   const int64_t cutAfter = call.faulty ? faults.cutAfter : -1;
   const int64_t silentAfter = call.faulty ? faults.silentAfter : -1;
   const bool silent = silentAfter >= 0 && call.passed >= silentAfter;

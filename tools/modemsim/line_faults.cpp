@@ -12,12 +12,12 @@ std::mt19937_64 Generator(uint64_t seed, uint64_t stream) {
 
 }  // namespace
 
-LineFaults::LineFaults(const FaultSpec& spec, bool active, uint64_t stream)
-    : active_(active && (spec.corrupt > 0 || spec.drop > 0)),
-      corrupt_(spec.corrupt),
-      drop_(spec.drop),
-      burst_(spec.burst < 1 ? 1 : spec.burst),
-      random_(Generator(spec.seed, stream)) {}
+LineFaults::LineFaults(const FaultSetup& setup, bool active, uint64_t stream)
+    : active_(active && (setup.corrupt > 0 || setup.drop > 0)),
+      corrupt_(setup.corrupt),
+      drop_(setup.drop),
+      burst_(setup.burst < 1 ? 1 : setup.burst),
+      random_(Generator(setup.seed, stream)) {}
 
 // Uniform in [0, 1), the same on every library, unlike the standard distributions.
 double LineFaults::Draw() { return static_cast<double>(random_() >> 11) * 0x1.0p-53; }

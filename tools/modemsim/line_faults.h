@@ -11,7 +11,7 @@ namespace modemsim {
 class LineFaults {
  public:
   // `stream` tells the generators of different calls and directions apart.
-  LineFaults(const FaultSpec& spec, bool active, uint64_t stream);
+  LineFaults(const FaultSetup& setup, bool active, uint64_t stream);
 
   // false when the byte is lost on the line; otherwise it may come out changed.
   bool Pass(uint8_t& byte);

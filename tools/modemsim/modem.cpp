@@ -50,16 +50,16 @@ const char* StateName(ModemState state) {
   return "?";
 }
 
-Modem::Modem(size_t index, const ModemSpec& spec, ModemHost& host)
-    : index_(index), spec_(spec), host_(host) {
+Modem::Modem(size_t index, const ModemSetup& setup, ModemHost& host)
+    : index_(index), setup_(setup), host_(host) {
   ResetProfile();
 }
 
 // ATZ and AT&F both come back to the modem's configured profile, so a modem
 // set up without echo or with numeric results stays that way across resets.
 void Modem::ResetProfile() {
-  echo_ = spec_.echo;
-  verbose_ = spec_.verbose;
+  echo_ = setup_.echo;
+  verbose_ = setup_.verbose;
   quiet_ = false;
   offHook_ = false;
   dtrMode_ = 2;
@@ -336,7 +336,7 @@ bool Modem::Ring() {
   // A modem whose program has closed the port (DTR low) does not pick up,
   // unless told by &D0 to pay DTR no attention.
   int rings = sreg_[kAutoAnswerRings];
-  return (portOpen_ || dtrMode_ == 0) && !spec_.neverAnswer && rings > 0 && sreg_[kRingCount] >= rings;
+  return (portOpen_ || dtrMode_ == 0) && !setup_.neverAnswer && rings > 0 && sreg_[kRingCount] >= rings;
 }
 
 void Modem::IncomingGone() {

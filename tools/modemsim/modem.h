@@ -40,7 +40,7 @@ class ModemHost {
 
 class Modem {
  public:
-  Modem(size_t index, const ModemSpec& spec, ModemHost& host);
+  Modem(size_t index, const ModemSetup& setup, ModemHost& host);
 
   // The program's side of the pty.
   void Input(std::string_view bytes, SimTime now);
@@ -66,7 +66,7 @@ class Modem {
   bool Engaged() const { return offHook_ || state_ != ModemState::kCommand; }
   ModemState State() const { return state_; }
   int Register(int n) const { return sreg_[n]; }
-  const ModemSpec& Spec() const { return spec_; }
+  const ModemSetup& Setup() const { return setup_; }
   size_t OutputBacklog() const { return output_.size(); }
   std::string TakeOutput();
 
@@ -90,7 +90,7 @@ class Modem {
   SimTime Guard() const;
 
   size_t index_;
-  ModemSpec spec_;
+  ModemSetup setup_;
   ModemHost& host_;
   ModemState state_ = ModemState::kCommand;
   bool portOpen_ = false;

@@ -10,7 +10,7 @@
 namespace modemsim {
 
 // One modem: the symlink to its pty, its phone number and its quirks.
-struct ModemSpec {
+struct ModemSetup {
   std::string path;
   std::string number;
   bool echo = true;         // power-on ATE setting (",noecho" clears it)
@@ -20,7 +20,7 @@ struct ModemSpec {
 };
 
 // Faults of the data line, seeded and reproducible. Negative limits are off.
-struct FaultSpec {
+struct FaultSetup {
   uint64_t seed = 1;
   double corrupt = 0;        // per-byte probability of a flipped byte
   double drop = 0;           // per-byte probability of starting a lost burst
@@ -41,13 +41,13 @@ struct Timings {
 };
 
 struct Config {
-  std::vector<ModemSpec> modems;
+  std::vector<ModemSetup> modems;
   int64_t rate = 3360;          // bytes per second, each direction
   int64_t latencyMs = 0;        // one way
   std::string connectSpeed = "33600";
   int ringing = -1;             // most RINGING notices a caller sees; -1: one per ring
   int64_t noAnswerAfterS = 30;
-  FaultSpec faults;
+  FaultSetup faults;
   Timings timings;
   std::string logPath;          // transcript file; empty: standard error
   // In-process users may take the transcript lines instead of a file.

@@ -29,7 +29,7 @@ bool ReadProbability(const std::string& text, double& out) {
 }
 
 // PATH=NUMBER[,noecho][,numeric][,busy][,never-answer]
-bool ReadModem(const std::string& text, ModemSpec& modem, std::string& error) {
+bool ReadModem(const std::string& text, ModemSetup& modem, std::string& error) {
   size_t equals = text.rfind('=');
   if (equals == std::string::npos) {
     error = "--modem needs PATH=NUMBER: " + text;
@@ -99,7 +99,7 @@ bool ParseArguments(const std::vector<std::string>& args, Config& config, std::s
     int64_t n = 0;
     bool ok = true;
     if (option == "--modem") {
-      ModemSpec modem;
+      ModemSetup modem;
       if (!ReadModem(value, modem, error)) return false;
       config.modems.push_back(modem);
     } else if (option == "--rate") {
@@ -148,7 +148,7 @@ bool ParseArguments(const std::vector<std::string>& args, Config& config, std::s
 std::string ValidateConfig(const Config& config) {
   if (config.modems.empty()) return "no --modem given";
   std::set<std::string> numbers, paths;
-  for (const ModemSpec& modem : config.modems) {
+  for (const ModemSetup& modem : config.modems) {
     if (modem.path.empty()) return "a modem has no path";
     std::optional<std::string> number = DialNumber(modem.number);
     if (!number) return "bad phone number '" + modem.number + "'";
@@ -159,7 +159,7 @@ std::string ValidateConfig(const Config& config) {
   if (config.latencyMs < 0) return "latency cannot be negative";
   if (config.noAnswerAfterS < 1) return "no-answer time must be at least 1 s";
   if (config.connectSpeed.empty()) return "connect speed is empty";
-  const FaultSpec& f = config.faults;
+  const FaultSetup& f = config.faults;
   if (!(f.corrupt >= 0 && f.corrupt <= 1) || !(f.drop >= 0 && f.drop <= 1)) return "probabilities lie in 0..1";
   if (f.burst < 1) return "burst must be at least 1";
   const Timings& t = config.timings;

@@ -93,9 +93,11 @@ void PtyPort::Write(std::string& pending) {
   }
 }
 
+// Bytes left by a program that opened, wrote and closed between two looks
+// count as an opening, so that they are read and acted on like a modem would.
 bool PtyPort::SlaveClosed() const {
   pollfd p{master_, POLLIN, 0};
-  return poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) && !(p.revents & POLLIN);
 }
 
 void PtyPort::ResetForNextProgram() {

@@ -60,7 +60,7 @@ bool Simulator::Impl::Start(std::string& error) {
   error = ValidateConfig(config);
   if (!error.empty()) return false;
   if (!transcript.Open(config.logPath, config.logSink, error)) return false;
-  for (const ModemSpec& modem : config.modems) {
+  for (const ModemSetup& modem : config.modems) {
     Port port;
     port.pty = PtyPort::Create(modem.path, error);
     if (!port.pty) {

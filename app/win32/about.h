@@ -1,0 +1,5 @@
+// The About dialog (resource 106).
+#pragma once
+
+// Shows it modally, owned by the main window; returns when it is closed.
+void ShowAbout();

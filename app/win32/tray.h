@@ -1,0 +1,25 @@
+// The notification-area icon and its pop-up menu.
+#pragma once
+#include <windows.h>
+
+// The icon's callback message to the main window (WM_USER + 100).
+inline constexpr UINT kTrayCallbackMessage = WM_USER + 100;
+
+// Menu command ids; the main window's buttons send command 0.
+inline constexpr WORD kCmdShowWindow = 1;
+inline constexpr WORD kCmdExit = 4;
+inline constexpr WORD kCmdAbout = 5;
+inline constexpr WORD kCmdSettings = 6;
+inline constexpr WORD kCmdOpenInbox = 7;
+inline constexpr WORD kCmdSendFile = 8;
+
+// Fills ui.trayIcon (icon 104, tip "Brenko Terminal") and adds the icon.
+void AddTrayIcon();
+void DeleteTrayIcon();
+// Shows icon resource `iconId` in the tray (the blinking, and back to rest).
+void SetTrayPicture(int iconId);
+// The menu as it stands now: the inbox item only while the alert is on.
+HMENU BuildTrayMenu();
+// Builds the menu, shows it at the mouse cursor and tracks it; the chosen
+// item arrives later as WM_COMMAND.
+void ShowTrayMenu(HWND window);

@@ -1,0 +1,69 @@
+"""The simulated phone line: modemsim with two modems, and its transcript."""
+import datetime
+import os
+import re
+import subprocess
+import time
+
+
+class Line:
+    """modemsim joining modem A (number 1001) and modem B (1002)."""
+
+    def __init__(self, build, root, rate_bps, rtt_ms, extra=()):
+        self.root = root
+        self.rate = rate_bps // 10  # bytes per second: 10 bits a byte
+        self.rtt_ms = rtt_ms
+        self.modem_a = os.path.join(root, "modemA")
+        self.modem_b = os.path.join(root, "modemB")
+        self.log = os.path.join(root, "line.log")
+        self.argv = [os.path.join(build, "modemsim"),
+                     "--modem", f"{self.modem_a}=1001", "--modem", f"{self.modem_b}=1002",
+                     "--rate", str(self.rate), "--latency", str(rtt_ms // 2),
+                     "--connect-speed", str(rate_bps), "--log", self.log, *extra]
+        self.popen = None
+
+    def start(self, timeout=30):
+        self.popen = subprocess.Popen(self.argv, stdin=subprocess.DEVNULL,
+                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        deadline = time.time() + timeout
+        line = self.popen.stdout.readline()
+        if b"READY" not in line or time.time() > deadline:
+            self.stop()
+            raise RuntimeError(f"modemsim did not start: {' '.join(self.argv)}")
+        return self
+
+    def stop(self):
+        if self.popen and self.popen.poll() is None:
+            self.popen.terminate()
+            try:
+                self.popen.wait(10)
+            except subprocess.TimeoutExpired:
+                self.popen.kill()
+                self.popen.wait()
+
+    def transcript(self):
+        """[(wall time, text)] of the transcript so far."""
+        if not os.path.exists(self.log):
+            return []
+        today = datetime.date.today()
+        out = []
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                m = re.match(r"(\d\d):(\d\d):(\d\d)\.(\d\d\d) (.*)", line.rstrip("\n"))
+                if not m:
+                    continue
+                h, mi, s, ms, text = m.groups()
+                stamp = datetime.datetime(today.year, today.month, today.day,
+                                          int(h), int(mi), int(s), int(ms) * 1000)
+                out.append((stamp.timestamp(), text))
+        return out
+
+    def wait_for(self, pattern, timeout):
+        """The first transcript entry matching the regular expression."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            for stamp, text in self.transcript():
+                if re.search(pattern, text):
+                    return stamp, text
+            time.sleep(0.2)
+        return None

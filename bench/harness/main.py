@@ -1,0 +1,167 @@
+"""bench/run: plans the measurements, runs them side by side (each run has a
+line, stations and files of its own), and writes the report."""
+import argparse
+import concurrent.futures
+import json
+import os
+import shlex
+import shutil
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+from harness import drain_call, own_call, peers, report, resident, scan  # noqa: E402
+
+RATES = [2400, 9600, 14400, 28800, 33600]
+RTTS = [0, 40, 100, 150]
+MB = 1 << 20
+SCALING_SIZES = [10_000, 100_000, MB, 10 * MB]
+
+
+def parse(argv):
+    p = argparse.ArgumentParser(prog="bench/run", description=__doc__)
+    p.add_argument("--build")
+    p.add_argument("--out", help="where REPORT.md and transfer.png go (default: bench/)")
+    p.add_argument("--runs", type=int, default=3)
+    p.add_argument("--jobs", type=int, default=os.cpu_count())
+    p.add_argument("--size", type=int, default=MB, help="file of the rate and latency table")
+    p.add_argument("--max-seconds", type=float, default=0,
+                   help="shrink that file where its transfer would take longer (0: never)")
+    p.add_argument("--scaling-max-seconds", type=float, default=0,
+                   help="leave out scaling sizes whose transfer would take longer (0: none)")
+    p.add_argument("--idle-seconds", type=float, default=60)
+    p.add_argument("--smoke", action="store_true", help="a short run of everything (about 20 s)")
+    p.add_argument("--before", help="results.json of an earlier run, shown beside this one's")
+    p.add_argument("--only", help="run only these kinds (own,zmodem,kermit,scaling,drain,idle,scan)")
+    p.add_argument("--report-only", metavar="RESULTS", nargs="+",
+                   help="write the report from results.json files (their runs joined), measure nothing")
+    return p.parse_args(argv)
+
+
+def matrix_size(args, rate_bps, rtt_ms):
+    if not args.max_seconds:
+        return args.size
+    fits = int(own_call.block_limit(rate_bps // 10, rtt_ms / 1000) * args.max_seconds)
+    return min(args.size, max(fits // 246 * 246 + 100, 2000))
+
+
+def plan(args):
+    """[(kind, parameters, predicted seconds)] of every run."""
+    jobs = []
+    if args.smoke:
+        rates, rtts, runs = [33600], [0], 1
+    else:
+        rates, rtts, runs = RATES, RTTS, args.runs
+    for rate in rates:
+        for rtt in rtts:
+            size = 3000 if args.smoke else matrix_size(args, rate, rtt)
+            seconds = own_call.predicted_seconds(size, rate // 10, rtt / 1000)
+            for run in range(runs):
+                jobs.append(("own", dict(rate_bps=rate, rtt_ms=rtt, size=size, seed=run), seconds + 25))
+                for proto in peers.PROTOCOLS:
+                    jobs.append((proto, dict(protocol=proto, rate_bps=rate, rtt_ms=rtt, size=size, seed=run),
+                                 size / (rate // 10) + 10))
+    if not args.smoke:
+        for size in SCALING_SIZES:
+            seconds = own_call.predicted_seconds(size, 3360, 0.040)
+            if args.scaling_max_seconds and seconds > args.scaling_max_seconds:
+                continue
+            for run in range(runs):
+                jobs.append(("scaling", dict(rate_bps=33600, rtt_ms=40, size=size, seed=100 + run), seconds + 25))
+    drain_files = 20 if args.smoke else 1000
+    for run in range(1 if args.smoke else args.runs):
+        jobs.append(("drain", dict(files=drain_files, size=100, rate_bps=33600, rtt_ms=0), drain_files * 0.3 + 30))
+    idle = 3 if args.smoke else args.idle_seconds
+    for interval in (1, 0):
+        for run in range(runs):
+            jobs.append(("idle", dict(check_interval=interval, seconds=idle), idle + 15))
+    if args.only:
+        jobs = [job for job in jobs if job[0] in args.only.split(",")]
+    jobs.sort(key=lambda job: -job[2])  # the longest first packs the runs best
+    return jobs
+
+
+def execute(args, job, scratch):
+    kind, params, _ = job
+    root = tempfile.mkdtemp(prefix=f"{kind}-", dir=scratch)
+    if kind in ("own", "scaling"):
+        result = own_call.run(args.build, root, **params)
+    elif kind == "drain":
+        result = drain_call.run(args.build, root, **params)
+        if result["calls"] != 1 or result["left_in_outbox"] or result["delivered"] != params["files"]:
+            raise RuntimeError(f"the outbox did not drain intact in one call: {result}")
+    elif kind == "idle":
+        result = resident.run(args.build, root, **params)
+    else:
+        result = peers.run(args.build, root, **params)
+    shutil.rmtree(root, ignore_errors=True)
+    return result
+
+
+def machine():
+    model = "?"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    return {"cores": os.cpu_count(), "cpu": model, "kernel": os.uname().release,
+            "load": os.getloadavg()}
+
+
+def load(path):
+    with open(path) as f:
+        return json.load(f)
+
+
+def main(argv):
+    args = parse(argv[1:])
+    out = args.out or (tempfile.mkdtemp(prefix="bench-smoke-") if args.smoke
+                       else os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    os.makedirs(out, exist_ok=True)
+    before = load(args.before) if args.before else None
+    if args.report_only:
+        results = load(args.report_only[0])
+        for more in args.report_only[1:]:
+            extra = load(more)
+            results["runs"] += extra["runs"]
+            results["failures"] += extra["failures"]
+            results["command"] += "; " + extra["command"]
+        report.write(out, results, before)
+        return 0
+    scratch = tempfile.mkdtemp(prefix="brenko-bench-")
+    results = {"args": vars(args), "command": "bench/run " + shlex.join(argv[3:]),
+               "machine_before": machine(), "started": time.strftime("%Y-%m-%d %H:%M:%S %Z"),
+               "runs": [], "failures": []}
+    # The scan figures are processor-bound: measured before the line runs start.
+    results["scan"] = [] if args.only and "scan" not in args.only.split(",") else \
+        [scan.run(args.build, os.path.join(scratch, f"scan{i}"), quick=args.smoke)
+         for i in range(1 if args.smoke else args.runs)]
+    jobs = plan(args)
+    if jobs:
+        print(f"bench: {len(jobs)} runs, {args.jobs} at a time; longest about {jobs[0][2]:.0f} s", flush=True)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        futures = {pool.submit(execute, args, job, scratch): job for job in jobs}
+        for done in concurrent.futures.as_completed(futures):
+            kind, params, _ = futures[done]
+            try:
+                results["runs"].append({"kind": kind, **done.result()})
+                print(f"bench: done {kind} {params}", flush=True)
+            except Exception:
+                results["failures"].append({"kind": kind, "params": params, "error": traceback.format_exc()})
+                print(f"bench: FAILED {kind} {params}\n{traceback.format_exc()}", flush=True)
+    results["machine_after"] = machine()
+    results["finished"] = time.strftime("%Y-%m-%d %H:%M:%S %Z")
+    with open(os.path.join(out, "results.json"), "w") as f:
+        json.dump(results, f, indent=1)
+    report.write(out, results, before)
+    shutil.rmtree(scratch, ignore_errors=True)
+    print(f"bench: wrote {os.path.join(out, 'REPORT.md')}", flush=True)
+    return 1 if results["failures"] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,52 @@
+"""Two configured stations, A calling B, each in a program directory of its
+own (config.bin, term.log) with its own XDG_CONFIG_HOME (key, ports file)."""
+import os
+import subprocess
+
+LOGIN = "alpha"
+PASSWORD = "secret"
+
+
+class Station:
+    def __init__(self, build, root, name, modem_path):
+        self.build = build
+        self.home = os.path.join(root, name)
+        self.prog = os.path.join(self.home, "prog")
+        self.xdg = os.path.join(self.home, "xdg")
+        self.inbox = os.path.join(self.home, "in")
+        self.outbox = os.path.join(self.home, "out")
+        for d in (self.prog, self.inbox, self.outbox, os.path.join(self.xdg, "brenko-terminal")):
+            os.makedirs(d, exist_ok=True)
+        with open(os.path.join(self.xdg, "brenko-terminal", "ports"), "w") as f:
+            f.write(f"COM1={modem_path}\n")
+
+    def env(self):
+        return dict(os.environ, XDG_CONFIG_HOME=self.xdg)
+
+    def config(self, *args, stdin=None):
+        subprocess.run([os.path.join(self.build, "brenko-config"), "--dir", self.prog, *args],
+                       env=self.env(), input=stdin, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    def set_up(self, check_interval, peer_name, peer_inbox, peer_outbox, phone, window):
+        self.config("key", stdin=b"\n")
+        for field, value in (("portName", "COM1"), ("checkInterval", check_interval),
+                             ("answerRings", 1), ("dialAttempts", 3), ("retryPause", 0),
+                             ("keepLog", 1)):
+            self.config("set", field, str(value))
+        self.config("station", "add", f"name={peer_name}", f"inboxDir={peer_inbox}",
+                    f"outboxDir={peer_outbox}", f"phone={phone}", f"login={LOGIN}",
+                    f"password={PASSWORD}", f"window={window}")
+
+    def argv(self):
+        return [os.path.join(self.build, "brenko-terminal"), "--dir", self.prog]
+
+
+def make_pair(build, root, line, check_interval=1):
+    """A calls B whenever its outbox holds a file (its window is open all day
+    but 00:00); B never calls A (its window for A never opens)."""
+    a = Station(build, root, "a", line.modem_a)
+    b = Station(build, root, "b", line.modem_b)
+    a.set_up(check_interval, "B", a.inbox, a.outbox, "1002", "00:00-24:00")
+    b.set_up(check_interval, "A", b.inbox, b.outbox, "1001", "00:00-00:00")
+    return a, b

@@ -1,0 +1,35 @@
+#include "sched/win32/inbox_alert.h"
+
+#include <shellapi.h>
+
+#include <cstring>
+
+#include "app/app_state.h"
+#include "app/win32/tray.h"
+#include "app/win32/ui_state.h"
+#include "res/resource_ids.h"
+
+void StartBlinking() { SetTimer(ui.mainWindow, kBlinkTimer, kBlinkPeriodMs, nullptr); }
+
+void StopBlinking() {
+  KillTimer(ui.mainWindow, kBlinkTimer);
+  SetTrayPicture(IDI_MAIN);
+}
+
+void BlinkStep() {
+  if (++app.trayFrame > IDI_BLINK_LAST) app.trayFrame = IDI_BLINK_FIRST;
+  SetTrayPicture(app.trayFrame);
+}
+
+void OpenInbox() {
+  StationSnapshot table = app.stations.Snapshot();
+  int index = app.inboxStation;
+  if (index < 0 || index >= app.settings.stationCount || index >= int(table->size())) return;
+  const StationRecord& station = (*table)[index];
+  char dir[sizeof station.inboxDir + 1] = {};
+  std::memcpy(dir, station.inboxDir, sizeof station.inboxDir);
+  // A station without an inbox text has no inbox: never the current
+  // drive's root.
+  if (dir[0] == 0) return;
+  ShellExecuteA(ui.mainWindow, "open", dir, nullptr, nullptr, SW_RESTORE);
+}

@@ -1,0 +1,200 @@
+// A randomized campaign: files of random sizes and contents sent over a line
+// with random faults, then once more over a clean line. Every run is checked
+// for lost, corrupted or doubled files and for files stored where they do
+// not belong.
+//
+//   BRENKO_CAMPAIGN_RUNS=n    number of seeds (default 10000)
+//   BRENKO_CAMPAIGN_FIRST=s   first seed (default 1)
+//   BRENKO_CAMPAIGN_SEED=s    run this one seed only, with its logs
+//   BRENKO_CAMPAIGN_JOBS=j    runs at a time (default 2)
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "link/partial_file.h"
+#include "platform/text.h"
+#include "sim_call.h"
+
+namespace {
+
+using namespace sim;
+
+uint64_t EnvNumber(const char* name, uint64_t fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
+}
+
+struct Plan {
+  std::map<std::string, Bytes> files;
+  double drop = 0, damage = 0, truncate = 0, delay = 0;
+  int quietFrom[2] = {-1, -1};  // every unit from this index on is lost
+  int cutAt = -1;               // the caller's unit at which the carrier drops
+  int spareFirst = 0;           // units of each direction left alone (the handshake)
+};
+
+Bytes RandomContent(std::mt19937_64& rng) {
+  static const size_t kSizes[] = {0, 1, 245, 246, 247, 491, 492, 493, 738};
+  size_t size = rng() % 3 ? size_t(rng() % 3000) : kSizes[rng() % std::size(kSizes)];
+  Bytes b(size);
+  switch (rng() % 4) {
+    case 0:  // zeros
+      break;
+    case 1: {  // a block repeated, with a different tail
+      Bytes block(PAYLOAD_SIZE);
+      for (auto& v : block) v = uint8_t(rng());
+      for (size_t i = 0; i < size; ++i) b[i] = block[i % PAYLOAD_SIZE];
+      if (size > 300) b[size - 1 - rng() % 50] ^= 0x5A;
+      break;
+    }
+    default:
+      for (auto& v : b) v = uint8_t(rng());
+  }
+  return b;
+}
+
+Plan MakePlan(uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  Plan p;
+  int files = 1 + int(rng() % 3);
+  for (int i = 0; i < files; ++i) p.files["f" + std::to_string(i) + ".dat"] = RandomContent(rng);
+  static const double kLevels[] = {0, 0.01, 0.03, 0.08, 0.2};
+  double level = kLevels[rng() % std::size(kLevels)];
+  p.drop = level * double(rng() % 100) / 100;
+  p.damage = level * double(rng() % 100) / 100;
+  p.truncate = level * double(rng() % 100) / 200;
+  p.delay = level * double(rng() % 100) / 200;
+  if (rng() % 8 == 0) p.quietFrom[rng() % 2] = 3 + int(rng() % 40);
+  if (rng() % 10 == 0) p.cutAt = 3 + int(rng() % 40);
+  p.spareFirst = rng() % 10 ? 3 : 0;
+  return p;
+}
+
+FaultPolicy PolicyOf(const Plan& p) {
+  return [p](const LineUnit& u, std::mt19937_64& rng) {
+    if (u.direction == 0 && u.index == p.cutAt) return LineFault{LineFault::Cut};
+    if (p.quietFrom[u.direction] >= 0 && u.index >= p.quietFrom[u.direction]) return Drop();
+    if (u.index < p.spareFirst) return LineFault{};
+    double x = double(rng() % 1'000'000) / 1e6;
+    if ((x -= p.drop) < 0) return Drop();
+    if ((x -= p.damage) < 0)
+      return Damage(int(rng() % u.bytes.size()), uint8_t(1 + rng() % 255));
+    if ((x -= p.truncate) < 0) return LineFault{LineFault::Truncate, int(rng() % u.bytes.size())};
+    if ((x -= p.delay) < 0) return LineFault{LineFault::Delay, 0, 0, uint32_t(rng() % 3000)};
+    return LineFault{};
+  };
+}
+
+// Everything found wrong in the directories; empty when all holds.
+// `delivered`: every name a SendFile so far reported delivered.
+std::string CheckDirs(const Dirs& dirs, const Plan& plan, const std::vector<std::string>& delivered,
+                      const CallResult& r, bool afterCleanCall) {
+  std::ostringstream bad;
+  for (const auto& name : delivered)
+    if (ReadAll(dirs.inbox / name) != plan.files.at(name)) bad << name << " delivered but differs; ";
+  for (const auto& [name, content] : plan.files) {
+    bool isDelivered = std::find(delivered.begin(), delivered.end(), name) != delivered.end();
+    if (!isDelivered && ReadAll(dirs.outbox / name) != content)
+      bad << name << " not whole at the sender; ";
+    if (afterCleanCall && !isDelivered) bad << name << " not delivered on a clean line; ";
+  }
+  for (const auto& e : fs::directory_iterator(dirs.root)) {
+    auto n = e.path().filename().string();
+    if (n != "in" && n != "out") bad << "stray " << n << "; ";
+  }
+  for (const auto& e : fs::directory_iterator(dirs.inbox)) {
+    std::string n = e.path().filename().string();
+    if (e.is_directory() && n == kPartialDirName) {
+      for (const auto& p : fs::directory_iterator(e.path()))
+        if (!p.is_regular_file() || afterCleanCall) bad << "left in the partial area: " << p.path().filename() << "; ";
+      continue;
+    }
+    auto it = plan.files.find(n);
+    if (!e.is_regular_file() || it == plan.files.end())
+      bad << "unexpected " << n << " in the inbox; ";
+    else if (ReadAll(e.path()) != it->second)
+      bad << n << " in the inbox differs; ";
+  }
+  if (r.endedMs > 4 * 3600 * 1000ull) bad << "the call ran " << r.endedMs / 1000 << " s; ";
+  return bad.str();
+}
+
+// The units of a call in time order, with what the line did to each.
+void PrintUnits(const CallResult& r) {
+  std::vector<LineUnit> all = r.fromCaller;
+  all.insert(all.end(), r.fromAnswerer.begin(), r.fromAnswerer.end());
+  std::stable_sort(all.begin(), all.end(),
+                   [](const LineUnit& a, const LineUnit& b) { return a.atUs < b.atUs; });
+  static const char* kFaults[] = {"", "DROP", "DAMAGE", "TRUNCATE", "DELAY", "CUT"};
+  for (const auto& u : all) {
+    bool frame = u.bytes.size() == 256;
+    std::printf("%10.3f %s %s %3d len %3d  %s %d\n", double(u.atUs) / 1e6,
+                u.direction ? "<-" : "->", frame ? "frame" : "ack  ", frame ? u.bytes[1] : u.bytes[0],
+                frame ? u.bytes[7] : 0, kFaults[u.fault.kind],
+                u.fault.kind == LineFault::Delay ? int(u.fault.delayMs) : u.fault.position);
+  }
+}
+
+std::atomic<uint64_t> interruptedRuns{0};  // runs whose faulty call left a file undelivered
+
+// Runs one seed; an empty result means every invariant held.
+std::string RunSeed(uint64_t seed, bool verbose) {
+  Plan plan = MakePlan(seed);
+  Dirs dirs("campaign");
+  for (const auto& [name, content] : plan.files) WriteAll(dirs.outbox / name, content);
+  Call call;
+  call.seed = seed;
+  call.faults = PolicyOf(plan);
+  CallResult first = RunCall(dirs, call);
+  if (verbose) {
+    for (const auto& l : first.callerLog) std::printf("caller: %s\n", Cp1251ToUtf8(l).c_str());
+    for (const auto& l : first.answererLog) std::printf("answerer: %s\n", Cp1251ToUtf8(l).c_str());
+    for (const auto& [name, content] : plan.files) std::printf("file %s: %zu bytes\n", name.c_str(), content.size());
+    PrintUnits(first);
+  }
+  std::vector<std::string> delivered = first.delivered;
+  std::string bad = CheckDirs(dirs, plan, delivered, first, false);
+  if (!bad.empty()) return "after the faulty call: " + bad;
+
+  if (delivered.size() < plan.files.size()) ++interruptedRuns;
+  CallResult clean = RunCall(dirs, Call{});
+  delivered.insert(delivered.end(), clean.delivered.begin(), clean.delivered.end());
+  bad = CheckDirs(dirs, plan, delivered, clean, true);
+  if (!bad.empty()) return "after the clean call: " + bad;
+  return "";
+}
+
+TEST(TransferCampaign, RandomFaultsNeverLoseCorruptOrDoubleAFile) {
+  if (uint64_t one = EnvNumber("BRENKO_CAMPAIGN_SEED", 0)) {
+    std::string bad = RunSeed(one, true);
+    EXPECT_EQ(bad, "") << "seed " << one;
+    return;
+  }
+  const uint64_t first = EnvNumber("BRENKO_CAMPAIGN_FIRST", 1);
+  const uint64_t runs = EnvNumber("BRENKO_CAMPAIGN_RUNS", 10000);
+  const unsigned jobs = unsigned(EnvNumber("BRENKO_CAMPAIGN_JOBS", 2));
+  std::atomic<uint64_t> next{first};
+  std::mutex failuresMutex;
+  std::vector<std::string> failures;
+  std::vector<std::thread> workers;
+  for (unsigned j = 0; j < jobs; ++j)
+    workers.emplace_back([&] {
+      for (uint64_t seed; (seed = next++) < first + runs;) {
+        std::string bad = RunSeed(seed, false);
+        if (bad.empty()) continue;
+        std::lock_guard<std::mutex> lock(failuresMutex);
+        failures.push_back("seed " + std::to_string(seed) + ": " + bad +
+                           " (reproduce: BRENKO_CAMPAIGN_SEED=" + std::to_string(seed) + ")");
+      }
+    });
+  for (auto& w : workers) w.join();
+  for (const auto& f : failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << runs << " runs broke an invariant";
+  // The faults must really interrupt transfers, or the campaign proves nothing.
+  EXPECT_GT(interruptedRuns * 5, runs) << interruptedRuns << " of " << runs << " runs interrupted";
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The receiving side against scripted frames: frames no sender of ours
+// makes, and the line's log.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "frames_scripted_port.h"
+#include "link/payload_text.h"
+#include "link/resume_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Bytes Header(const char* name, uint32_t size) {
+  Bytes b = FrameOfKind(FRAME_FILE_HEADER, name);
+  for (int i = 0; i < 4; ++i) b[size_t(4 + i)] = uint8_t(size >> (8 * i));
+  return b;
+}
+
+// A data frame sealed as a sender would; `declared` is the data length put
+// in the frame, which may differ from the bytes given.
+Bytes Data(const std::string& bytes, uint8_t declared) {
+  ScriptedLink sealer;
+  LinkFrame f{};
+  f.kind = FRAME_DATA;
+  std::memcpy(f.payload, bytes.data(), bytes.size());
+  f.SetLength(declared);
+  sealer.SealFrame(f);
+  return Bytes(f.Bytes(), f.Bytes() + FRAME_SIZE);
+}
+
+struct Inbox {
+  Inbox() : dir(fs::temp_directory_path() / ("brenko-unit-inbox-" + std::to_string(::getpid()))) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~Inbox() { fs::remove_all(dir); }
+  std::string Read(const char* name) const {
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path dir;
+};
+
+std::vector<int> Acks(const ScriptedPort& port) {
+  std::vector<int> codes;
+  for (const Bytes& w : port.writes)
+    if (w.size() == 2) codes.push_back(w[0]);
+  return codes;
+}
+
+TEST(ReceiveFiles, VerifiedFrameLongerThanAPayloadIsTreatedAsDamaged) {
+  Inbox inbox;
+  ScriptedLink link;
+  link.scripted->deliveries = {Header("f.txt", 3), Data("abc", 250), Data("abc", 3),
+                               FrameOfKind(FRAME_NO_MORE)};
+  EXPECT_TRUE(link.ReceiveFiles(inbox.dir.string().c_str()));
+  EXPECT_EQ(Acks(*link.scripted), (std::vector<int>{ACK_REPEAT, FRAME_OK}));
+  EXPECT_EQ(inbox.Read("f.txt"), "abc");
+  EXPECT_EQ(link.hangUps, 1);
+  EXPECT_EQ(link.log, (std::vector<std::string>{"Прием файла", "f.txt", "Файл успешно принят",
+                                                "Утерянных байт - 246"}));
+}
+
+TEST(ReceiveFiles, ResumeReplyEchoesTheHeaderWithTheHeldLength) {
+  Inbox inbox;
+  ScriptedLink link;
+  Bytes header = Header("f.txt", 3);
+  header[200] = 0x33;
+  link.scripted->deliveries = {header, Data("abc", 3)};
+  EXPECT_FALSE(link.ReceiveFiles(inbox.dir.string().c_str()));  // the line then falls silent
+  ASSERT_GE(link.scripted->writes.size(), 1u);
+  Bytes expected = header;
+  expected[1] = FRAME_RESUME;
+  expected[4] = expected[5] = expected[6] = expected[7] = 0;
+  Bytes reply = link.scripted->writes[0];
+  LinkFrame f;
+  std::memcpy(&f, reply.data(), sizeof f);
+  EXPECT_EQ(CheckResume(f, 3), ResumeCheck::Matches);
+  // Apart from the check at the payload's end, the reply is the header echoed.
+  EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 9 + 233), Bytes(expected.begin(), expected.begin() + 9 + 233));
+  EXPECT_EQ(reply[255], expected[255]);
+  EXPECT_EQ(link.hangUps, 0);  // silent between files: no hang-up
+}
+
+TEST(ResumeCheck, TellsAgreementDisagreementAndAbsence) {
+  auto reply = [](const char* name, int32_t held) {
+    LinkFrame f{};
+    std::strcpy(reinterpret_cast<char*>(f.payload), name);
+    f.SetLength(uint32_t(held));
+    return f;
+  };
+  LinkFrame plain = reply("a.txt", 10);  // a peer that adds no check
+  EXPECT_EQ(CheckResume(plain, 1000), ResumeCheck::Absent);
+
+  LinkFrame checked = reply("a.txt", 10);
+  AddResumeCheck(checked, 1000, 10);
+  EXPECT_EQ(CheckResume(checked, 1000), ResumeCheck::Matches);
+  EXPECT_EQ(CheckResume(checked, 1001), ResumeCheck::Differs);  // the header's size was damaged
+  LinkFrame held = checked;
+  held.length[0] ^= 4;  // the held length was damaged on the way back
+  EXPECT_EQ(CheckResume(held, 1000), ResumeCheck::Differs);
+  LinkFrame mark = checked;
+  mark.payload[234] ^= 1;
+  EXPECT_EQ(CheckResume(mark, 1000), ResumeCheck::Absent);
+
+  LinkFrame longName = reply(std::string(240, 'n').c_str(), 0);
+  AddResumeCheck(longName, 1000, 0);
+  EXPECT_EQ(PayloadText(longName), std::string(240, 'n'));  // no room: the name stays whole
+  EXPECT_EQ(CheckResume(longName, 1000), ResumeCheck::Absent);
+}
+
+TEST(ReceiveFiles, HeaderNameIsLoggedWithControlCharactersShownAsMarks) {
+  Inbox inbox;
+  ScriptedLink link;
+  link.scripted->deliveries = {Header("a.txt\n10.00.00 - forged", 3)};
+  EXPECT_FALSE(link.ReceiveFiles(inbox.dir.string().c_str()));
+  ASSERT_GE(link.log.size(), 3u);
+  EXPECT_EQ(link.log[1], "a.txt?10.00.00 - forged");
+  EXPECT_EQ(link.log[2], "Недопустимое имя файла");
+  EXPECT_TRUE(fs::is_empty(inbox.dir));
+}
+
+}  // namespace
