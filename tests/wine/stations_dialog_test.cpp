@@ -4,6 +4,8 @@
 // dialog's OK.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
 
 #include <cstring>
 #include <string>
@@ -350,18 +352,38 @@ TEST_F(StationsDialog, EveryEditTakesNoMoreThanItsField) {
   });
 }
 
-TEST_F(StationsDialog, CancelledFolderBrowserLeavesTheEdit) {
+// The browser starts at the desktop, whose folder has a path: choosing it
+// puts that path into the outbox edit; cancelling leaves the inbox edit.
+TEST_F(StationsDialog, FolderBrowserFillsTheEditOrLeavesItWhenCancelled) {
   UseNames({"A"});
+  char desktop[MAX_PATH] = {};
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop)));
   Run([&](HWND d) {
     Press(d, IDC_BROWSE_INBOX);
     HWND browser = WaitForDialog(nullptr, d);
     ASSERT_NE(browser, nullptr);
+    EXPECT_NE(FindWindowExA(browser, nullptr, "Static", "Выберите каталог"), nullptr);
     Answer(browser, IDCANCEL);
     ASSERT_TRUE(WaitUntilClosed(browser));
     ASSERT_TRUE(PressAndSettle(d, 0));
     EXPECT_EQ(Text(d, IDC_INBOX_DIR), "C:\\in\\A");
-    Close(d, IDCANCEL);
+
+    Press(d, IDC_BROWSE_OUTBOX);
+    browser = WaitForDialog(nullptr, d);
+    ASSERT_NE(browser, nullptr);
+    HWND tree = FindWindowExA(browser, nullptr, "SysTreeView32", nullptr);
+    ASSERT_NE(tree, nullptr);
+    LPARAM root = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+    ASSERT_NE(root, 0);
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, root);
+    Answer(browser, IDOK);
+    ASSERT_TRUE(WaitUntilClosed(browser));
+    ASSERT_TRUE(PressAndSettle(d, 0));
+    EXPECT_EQ(Text(d, IDC_OUTBOX_DIR), desktop);
+    EXPECT_EQ(Text(d, IDC_INBOX_DIR), "C:\\in\\A");
+    Close(d, IDOK);
   });
+  EXPECT_STREQ((*app.stations.Snapshot())[0].outboxDir, desktop);
 }
 
 // Opened from the settings dialog: its edits live in memory at once, and
