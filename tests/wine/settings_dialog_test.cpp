@@ -6,11 +6,15 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "config/configuration.h"
 #include "config/dialogs.h"
 #include "res/resource_ids.h"
 #include "tests/support/win32/dialog_fixture.h"
+#include "tests/support/win32/dialog_layout.h"
+#include "tests/support/win32/ui_driver.h"
 
 namespace {
 
@@ -103,6 +107,52 @@ TEST_F(SettingsDialog, ShowsTheSettingsAndOkWithoutChangesRewritesTheSameContent
   EXPECT_EQ(RegistryKey(), savedKey);
   EXPECT_EQ(AutostartValue(), "<missing>");
   EXPECT_STREQ(app.encryptionKey, StoredKey("Ключ").c_str());
+}
+
+TEST_F(SettingsDialog, EveryControlIsWhereTheLayoutPutsIt) {
+  using dialog_layout::Row;
+  const std::vector<Row> rows = {
+      {IDC_PORT_NAME, "", 227, 31, 50, 70, dialog_layout::kDropDown},
+      {-1, "Идентификация", 6, 8, 167, 69},
+      {-1, "Модем", 183, 7, 191, 172},
+      {IDC_PORT_SETUP, "Настроить", 227, 48, 49, 14},
+      {IDC_TONE_DIAL, "Тональный", 303, 32, 54, 10},
+      {IDC_PULSE_DIAL, "Импульсный", 303, 46, 57, 10},
+      {-1, "Набор", 295, 21, 72, 46},
+      {-1, "Дозвон", 191, 104, 176, 69},
+      {IDC_AUTOSTART, "Автозапуск", 15, 102, 55, 10},
+      {IDC_KEEP_LOG, "Вести Log-файл", 15, 125, 69, 10},
+      {IDOK, "OK", 251, 190, 50, 14},
+      {IDCANCEL, "Отмена", 311, 190, 50, 14},
+      {IDC_KEY_CONFIRM, "", 60, 50, 103, 14},
+      {IDC_KEY, "", 60, 31, 104, 14},
+      {-1, "Ключ шифрования", 12, 21, 156, 48},
+      {IDC_CHECK_INTERVAL, "", 231, 116, 40, 14},
+      {IDC_ANSWER_RINGS, "", 225, 78, 57, 14},
+      {-1, "Ответить на звонок", 293, 80, 68, 8},
+      {-1, "Проверка каталогов (сек).", 274, 118, 91, 8},
+      {IDC_HIDE_TO_TRAY, "Прятать в трей", 15, 114, 67, 10},
+      {IDC_DIAL_ATTEMPTS, "", 231, 152, 40, 14},
+      {-1, "Количество попыток", 275, 156, 71, 8},
+      {-1, "Интервал между попытками дозвона (сек.)", 274, 133, 90, 18},
+      {IDC_RETRY_PAUSE, "", 231, 134, 40, 14},
+      {-1, "", 200, 124, 20, 20, dialog_layout::kIcon},
+      {-1, "", 24, 34, 20, 20, dialog_layout::kIcon},
+      {-1, "", 188, 34, 20, 20, dialog_layout::kIcon},
+      {IDC_ALWAYS_ON_TOP, "Окно поверх остальных", 15, 91, 97, 10},
+      {IDC_STATIONS, "Станции...", 69, 156, 90, 17},
+      {-1, "Станции", 6, 145, 168, 34},
+      {-1, "Порт", 214, 20, 75, 46},
+      {-1, "Прием", 214, 69, 153, 30},
+      {-1, "Сервис", 6, 79, 167, 63},
+      {-1, "", 23, 155, 20, 20, dialog_layout::kIcon},
+      {-1, "", 124, 102, 20, 20, dialog_layout::kIcon},
+  };
+  Run([&](HWND d) {
+    for (const std::string& wrong : dialog_layout::Misplaced(d, rows)) ADD_FAILURE() << wrong;
+    Press(d, IDCANCEL);
+    EXPECT_TRUE(WaitUntilClosed(d));
+  });
 }
 
 TEST_F(SettingsDialog, EveryChangedSettingReachesMemoryRegistryAndFile) {
@@ -287,6 +337,86 @@ TEST_F(SettingsDialog, PortSetupStartsFromTheStoredRecordAndKeepsItsResult) {
   // The next OK stores it.
   Run([&](HWND d) { Confirm(d); });
   EXPECT_EQ(ConfigBytes(), ExpectedFile(StoredKey("Ключ")));
+}
+
+}  // namespace
+
+// The dialog in a running terminal.exe, opened by its "Настройки" button and
+// by the tray menu's "Настройки...", worked from this process.
+namespace {
+
+constexpr int kTraySettingsItem = 3;  // without an inbox alert
+
+// The driver enters a virtual desktop, which a thread that has owned
+// windows cannot do: each test runs on a fresh thread.
+template <typename Body>
+void OnFreshThread(Body body) {
+  std::thread runner(body);
+  runner.join();
+}
+
+HWND SettingsOf(const ui_driver::Terminal& terminal) {
+  return ui_driver::WaitForVisibleDialog(terminal.pid(), "Настройки");
+}
+
+HWND OpenByButton(const ui_driver::Terminal& terminal) {
+  HWND button = ui_driver::FindChild(terminal.mainWindow(), "Button", "Настройки");
+  if (!button) return nullptr;
+  ui_driver::Click(button);
+  return SettingsOf(terminal);
+}
+
+HWND OpenByTray(const ui_driver::Terminal& terminal) {
+  HWND menu = ui_driver::OpenTrayMenu(terminal.mainWindow());
+  if (!menu || !ui_driver::PickMenuItem(menu, kTraySettingsItem)) return nullptr;
+  return SettingsOf(terminal);
+}
+
+class SettingsInTheProgram : public DialogTest {};
+
+TEST_F(SettingsInTheProgram, ButtonAndTrayOpenTheDialogAndOkSavesWhatWasChanged) {
+  OnFreshThread([&] {
+    ui_driver::UseBuild(TERMINAL_EXE_PATH, SOURCE_DIR);
+    ASSERT_TRUE(ui_driver::EnterDesktop("brenko-settings", 800, 600));
+    ui_driver::Terminal terminal("settings");
+    SettingsBlock settings{};
+    settings.toneDial = 1;
+    settings.checkInterval = 60;
+    settings.dialAttempts = 3;
+    std::vector<StationRecord> stations = {ui_driver::Station("Центр", "C:\\in", "C:\\out")};
+    ASSERT_TRUE(ui_driver::WriteConfig(terminal.dir(), settings, stations));
+    ASSERT_TRUE(terminal.Start());
+    ASSERT_NE(terminal.WaitUntilStarted(), nullptr);
+
+    HWND d = OpenByButton(terminal);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Text(d, IDC_CHECK_INTERVAL), "60");
+    EXPECT_TRUE(Checked(d, IDC_TONE_DIAL));
+    Type(d, IDC_RETRY_PAUSE, "15");
+    Type(d, IDC_KEY, "ключ");
+    Type(d, IDC_KEY_CONFIRM, "ключ");
+    Press(d, IDOK);
+    ASSERT_TRUE(ui_driver::WaitUntilGone(d));
+
+    const std::string key = StoredKey("ключ");
+    EXPECT_EQ(RegistryKey(), key + '\0');
+    settings.retryPause = 15;
+    settings.stationCount = 1;
+    SettingsBlock expected = settings;
+    StationList records(stations.begin(), stations.end());
+    ScrambleBlock(&expected, key.c_str(), 100);
+    ScrambleBlock(records.data(), key.c_str(), 928);
+    EXPECT_EQ(wine_test::ReadWholeFile(terminal.dir() + "\\config.bin"),
+              Bytes(&expected, 100) + Bytes(records.data(), 928));
+
+    // The running program holds what was saved: the tray's dialog shows it.
+    d = OpenByTray(terminal);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Text(d, IDC_RETRY_PAUSE), "15");
+    EXPECT_EQ(Text(d, IDC_KEY), "ключ");
+    Press(d, IDCANCEL);
+    EXPECT_TRUE(ui_driver::WaitUntilGone(d));
+  });
 }
 
 }  // namespace

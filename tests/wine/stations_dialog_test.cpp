@@ -4,15 +4,20 @@
 // dialog's OK.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/configuration.h"
 #include "config/dialogs.h"
 #include "res/resource_ids.h"
 #include "tests/support/win32/dialog_fixture.h"
+#include "tests/support/win32/dialog_layout.h"
+#include "tests/support/win32/ui_driver.h"
 
 namespace {
 
@@ -66,6 +71,50 @@ class StationsDialog : public DialogTest {
     EXPECT_EQ(Enabled(d, IDC_NEXT), next);
   }
 };
+
+TEST_F(StationsDialog, EveryControlIsWhereTheLayoutPutsIt) {
+  using dialog_layout::Row;
+  const std::vector<Row> rows = {
+      {IDOK, "OK", 261, 181, 50, 14},
+      {IDCANCEL, "Отмена", 325, 181, 50, 14},
+      {-1, "Пути каталогов", 13, 92, 364, 56},
+      {-1, "Входящий", 21, 110, 35, 8},
+      {-1, "Исходящий", 17, 129, 40, 8},
+      {IDC_INBOX_DIR, "", 61, 108, 288, 14},
+      {IDC_OUTBOX_DIR, "", 61, 126, 287, 14},
+      {IDC_BROWSE_INBOX, "...", 354, 108, 18, 14},
+      {IDC_BROWSE_OUTBOX, "...", 354, 126, 18, 14},
+      {-1, "Логин", 243, 29, 22, 8},
+      {IDC_LOGIN, "", 271, 27, 97, 14},
+      {-1, "Идентификация", 221, 13, 156, 75},
+      {-1, "Пароль", 239, 47, 26, 8},
+      {IDC_PASSWORD, "", 271, 45, 97, 14},
+      {-1, "Повторить", 229, 67, 37, 8},
+      {IDC_PASSWORD_CONFIRM, "", 271, 64, 97, 14},
+      {-1, "Телефон", 33, 50, 31, 8},
+      {IDC_PHONE, "", 75, 49, 129, 14},
+      {-1, "Имя станции", 19, 31, 45, 8},
+      {IDC_STATION_NAME, "", 75, 28, 129, 14},
+      {-1, "Период дозвона с", 24, 71, 62, 8},
+      {IDC_START_HOUR, "", 92, 68, 18, 14},
+      {IDC_START_MINUTE, "", 113, 68, 17, 14},
+      {IDC_END_HOUR, "", 150, 68, 18, 14},
+      {IDC_END_MINUTE, "", 171, 68, 18, 14},
+      {-1, "по", 135, 71, 9, 8},
+      {-1, "", 13, 13, 202, 75},
+      {-1, "Станции", 7, 7, 375, 165},
+      {IDC_PREVIOUS, "<< Предыдущая", 20, 154, 83, 14},
+      {IDC_NEXT, "Следующая >>", 111, 154, 87, 14},
+      {IDC_DELETE, "Удалить", 207, 154, 50, 14},
+      {IDC_ADD, "Добавить", 265, 154, 50, 14},
+      {IDC_STORE, "Сохранить", 324, 153, 50, 14},
+  };
+  UseNames({"A"});
+  Run([&](HWND d) {
+    for (const std::string& wrong : dialog_layout::Misplaced(d, rows)) ADD_FAILURE() << wrong;
+    Close(d, IDCANCEL);
+  });
+}
 
 TEST_F(StationsDialog, ShowsTheFirstStationAndStepsThroughTheTable) {
   UseNames({"A", "B", "C"});
@@ -303,18 +352,38 @@ TEST_F(StationsDialog, EveryEditTakesNoMoreThanItsField) {
   });
 }
 
-TEST_F(StationsDialog, CancelledFolderBrowserLeavesTheEdit) {
+// The browser starts at the desktop, whose folder has a path: choosing it
+// puts that path into the outbox edit; cancelling leaves the inbox edit.
+TEST_F(StationsDialog, FolderBrowserFillsTheEditOrLeavesItWhenCancelled) {
   UseNames({"A"});
+  char desktop[MAX_PATH] = {};
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop)));
   Run([&](HWND d) {
     Press(d, IDC_BROWSE_INBOX);
     HWND browser = WaitForDialog(nullptr, d);
     ASSERT_NE(browser, nullptr);
+    EXPECT_NE(FindWindowExA(browser, nullptr, "Static", "Выберите каталог"), nullptr);
     Answer(browser, IDCANCEL);
     ASSERT_TRUE(WaitUntilClosed(browser));
     ASSERT_TRUE(PressAndSettle(d, 0));
     EXPECT_EQ(Text(d, IDC_INBOX_DIR), "C:\\in\\A");
-    Close(d, IDCANCEL);
+
+    Press(d, IDC_BROWSE_OUTBOX);
+    browser = WaitForDialog(nullptr, d);
+    ASSERT_NE(browser, nullptr);
+    HWND tree = FindWindowExA(browser, nullptr, "SysTreeView32", nullptr);
+    ASSERT_NE(tree, nullptr);
+    LPARAM root = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+    ASSERT_NE(root, 0);
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, root);
+    Answer(browser, IDOK);
+    ASSERT_TRUE(WaitUntilClosed(browser));
+    ASSERT_TRUE(PressAndSettle(d, 0));
+    EXPECT_EQ(Text(d, IDC_OUTBOX_DIR), desktop);
+    EXPECT_EQ(Text(d, IDC_INBOX_DIR), "C:\\in\\A");
+    Close(d, IDOK);
   });
+  EXPECT_STREQ((*app.stations.Snapshot())[0].outboxDir, desktop);
 }
 
 // Opened from the settings dialog: its edits live in memory at once, and
@@ -356,6 +425,81 @@ TEST_F(StationsDialog, EditsReachTheFileOnlyWithTheSettingsOk) {
   ASSERT_EQ(LoadConfiguration(), LoadResult::Loaded);
   ASSERT_EQ(app.stations.Count(), 4);
   EXPECT_EQ(Bytes(app.stations.Snapshot()->data(), 4 * 928), Bytes(inMemory.data(), 4 * 928));
+}
+
+}  // namespace
+
+// The dialog in a running terminal.exe, reached from the tray menu's and
+// the button's settings dialog, worked from this process.
+namespace {
+
+constexpr int kTraySettingsItem = 3;  // without an inbox alert
+
+class StationsInTheProgram : public DialogTest {};
+
+TEST_F(StationsInTheProgram, ADeletionLivesInMemoryUntilTheSettingsOk) {
+  // The driver enters a virtual desktop, which a thread that has owned
+  // windows cannot do.
+  std::thread runner([&] {
+    ui_driver::UseBuild(TERMINAL_EXE_PATH, SOURCE_DIR);
+    ASSERT_TRUE(ui_driver::EnterDesktop("brenko-stations", 800, 600));
+    ui_driver::Terminal terminal("stations");
+    ASSERT_TRUE(ui_driver::WriteConfig(terminal.dir(), SettingsBlock{},
+                                       {ui_driver::Station("Центр", "C:\\in1", "C:\\out1"),
+                                        ui_driver::Station("Филиал", "C:\\in2", "C:\\out2")}));
+    const std::string before = wine_test::ReadWholeFile(terminal.dir() + "\\config.bin");
+    ASSERT_TRUE(terminal.Start());
+    ASSERT_NE(terminal.WaitUntilStarted(), nullptr);
+
+    HWND menu = ui_driver::OpenTrayMenu(terminal.mainWindow());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(ui_driver::PickMenuItem(menu, kTraySettingsItem));
+    HWND settings = ui_driver::WaitForVisibleDialog(terminal.pid(), "Настройки");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(ui_driver::Screenshot("settings_dialog_in_program"));
+    Press(settings, IDC_STATIONS);
+    HWND d = ui_driver::WaitForVisibleDialog(terminal.pid(), "Станции...");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(GetWindow(d, GW_OWNER), settings);
+    EXPECT_EQ(Text(d, IDC_STATION_NAME), "Центр");
+    EXPECT_TRUE(ui_driver::Screenshot("stations_dialog_in_program"));
+    Press(d, IDC_DELETE);
+    HWND box = ui_driver::WaitForVisibleDialog(terminal.pid(), "Удаление?");
+    ASSERT_NE(box, nullptr);
+    ui_driver::CloseDialog(box, IDYES);
+    ASSERT_TRUE(ui_driver::WaitUntilGone(box));
+    ASSERT_TRUE(PressAndSettle(d, 0));
+    EXPECT_EQ(Text(d, IDC_STATION_NAME), "Филиал");
+    Press(d, IDCANCEL);
+    ASSERT_TRUE(ui_driver::WaitUntilGone(d));
+    Press(settings, IDCANCEL);
+    ASSERT_TRUE(ui_driver::WaitUntilGone(settings));
+    EXPECT_EQ(wine_test::ReadWholeFile(terminal.dir() + "\\config.bin"), before);
+
+    // The program still has the table as the dialog left it; OK saves it.
+    HWND button = ui_driver::FindChild(terminal.mainWindow(), "Button", "Настройки");
+    ASSERT_NE(button, nullptr);
+    ui_driver::Click(button);
+    settings = ui_driver::WaitForVisibleDialog(terminal.pid(), "Настройки");
+    ASSERT_NE(settings, nullptr);
+    Press(settings, IDC_STATIONS);
+    d = ui_driver::WaitForVisibleDialog(terminal.pid(), "Станции...");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Text(d, IDC_STATION_NAME), "Филиал");
+    EXPECT_FALSE(Enabled(d, IDC_PREVIOUS));
+    EXPECT_FALSE(Enabled(d, IDC_NEXT));
+    Press(d, IDCANCEL);
+    ASSERT_TRUE(ui_driver::WaitUntilGone(d));
+    Press(settings, IDOK);
+    ASSERT_TRUE(ui_driver::WaitUntilGone(settings));
+
+    SettingsBlock expected{};
+    expected.stationCount = 1;
+    StationRecord left = ui_driver::Station("Филиал", "C:\\in2", "C:\\out2");
+    EXPECT_EQ(wine_test::ReadWholeFile(terminal.dir() + "\\config.bin"),
+              Bytes(&expected, 100) + Bytes(&left, 928));
+  });
+  runner.join();
 }
 
 }  // namespace
