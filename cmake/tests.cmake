@@ -51,5 +51,14 @@ foreach(layer ${LAYERS})
     endif()
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES LABELS ${layer} TIMEOUT 900)
+    # The UI driver's virtual desktops all lie at the same place of the one
+    # shared display, and the driver reads the display's pixels and
+    # pointer: the programs that use it take turns.
+    if(WIN32)
+      file(READ ${src} test_source)
+      if(test_source MATCHES "support/win32/ui_driver\\.h")
+        set_tests_properties(${target} PROPERTIES RESOURCE_LOCK wine_virtual_desktop)
+      endif()
+    endif()
   endforeach()
 endforeach()

@@ -7,6 +7,7 @@
 #include "app/win32/status_panel.h"
 #include "app/win32/tray.h"
 #include "app/win32/ui_state.h"
+#include "config/dialogs.h"
 #include "sched/scan.h"
 #include "sched/win32/inbox_alert.h"
 #include "sched/win32/manual_send.h"
@@ -20,7 +21,7 @@ void OnButton(HWND button) {
   } else if (button == ui.hideButton) {
     ShowWindow(ui.mainWindow, SW_HIDE);
   } else if (button == ui.settingsButton) {
-    // The settings dialog is not part of this build yet.
+    ShowSettingsDialog();
   }
 }
 
@@ -48,6 +49,7 @@ bool OnCommand(HWND window, WORD id, LPARAM lParam) {
       ShowAbout();
       return true;
     case kCmdSettings:
+      ShowSettingsDialog();
       return true;
     case kCmdOpenInbox:
       OpenInbox();

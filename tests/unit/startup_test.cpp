@@ -99,7 +99,8 @@ class StartUpTest : public ::testing::Test {
   }
   fs::path root;
   RecordingShell shell;
-  RecordingFrontEnd frontEnd;
+  // Answer threads of earlier tests still report to the front end.
+  static inline RecordingFrontEnd frontEnd;
   RecordingLink& link = NewLink();
 
   // The answer thread a start-up leaves behind keeps its link, so links live

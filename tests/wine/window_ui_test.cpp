@@ -210,6 +210,27 @@ TEST_F(TerminalWindow, AboutOpensFromTheButtonAndTheMenu) {
   EXPECT_TRUE(WaitUntilGone(about));
 }
 
+TEST_F(TerminalWindow, SettingsOpenFromTheButtonAndTheMenu) {
+  Terminal t("settings");
+  HWND window = StartTerminal(t);
+  ASSERT_NE(window, nullptr);
+
+  Click(FindChild(window, "Button", "Настройки"));
+  HWND settings = WaitForVisibleDialog(t.pid(), "Настройки");
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(GetWindow(settings, GW_OWNER), window);
+  CloseDialog(settings, IDCANCEL);
+  ASSERT_TRUE(WaitUntilGone(settings));
+
+  HWND menu = OpenTrayMenu(window);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(PickMenuItem(menu, kSettings));
+  settings = WaitForVisibleDialog(t.pid(), "Настройки");
+  ASSERT_NE(settings, nullptr);
+  CloseDialog(settings, IDCANCEL);
+  EXPECT_TRUE(WaitUntilGone(settings));
+}
+
 TEST_F(TerminalWindow, ExitRemovesTheTrayIconAndEndsTheProgram) {
   Terminal t("exit");
   HWND window = StartTerminal(t);

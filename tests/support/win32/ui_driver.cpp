@@ -41,9 +41,21 @@ BOOL CALLBACK Collect(HWND window, LPARAM param) {
 
 std::string UnixDirOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
-void PostKey(HWND window, WPARAM key) {
-  PostMessageA(window, WM_KEYDOWN, key, 1);
-  PostMessageA(window, WM_KEYUP, key, 0xC0000001);
+// Texts are read in UTF-16 and converted here: another process's Unicode
+// controls (the system's dialogs) do not always convert for an ANSI reader.
+std::string Ansi(const wchar_t* text) {
+  char out[1024] = {};
+  WideCharToMultiByte(CP_ACP, 0, text, -1, out, sizeof out - 1, nullptr, nullptr);
+  return out;
+}
+
+// The explorer-style dialog keeps the name in an edit inside a combo box;
+// the old style has a plain edit.
+HWND FileNameField(HWND dialog) {
+  HWND box = FindWindowExA(dialog, nullptr, "ComboBoxEx32", nullptr);
+  HWND combo = box ? FindWindowExA(box, nullptr, "ComboBox", nullptr) : nullptr;
+  HWND edit = combo ? FindWindowExA(combo, nullptr, "Edit", nullptr) : nullptr;
+  return edit ? edit : GetDlgItem(dialog, 0x480);
 }
 
 }  // namespace
@@ -115,17 +127,53 @@ bool WaitUntilGone(HWND window, DWORD limitMs) {
   return WaitFor([&] { return !IsWindow(window); }, limitMs);
 }
 
-std::string TextOf(HWND window) {
-  char text[1024] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
+HWND WaitForVisibleDialog(DWORD pid, const char* title, DWORD limitMs) {
+  HWND found = nullptr;
+  WaitFor(
+      [&] {
+        for (HWND w : TopWindows(pid, "#32770", title))
+          if (IsWindowVisible(w)) found = w;
+        return found != nullptr;
+      },
+      limitMs);
+  return found;
 }
 
-std::string MessageBoxText(HWND box) {
-  char text[512] = {};
-  GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-  return text;
+void PostKey(HWND window, WPARAM key) {
+  PostMessageA(window, WM_KEYDOWN, key, 1);
+  PostMessageA(window, WM_KEYUP, key, 0xC0000001);
 }
+
+std::vector<std::string> ListTexts(HWND list) {
+  std::vector<std::string> texts;
+  LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    wchar_t text[256] = {};
+    if (SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0) < 256)
+      SendMessageW(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+    texts.push_back(Ansi(text));
+  }
+  return texts;
+}
+
+bool SetFileDialogName(HWND dialog, const std::string& name) {
+  HWND field = FileNameField(dialog);
+  return field && SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+}
+
+std::string FileDialogName(HWND dialog) { return TextOf(FileNameField(dialog)); }
+
+// Asked of the window itself: for another process's window the system's
+// own copy of the title is not kept up to date by edit controls.
+std::string TextOf(HWND window) {
+  wchar_t text[1024] = {};
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                      10000, &copied);
+  return Ansi(text);
+}
+
+std::string MessageBoxText(HWND box) { return TextOf(GetDlgItem(box, 0xFFFF)); }
 
 HWND FindChild(HWND parent, const char* className, const char* text) {
   return FindWindowExA(parent, nullptr, className, text);

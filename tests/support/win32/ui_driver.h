@@ -44,11 +44,24 @@ std::vector<HWND> TopWindows(DWORD pid, const char* className, const char* title
 HWND WaitForTopWindow(DWORD pid, const char* className, const char* title,
                       DWORD limitMs = kLimitMs);
 bool WaitUntilGone(HWND window, DWORD limitMs = kLimitMs);
+// A visible top-level window of `pid` with that class and title: a
+// dialog is ready once it shows.
+HWND WaitForVisibleDialog(DWORD pid, const char* title, DWORD limitMs = kLimitMs);
 std::string TextOf(HWND window);
+// The texts of a list box, in order.
+std::vector<std::string> ListTexts(HWND list);
+// A key pressed and released over `window` (the thread's modal loops take
+// it as typed).
+void PostKey(HWND window, WPARAM key);
 // The text of a message box (its static with id 0xFFFF).
 std::string MessageBoxText(HWND box);
 // The first child of `parent` with that class and text.
 HWND FindChild(HWND parent, const char* className, const char* text);
+
+// The file name field of the system's open-file dialog: type into it, and
+// read what it proposes.
+bool SetFileDialogName(HWND dialog, const std::string& name);
+std::string FileDialogName(HWND dialog);
 
 // Presses a button the way a click does (its parent gets the command).
 void Click(HWND button);

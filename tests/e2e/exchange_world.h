@@ -1,0 +1,225 @@
+// Stations exchanging files for real: modemsim with one modem per station,
+// and one brenko-terminal per station in its own directory (config.bin,
+// term.log, inbox, outbox, and a private XDG_CONFIG_HOME with the ports file),
+// configured with brenko-config. Everything waits on files and log lines with
+// generous limits, never on fixed sleeps.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+#include "tests/support/process.h"
+
+namespace exchange {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void WriteAll(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+inline std::string RandomBytes(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = char(rng());
+  return s;
+}
+
+inline int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Seconds since midnight of a term.log line's "hh:mm:ss" stamp.
+inline int StampSeconds(const std::string& line) {
+  int h = 0, m = 0, s = 0;
+  std::sscanf(line.c_str(), "%d:%d:%d", &h, &m, &s);
+  return h * 3600 + m * 60 + s;
+}
+
+// The log lines (CP1251) whose text after the stamp is exactly `text`.
+inline std::vector<std::string> LinesOf(const std::string& log, const std::string& text) {
+  std::vector<std::string> found;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (line.size() > 11 && line.substr(11) == text) found.push_back(line);
+  return found;
+}
+
+struct Peer {
+  std::string name;      // how this station calls the peer
+  std::string station;   // the peer's directory name in the world ("B")
+  std::string login = "branch", password = "secret";
+  std::string window = "00:00-23:59";
+};
+
+class World : public ::testing::Test {
+ protected:
+  // Station directory names and their phone numbers, e.g. {{"A","101"},{"B","202"}}.
+  void StartLine(const std::vector<std::pair<std::string, std::string>>& stations,
+                 const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> argv = {MODEMSIM_PATH};
+    for (const auto& [station, number] : stations) {
+      numbers_[station] = number;
+      fs::create_directories(Dir(station) / "inbox");
+      fs::create_directories(Dir(station) / "outbox");
+      fs::create_directories(Dir(station) / "xdg" / "brenko-terminal");
+      WriteAll(Dir(station) / "xdg" / "brenko-terminal" / "ports",
+               "COM1=" + ModemPath(station).string() + "\n");
+      argv.push_back("--modem");
+      argv.push_back(ModemPath(station).string() + "=" + number);
+    }
+    for (const char* option : {"--rate", "20000", "--latency", "10", "--log"}) argv.push_back(option);
+    argv.push_back((root_ / "modemsim.log").string());
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    line_ = std::make_unique<ChildProcess>(argv, root_.string());
+    ASSERT_TRUE(line_->WaitForOutput("READY", 30s)) << line_->Errors();
+  }
+
+  // An extra modem path for a test to drive by hand.
+  fs::path ModemPath(const std::string& station) const { return root_ / ("modem-" + station); }
+
+  void Configure(const std::string& station, const std::vector<Peer>& peers,
+                 std::map<std::string, std::string> settings = {}) {
+    std::map<std::string, std::string> all = {
+        {"portName", "COM1"}, {"toneDial", "1"},    {"keepLog", "1"},     {"checkInterval", "1"},
+        {"answerRings", "1"}, {"dialAttempts", "0"}, {"retryPause", "3"}};
+    for (const auto& [k, v] : settings) all[k] = v;
+    for (const auto& [field, value] : all) ASSERT_NO_FATAL_FAILURE(Tool(station, {"set", field, value}));
+    for (const Peer& p : peers) {
+      fs::create_directories(Dir(station) / "inbox" / p.station);
+      fs::create_directories(Dir(station) / "outbox" / p.station);
+      ASSERT_NO_FATAL_FAILURE(Tool(station, {"station", "add", "name=" + Cp1251ToUtf8(p.name), "phone=" + numbers_[p.station],
+                     "login=" + p.login, "password=" + p.password, "window=" + p.window,
+                     "inboxDir=" + Inbox(station, p.station).string(),
+                     "outboxDir=" + Outbox(station, p.station).string()}));
+    }
+  }
+
+  void Start(const std::string& station) {
+    programs_[station] = std::make_unique<ChildProcess>(
+        std::vector<std::string>{BRENKO_TERMINAL_PATH, "--dir", Dir(station).string()}, root_.string(),
+        std::map<std::string, std::string>{{"XDG_CONFIG_HOME", (Dir(station) / "xdg").string()}});
+    ASSERT_TRUE(Program(station).WaitForOutput("Welcome to the Brenko Terminal", 30s))
+        << Program(station).Errors();
+  }
+  // Stops a station the way a user does (SIGTERM); its modem drops the line.
+  void Stop(const std::string& station) { EXPECT_EQ(Program(station).Stop(SIGTERM), 0); }
+
+  ChildProcess& Program(const std::string& station) { return *programs_.at(station); }
+  fs::path Dir(const std::string& station) const { return root_ / station; }
+  // Where `station` keeps files from and for `peer`.
+  fs::path Inbox(const std::string& station, const std::string& peer) const {
+    return Dir(station) / "inbox" / peer;
+  }
+  fs::path Outbox(const std::string& station, const std::string& peer) const {
+    return Dir(station) / "outbox" / peer;
+  }
+  std::string Log(const std::string& station) const { return ReadAll(Dir(station) / "term.log"); }
+  std::string LineLog() const { return ReadAll(root_ / "modemsim.log"); }
+  // Status panel lines as the console shows them (UTF-8), for the CP1251 `text`.
+  bool Shown(const std::string& station, const std::string& text) {
+    return Program(station).Output().find(Cp1251ToUtf8(text) + "\n") != std::string::npos;
+  }
+
+  bool WaitForLog(const std::string& station, const std::string& text, int count = 1,
+                  std::chrono::milliseconds limit = 240s) {
+    return WaitUntil([&] { return LinesOf(Log(station), text).size() >= size_t(count); }, limit);
+  }
+  bool WaitForFile(const fs::path& path, const std::string& bytes, std::chrono::milliseconds limit = 240s) {
+    return WaitUntil([&] { return fs::exists(path) && ReadAll(path) == bytes; }, limit);
+  }
+  bool WaitForGone(const fs::path& path, std::chrono::milliseconds limit = 240s) {
+    return WaitUntil([&] { return !fs::exists(path); }, limit);
+  }
+
+  // Bytes held in the receiver's partial area of `inbox`.
+  static uintmax_t PartialBytes(const fs::path& inbox) {
+    uintmax_t total = 0;
+    std::error_code ignored;
+    for (const auto& e : fs::directory_iterator(inbox / ".brenko-partial", ignored))
+      if (e.is_regular_file()) total += e.file_size();
+    return total;
+  }
+
+  // The commands modem `number` was given, in order, from the transcript.
+  std::vector<std::string> CommandsOf(const std::string& number) const {
+    std::vector<std::string> found;
+    std::istringstream in(LineLog());
+    const std::string tag = "modem " + number + ": ";
+    for (std::string line; std::getline(in, line);) {
+      size_t at = line.find(tag);
+      if (at != std::string::npos) found.push_back(line.substr(at + tag.size()));
+    }
+    return found;
+  }
+
+  void SetUp() override {
+    root_ = fs::path("/tmp") / ("brenko-e2e-" + std::to_string(getpid()) + "-" +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override {
+    programs_.clear();
+    line_.reset();
+    if (HasFailure()) {
+      for (const auto& [station, number] : numbers_)
+        std::fprintf(stderr, "---- %s term.log\n%s", station.c_str(),
+                     Cp1251ToUtf8(ReadAll(Dir(station) / "term.log")).c_str());
+      std::fprintf(stderr, "---- modemsim.log\n%s", LineLog().c_str());
+    } else {
+      fs::remove_all(root_);
+    }
+  }
+
+  void Tool(const std::string& station, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {BRENKO_CONFIG_PATH, "--dir", Dir(station).string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    // The tool reads its arguments in the terminal's encoding: UTF-8 here.
+    ChildProcess tool(argv, root_.string(),
+                      {{"XDG_CONFIG_HOME", (Dir(station) / "xdg").string()}, {"LANG", "C.UTF-8"}});
+    ASSERT_EQ(tool.Wait(30s), 0) << tool.Errors();
+  }
+
+  fs::path root_;
+  std::map<std::string, std::string> numbers_;
+  std::unique_ptr<ChildProcess> line_;
+  std::map<std::string, std::unique_ptr<ChildProcess>> programs_;
+};
+
+// The window "HH:MM-HH:MM" from `fromNow` minutes ahead of the local time to
+// `toNow` minutes ahead, or empty when it would cross midnight.
+inline std::string WindowFromNow(int fromNow, int toNow) {
+  std::time_t t = std::time(nullptr);
+  std::tm now{};
+  localtime_r(&t, &now);
+  int from = now.tm_hour * 60 + now.tm_min + fromNow, to = now.tm_hour * 60 + now.tm_min + toNow;
+  if (from < 0 || to > 23 * 60 + 59) return "";
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d-%02d:%02d", from / 60, from % 60, to / 60, to % 60);
+  return text;
+}
+
+}  // namespace exchange

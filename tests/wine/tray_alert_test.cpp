@@ -1,0 +1,119 @@
+// The inbox alert of a running terminal.exe, seen as a user sees it: files
+// in an inbox make the tray icon blink every 170 ms through ten pictures
+// and put the checked "Полученные файлы..." first in the menu, which opens
+// the first such station's inbox; emptying the inboxes brings the icon at
+// rest back.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/win32/ui_driver.h"
+#include "tests/support/win32/wine_support.h"
+
+namespace {
+
+using namespace ui_driver;
+using wine_test::NewScratchDir;
+using wine_test::WaitFor;
+using wine_test::WriteWholeFile;
+using Clock = std::chrono::steady_clock;
+
+// The icon's place: the right end of the notification area (Wine draws
+// small icons there with a 2-pixel border).
+RECT TrayIconRect() {
+  RECT tray{};
+  GetWindowRect(TrayWindow(), &tray);
+  int side = GetSystemMetrics(SM_CXSMICON) + 4;
+  return {tray.right - side, tray.top, tray.right, tray.top + side};
+}
+
+// The pictures shown in the icon's place from now on, each with the time
+// it appeared, until `count` changes were seen or the limit passed.
+struct Change {
+  uint64_t picture;
+  Clock::time_point at;
+};
+std::vector<Change> WatchIcon(size_t count, DWORD limitMs = kLimitMs) {
+  std::vector<Change> changes;
+  uint64_t last = ScreenHash(TrayIconRect());
+  WaitFor(
+      [&] {
+        uint64_t now = ScreenHash(TrayIconRect());
+        if (now != last) changes.push_back({now, Clock::now()});
+        last = now;
+        return changes.size() >= count;
+      },
+      limitMs);
+  return changes;
+}
+
+// True once the icon shows `picture` and keeps it over several blinking
+// periods.
+bool SettlesOn(uint64_t picture) {
+  return WaitFor([&] {
+    for (int i = 0; i < 8; ++i) {
+      if (ScreenHash(TrayIconRect()) != picture) return false;
+      Sleep(100);  // sampling the screen, not waiting for an event
+    }
+    return true;
+  });
+}
+
+TEST(InboxAlert, BlinksOpensTheFirstInboxAndStopsWhenTheInboxesEmpty) {
+  UseBuild(TERMINAL_EXE_PATH, SOURCE_DIR);
+  ASSERT_TRUE(EnterDesktop("brenko-alert", 800, 600));
+  std::string inbox[3] = {NewScratchDir("in0"), NewScratchDir("in1"), NewScratchDir("in2")};
+  ASSERT_TRUE(CreateDirectoryA((inbox[1] + "\\только-каталог").c_str(), nullptr));
+
+  Terminal t("alert");
+  SettingsBlock settings{};
+  settings.checkInterval = 1;
+  ASSERT_TRUE(WriteConfig(t.dir(), settings,
+                          {Station("Центр", inbox[0], ""), Station("Склад", inbox[1], ""),
+                           Station("Филиал", inbox[2], "")}));
+  ASSERT_TRUE(t.Start());
+  HWND window = t.WaitUntilStarted();
+  ASSERT_NE(window, nullptr);
+
+  // Quiet: a subdirectory is no file; the icon does not change.
+  const uint64_t rest = ScreenHash(TrayIconRect());
+  ASSERT_TRUE(SettlesOn(rest));
+
+  ASSERT_TRUE(WriteWholeFile(inbox[2] + "\\письмо.txt", "2"));
+  ASSERT_TRUE(WriteWholeFile(inbox[0] + "\\отчёт.txt", "0"));
+  std::vector<Change> changes = WatchIcon(21);
+  ASSERT_EQ(changes.size(), 21u) << "the icon does not blink";
+  // Ten pictures in turn, then the same ten again.
+  std::set<uint64_t> pictures;
+  for (size_t i = 0; i < 10; ++i) pictures.insert(changes[i].picture);
+  EXPECT_EQ(pictures.size(), 10u);
+  EXPECT_EQ(pictures.count(rest), 0u);
+  for (size_t i = 10; i < 20; ++i) EXPECT_EQ(changes[i].picture, changes[i - 10].picture) << i;
+  // Twenty periods of 170 ms: never faster, and on a loaded machine not
+  // so slow that it stops looking like blinking.
+  auto twenty = changes[20].at - changes[0].at;
+  EXPECT_GE(twenty, std::chrono::milliseconds(20 * 170 - 200));
+  EXPECT_LT(twenty, std::chrono::milliseconds(20 * 170 * 4));
+
+  HWND menu = OpenTrayMenu(window);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(Screenshot("tray-menu-alert"));
+  ASSERT_TRUE(PickMenuItem(menu, 0));  // "Полученные файлы..."
+  // The shell opens a folder window on the first station's inbox.
+  std::string folder = inbox[0].substr(inbox[0].rfind('\\') + 1);
+  EXPECT_TRUE(WaitFor([&] {
+    for (HWND w : TopWindows(0, "ExplorerWClass", nullptr))
+      if (TextOf(w).find(folder) != std::string::npos) return true;
+    return false;
+  })) << folder;
+
+  ASSERT_TRUE(DeleteFileA((inbox[0] + "\\отчёт.txt").c_str()));
+  ASSERT_TRUE(DeleteFileA((inbox[2] + "\\письмо.txt").c_str()));
+  EXPECT_TRUE(SettlesOn(rest));
+}
+
+}  // namespace
