@@ -55,14 +55,16 @@ def connect(line, timeout=60):
     return fd_a, fd_b, connected
 
 
-def zmodem(path, inbox):
-    # With no window sz lets seconds of data pile up in the pty at slow
-    # rates, its end-of-file handshake times out and it never finishes
-    # (seen at 2400 bit/s); a 1 KB window keeps it streaming.
-    return ["sz", "-b", "-q", "-w", "1024", path], ["rz", "-b", "-q", "-y"]
+def zmodem(path, inbox, rate):
+    # sz's window: about 8 s of the line. With none, sz lets more data queue
+    # in the pty than the receiver's 10 s time-out covers at slow rates, and
+    # at 2400 bit/s its end-of-file exchange never completed; a window much
+    # smaller than that holds it back at long round trips.
+    window = max(1024, rate * 8 // 1024 * 1024)
+    return ["sz", "-b", "-q", "-w", str(window), path], ["rz", "-b", "-q", "-y"]
 
 
-def kermit(path, inbox):
+def kermit(path, inbox, rate):
     common = "set carrier-watch off, set flow none, fast,"
     return (["kermit", "-Y", "-B", "-q", "-C", f"set line /dev/fd/0, {common} send {path}, quit"],
             ["kermit", "-Y", "-B", "-q", "-C", f"set line /dev/fd/0, {common} receive, quit"])
@@ -85,7 +87,7 @@ def run(build, root, protocol, rate_bps, rtt_ms, size, seed):
     try:
         fd_a, fd_b, connected = connect(line)
         fds = (fd_a, fd_b)
-        send, receive = PROTOCOLS[protocol](path, inbox)
+        send, receive = PROTOCOLS[protocol](path, inbox, line.rate)
         budget = 3 * size / line.rate + 120
         with open(os.path.join(root, "rx.err"), "wb") as rx_err, open(os.path.join(root, "tx.err"), "wb") as tx_err:
             rx = subprocess.Popen(receive, cwd=inbox, stdin=fd_b, stdout=fd_b, stderr=rx_err)

@@ -69,7 +69,7 @@ def transfer_section(runs, lines, before=None):
 
 def peers_section(runs, keys, lines):
     lines += ["## Other protocols on the same line", "",
-              "Same modemsim settings and file. ZMODEM: `sz -b -w 1024` / `rz -b -y` (lrzsz); C-Kermit: `fast` "
+              "Same modemsim settings and file. ZMODEM: `sz -b -w W` / `rz -b -y` (lrzsz; W about 8 s of the line, at least 1024); C-Kermit: `fast` "
               "(sliding windows, long packets), carrier watch off. Their time runs from CONNECT to the "
               "later exit of the two programs, so it includes their session set-up and close; ours is the "
               "transfer phase only.", "",
