@@ -104,15 +104,23 @@ class WindowsLinuxExchange : public ::testing::Test {
         GetFileAttributesA(WindowsPath(linuxProgram).c_str()) == INVALID_FILE_ATTRIBUTES)
       GTEST_SKIP() << "no modemsim line or no Linux build: build the linux preset first";
     UseBuild(TERMINAL_EXE_PATH, SOURCE_DIR);
-    root = "/tmp/brenko-wine-exchange-" + std::to_string(GetCurrentProcessId());
-    for (const char* dir : {"", "/linux", "/linux/in", "/linux/out", "/linux/xdg",
+    // Process ids repeat from one Wine prefix to the next: the name is
+    // tried until a new one is found.
+    for (unsigned serial = GetTickCount();; ++serial) {
+      root = "/tmp/brenko-wine-exchange-" + std::to_string(serial);
+      if (CreateDirectoryA(WindowsPath(root).c_str(), nullptr)) break;
+      ASSERT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS)) << root;
+    }
+    for (const char* dir : {"/linux", "/linux/in", "/linux/out", "/linux/xdg",
                             "/linux/xdg/brenko-terminal", "/windows-in", "/windows-out"})
       ASSERT_TRUE(CreateDirectoryA(WindowsPath(root + dir).c_str(), nullptr)) << dir;
   }
 
   void TearDown() override {
     // The Linux program is not Wine's to end: stop it by its process id.
-    if (!root.empty()) RunUnix("kill $(cat " + root + "/linux/pid) 2>/dev/null");
+    if (root.empty()) return;
+    std::string cleanUp = HasFailure() ? "" : "; rm -rf " + root;
+    RunUnix("kill $(cat " + root + "/linux/pid) 2>/dev/null" + cleanUp);
   }
 
   bool StartLinuxStation() {
