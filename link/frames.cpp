@@ -54,13 +54,33 @@ bool ModemLink::SealAck(AckFrame& a) {
 
 bool ModemLink::CheckAck(const AckFrame& a) { return a.check == (a.code ^ CHECK_BASE); }
 
+namespace {
+
+// True when a read that asked for `asked` bytes ended because its total time
+// ran out, not because the line fell quiet: the unit was still arriving.
+bool RanOutOfTime(const CommTimeouts& t, int asked, uint64_t tookMs) {
+  const uint64_t total = uint64_t(asked) * t.readTotalMultiplier + t.readTotalConstant;
+  return total != 0 && tookMs >= total;
+}
+
+}  // namespace
+
 bool ModemLink::ReadExact(uint8_t* dst, int count, int patience) {
   std::vector<uint8_t> scratch(size_t(count > 0 ? count : 0));
   long long gathered = 0;
   long long attempts = 0;
   const long long limit = 10LL * patience;
+  // A unit that takes longer to arrive than one read allows (a frame at a
+  // slow line rate) is read on for its missing bytes only: asking for the
+  // whole count again would wait out the interval time-out after its last
+  // byte. After a quiet line the whole count is asked for, so that a unit
+  // arriving whole then replaces the pieces.
+  bool streaming = false;
+  const CommTimeouts limits = port ? port->GetTimeouts() : CommTimeouts{};
   do {
-    int got = port ? port->Read(scratch.data(), count) : 0;
+    const int ask = streaming ? int(count - gathered) : count;
+    const uint64_t started = clock_.TickMs();
+    int got = port ? port->Read(scratch.data(), ask) : 0;
     if (got < 0) got = 0;
     if (got == count) {
       // One whole delivery wins; earlier pieces are dropped.
@@ -72,11 +92,13 @@ bool ModemLink::ReadExact(uint8_t* dst, int count, int patience) {
     if (room > 0) std::memcpy(dst + gathered, scratch.data(), size_t(got < room ? got : room));
     gathered += got;
     ++attempts;
+    if (gathered == count) return true;  // the pieces are complete: no pause
+    streaming = got > 0 && gathered < count && RanOutOfTime(limits, ask, clock_.TickMs() - started);
     // The pause between attempts ends once bytes are waiting, so a reply
     // that arrives during it is read at once; a silent line still waits.
     if (!port || !port->PauseForInput(10)) clock_.SleepMs(10);
-  } while (gathered != count && attempts < limit);
-  return gathered == count;
+  } while (attempts < limit);
+  return false;
 }
 
 bool ModemLink::SendNoMoreFiles() {

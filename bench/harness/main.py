@@ -127,7 +127,9 @@ def main(argv):
         results = load(args.report_only[0])
         for more in args.report_only[1:]:
             extra = load(more)
-            results["runs"] += extra["runs"]
+            # A later file's kinds replace the earlier files' runs of those kinds.
+            kinds = {r["kind"] for r in extra["runs"]}
+            results["runs"] = [r for r in results["runs"] if r["kind"] not in kinds] + extra["runs"]
             results["failures"] += extra["failures"]
             results["command"] += "; " + extra["command"]
         report.write(out, results, before)

@@ -56,7 +56,10 @@ def connect(line, timeout=60):
 
 
 def zmodem(path, inbox):
-    return ["sz", "-b", "-q", path], ["rz", "-b", "-q", "-y"]
+    # With no window sz lets seconds of data pile up in the pty at slow
+    # rates, its end-of-file handshake times out and it never finishes
+    # (seen at 2400 bit/s); a 1 KB window keeps it streaming.
+    return ["sz", "-b", "-q", "-w", "1024", path], ["rz", "-b", "-q", "-y"]
 
 
 def kermit(path, inbox):
@@ -78,6 +81,7 @@ def run(build, root, protocol, rate_bps, rtt_ms, size, seed):
     with open(path, "wb") as f:
         f.write(payload)
     fds = ()
+    tx = rx = None
     try:
         fd_a, fd_b, connected = connect(line)
         fds = (fd_a, fd_b)
@@ -87,16 +91,21 @@ def run(build, root, protocol, rate_bps, rtt_ms, size, seed):
             rx = subprocess.Popen(receive, cwd=inbox, stdin=fd_b, stdout=fd_b, stderr=rx_err)
             tx = subprocess.Popen(send, cwd=root, stdin=fd_a, stdout=fd_a, stderr=tx_err)
             tx.wait(budget)
-            sent = time.time()
             rx.wait(60)
+            # Both have ended: the receiver holds the whole file by now.
+            done = time.time()
     finally:
+        for program in (tx, rx):
+            if program and program.poll() is None:
+                program.kill()
+                program.wait()
         for fd in fds:
             os.close(fd)
         line.stop()
     received = os.path.join(inbox, name)
     if not os.path.exists(received) or open(received, "rb").read() != payload:
         raise RuntimeError(f"{protocol}: the file did not arrive intact (see {root})")
-    seconds = sent - connected
+    seconds = done - connected
     return {"protocol": protocol, "rate_bps": rate_bps, "rtt_ms": rtt_ms, "size": size,
             "transfer_s": seconds, "bytes_per_s": size / seconds,
             "of_line": size / seconds / line.rate}

@@ -69,9 +69,10 @@ def transfer_section(runs, lines, before=None):
 
 def peers_section(runs, keys, lines):
     lines += ["## Other protocols on the same line", "",
-              "Same modemsim settings and file. ZMODEM: `sz -b` / `rz -b -y` (lrzsz); C-Kermit: `fast` "
+              "Same modemsim settings and file. ZMODEM: `sz -b -w 1024` / `rz -b -y` (lrzsz); C-Kermit: `fast` "
               "(sliding windows, long packets), carrier watch off. Their time runs from CONNECT to the "
-              "sender's exit, so it includes their session set-up and close; ours is the transfer phase only.", "",
+              "later exit of the two programs, so it includes their session set-up and close; ours is the "
+              "transfer phase only.", "",
               "| bit/s | RTT ms | ours bytes/s | ZMODEM bytes/s | Kermit bytes/s | ours of line | ZMODEM of line "
               "| Kermit of line |", "|---|---|---|---|---|---|---|---|"]
     for rate, rtt in keys:
