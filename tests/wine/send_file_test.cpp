@@ -102,8 +102,11 @@ class SendFileCommand : public ::testing::Test {
     outbox[0] = NewScratchDir("out0");
     outbox[1] = NewScratchDir("out1");
     picks = NewScratchDir("picks");
+    // The third outbox is named relative to the program's directory.
+    ASSERT_TRUE(CreateDirectoryA((terminal.dir() + "\\local-out").c_str(), nullptr));
     ASSERT_TRUE(WriteConfig(terminal.dir(), SettingsBlock{},
-                            {Station("Центр", "", outbox[0]), Station("Филиал", "", outbox[1])}));
+                            {Station("Центр", "", outbox[0]), Station("Филиал", "", outbox[1]),
+                             Station("Местный", "", "local-out")}));
     ASSERT_TRUE(terminal.Start());
     window = terminal.WaitUntilStarted();
     ASSERT_NE(window, nullptr);
@@ -166,7 +169,7 @@ TEST_F(SendFileCommand, CopiesIntoTheChosenOutboxAndNeverOverAWaitingFile) {
   CloseDialog(open, IDOK);
   HWND recipients = Recipients();
   ASSERT_NE(recipients, nullptr);
-  EXPECT_EQ(ListTexts(GetDlgItem(recipients, 1000)), (std::vector<std::string>{"Центр", "Филиал"}));
+  EXPECT_EQ(ListTexts(GetDlgItem(recipients, 1000)), (std::vector<std::string>{"Центр", "Филиал", "Местный"}));
   MoveTo(GetDlgItem(recipients, 1000), 1);
   Finish(recipients, IDOK);
   EXPECT_EQ(ReadWholeFile(outbox[1] + "\\письмо.txt"), "первое");
@@ -206,6 +209,29 @@ TEST_F(SendFileCommand, ProposesTheLastFileAndCancellingEitherDialogCopiesNothin
   EXPECT_EQ(ReadWholeFile(outbox[0] + "\\второй.txt"), "<missing>");
   EXPECT_EQ(ReadWholeFile(outbox[1] + "\\второй.txt"), "<missing>");
   EXPECT_TRUE(IsEmptyDir(outbox[1]));
+}
+
+TEST_F(SendFileCommand, ARelativeOutboxIsStillTheProgramsAfterTheDialog) {
+  // The dialog moves the working directory to the chosen file's; the
+  // program's own is back before the copy.
+  ASSERT_TRUE(WriteWholeFile(picks + "\\местное.txt", "здесь"));
+  HWND open = OpenFileDialog();
+  ASSERT_NE(open, nullptr);
+  // The user goes to the folder first, then picks the file in it.
+  ASSERT_TRUE(SetFileDialogName(open, picks));
+  CloseDialog(open, IDOK);
+  const std::string folder = picks.substr(picks.rfind('\\') + 1);
+  ASSERT_TRUE(WaitFor([&] {
+    return TextOf(GetDlgItem(open, 0x471)).find(folder) != std::string::npos;  // "Искать в"
+  }));
+  ASSERT_TRUE(SetFileDialogName(open, "местное.txt"));
+  CloseDialog(open, IDOK);
+  HWND list = GetDlgItem(Recipients(), 1000);
+  ASSERT_NE(list, nullptr);
+  MoveTo(list, 2);
+  Finish(GetParent(list), IDOK);
+  EXPECT_EQ(ReadWholeFile(terminal.dir() + "\\local-out\\местное.txt"), "здесь");
+  EXPECT_EQ(ReadWholeFile(picks + "\\local-out\\местное.txt"), "<missing>");
 }
 
 }  // namespace
