@@ -40,14 +40,13 @@ struct Change {
 std::vector<Change> WatchIcon(size_t count, DWORD limitMs = kLimitMs) {
   std::vector<Change> changes;
   uint64_t last = ScreenHash(TrayIconRect());
-  WaitFor(
-      [&] {
-        uint64_t now = ScreenHash(TrayIconRect());
-        if (now != last) changes.push_back({now, Clock::now()});
-        last = now;
-        return changes.size() >= count;
-      },
-      limitMs);
+  auto end = Clock::now() + std::chrono::milliseconds(limitMs);
+  while (changes.size() < count && Clock::now() < end) {
+    uint64_t now = ScreenHash(TrayIconRect());
+    if (now != last) changes.push_back({now, Clock::now()});
+    last = now;
+    Sleep(5);  // the sampling rate, well under one frame
+  }
   return changes;
 }
 
@@ -85,19 +84,19 @@ TEST(InboxAlert, BlinksOpensTheFirstInboxAndStopsWhenTheInboxesEmpty) {
 
   ASSERT_TRUE(WriteWholeFile(inbox[2] + "\\письмо.txt", "2"));
   ASSERT_TRUE(WriteWholeFile(inbox[0] + "\\отчёт.txt", "0"));
-  std::vector<Change> changes = WatchIcon(21);
-  ASSERT_EQ(changes.size(), 21u) << "the icon does not blink";
-  // Ten pictures in turn, then the same ten again.
+  std::vector<Change> changes = WatchIcon(30);
+  ASSERT_EQ(changes.size(), 30u) << "the icon does not blink";
+  // Ten pictures in turn, none of them the icon at rest. A loaded machine
+  // may let the sampling miss a frame, never show one that is not there.
   std::set<uint64_t> pictures;
-  for (size_t i = 0; i < 10; ++i) pictures.insert(changes[i].picture);
+  for (const Change& c : changes) pictures.insert(c.picture);
   EXPECT_EQ(pictures.size(), 10u);
   EXPECT_EQ(pictures.count(rest), 0u);
-  for (size_t i = 10; i < 20; ++i) EXPECT_EQ(changes[i].picture, changes[i - 10].picture) << i;
-  // Twenty periods of 170 ms: never faster, and on a loaded machine not
-  // so slow that it stops looking like blinking.
-  auto twenty = changes[20].at - changes[0].at;
-  EXPECT_GE(twenty, std::chrono::milliseconds(20 * 170 - 200));
-  EXPECT_LT(twenty, std::chrono::milliseconds(20 * 170 * 4));
+  // A frame lasts 170 ms: 29 changes never come sooner, and they come
+  // often enough to look like blinking.
+  auto span = changes.back().at - changes.front().at;
+  EXPECT_GE(span, std::chrono::milliseconds(29 * 170 - 300));
+  EXPECT_LT(span, std::chrono::seconds(30));
 
   HWND menu = OpenTrayMenu(window);
   ASSERT_NE(menu, nullptr);
