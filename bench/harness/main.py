@@ -71,7 +71,7 @@ def plan(args):
                 continue
             for run in range(runs):
                 jobs.append(("scaling", dict(rate_bps=33600, rtt_ms=40, size=size, seed=100 + run), seconds + 25))
-    drain_files = 20 if args.smoke else 1000
+    drain_files = 5 if args.smoke else 1000
     for run in range(1 if args.smoke else args.runs):
         jobs.append(("drain", dict(files=drain_files, size=100, rate_bps=33600, rtt_ms=0), drain_files * 0.3 + 30))
     idle = 3 if args.smoke else args.idle_seconds
