@@ -5,13 +5,6 @@ add_executable(terminal WIN32 ${CMAKE_SOURCE_DIR}/app/win32/winmain.cpp ${RC_FIL
 target_link_libraries(terminal PRIVATE ${BRENKO_LIBS})
 set_target_properties(terminal PROPERTIES OUTPUT_NAME terminal)
 
-file(GLOB CONFIG_TOOL_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/brenko-config/*.cpp)
-list(FILTER CONFIG_TOOL_SRC EXCLUDE REGEX "/main\\.cpp$")
-add_library(brenko_config_tool STATIC ${CONFIG_TOOL_SRC})
-target_link_libraries(brenko_config_tool PUBLIC ${BRENKO_LIBS})
-add_executable(brenko-config ${CMAKE_SOURCE_DIR}/tools/brenko-config/main.cpp)
-target_link_libraries(brenko-config PRIVATE brenko_config_tool)
-
 # The .rc file names its icons; rebuild it when res/draw.py redraws them.
 file(GLOB RC_ICONS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/icons/*.ico)
 set_source_files_properties(${RC_FILES} PROPERTIES OBJECT_DEPENDS "${RC_ICONS}")
