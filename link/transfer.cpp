@@ -15,6 +15,7 @@ constexpr int kHeaderPatience = 100;
 constexpr int kAckPatience = 30;
 constexpr int kMaxAckMisses = 7;
 constexpr int kMaxRepeats = 3;
+constexpr int kMaxDamagedAcks = 64;
 // The name travels with its NUL in the payload.
 constexpr size_t kMaxSentName = PAYLOAD_SIZE - 1;
 
@@ -44,10 +45,15 @@ bool SendBlocks(ModemLink& link, FileHandle& file, int64_t size, int64_t offset,
     link.SealFrame(frame);
     WriteFrame(link);
 
+    int damaged = 0;
     for (;;) {
       bool got = link.ReadExact(link.ack.Bytes(), 2, kAckPatience);
       if (got && link.CheckAck(link.ack)) break;
       if (!got && misses > kMaxAckMisses) return false;
+      // A modem whose carrier is gone is back in command mode and echoes
+      // every nudge: an endless stream of damaged answers, never a silent
+      // read. No line that damages this many answers in a row carries a file.
+      if (got && ++damaged > kMaxDamagedAcks) return false;
       if (!got) ++lostBlocks;
       if (link.port) link.port->Flush();
       frame.kind = ACK_REPEAT;  // the repeat nudge: this block, unsealed as kind 18

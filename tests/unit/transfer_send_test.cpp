@@ -70,4 +70,28 @@ TEST(SendFile, ReceiverHoldingTheWholeFileGetsOneEmptyFrame) {
   EXPECT_EQ(link.scripted->writes.back()[7], 0);  // data length 0
 }
 
+// Once the resume reply is read, the port turns into a modem that lost its
+// carrier: back in command mode, it echoes whatever the sender writes.
+class EchoingPort : public ScriptedPort {
+ public:
+  int Write(const uint8_t* data, int n) override {
+    ScriptedPort::Write(data, n);
+    // Bounded, so that a sender which never gives up still ends the test.
+    if (reads > 0 && writes.size() < 10000) deliveries.emplace_back(data, data + n);
+    return n;
+  }
+};
+
+TEST(SendFile, CarrierLostMidFileEndsTheSendDespiteTheModemsEcho) {
+  OutboxFile file(2000);
+  ScriptedLink link;
+  auto port = std::make_unique<EchoingPort>();
+  EchoingPort* echoing = port.get();
+  echoing->deliveries = {Resume("f", 0)};
+  link.AttachPort(std::move(port));
+  EXPECT_FALSE(link.SendFile(file.path.c_str(), "f"));
+  EXPECT_GE(DataFrames(*echoing), 1);
+  EXPECT_LT(echoing->writes.size(), 100u);
+}
+
 }  // namespace
