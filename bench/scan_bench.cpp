@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "link/modem_link.h"
+#include "platform/clock.h"
 #include "platform/files.h"
+#include "sched/empty_directories.h"
 #include "sched/scan.h"
 
 namespace {
@@ -87,10 +90,32 @@ std::vector<double> TimeFindingTicks(int ticks) {
   return us;
 }
 
+// The machine's clock, set forward at will: the scan's minutely relisting
+// without waiting for it.
+class ShiftedClock : public ::Clock {
+ public:
+  void SleepMs(uint32_t ms) override { SystemClock().SleepMs(ms); }
+  uint64_t TickMs() override { return SystemClock().TickMs() + shiftMs; }
+  LocalTime Now() override { return SystemClock().Now(); }
+  uint64_t shiftMs = 0;
+};
+
+ShiftedClock shiftedClock;
+
+// The ticks after every remembered directory became due for relisting,
+// until they all were (each tick relists a few).
+std::vector<double> TimeRelistingTicks(int count) {
+  shiftedClock.shiftMs += EmptyDirectories::kRecheckMs;
+  int ticks = (count + EmptyDirectories::kRechecksPerTick - 1) / EmptyDirectories::kRechecksPerTick;
+  return TimeIdleTicks(ticks);
+}
+
 void BenchStations(const fs::path& root, int count, int ticks) {
   SetUpStations(root, count);
   std::string tag = "tick_stations_" + std::to_string(count);
+  Print(tag + "_first", TimeIdleTicks(1));
   Print(tag + "_empty", TimeIdleTicks(ticks));
+  Print(tag + "_relisting", TimeRelistingTicks(count));
   Touch(root / ("s" + std::to_string(count - 1)) / "out" / "waiting.txt");
   Print(tag + "_one_file_last", TimeFindingTicks(ticks));
 }
@@ -129,10 +154,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   fs::path root = fs::current_path() / "scan-bench-stations";
+  ModemLink link(shiftedClock);  // the scheduler's clock; the port is never opened
+  app.link = &link;
   int ticks = quick ? 20 : 200;
   for (int count : {1, 100, quick ? 200 : 1000}) BenchStations(root, count, count >= 1000 ? ticks / 4 : ticks);
   BenchFullOutbox(root, quick ? 1000 : 10000, ticks);
   BenchDrain(root, quick ? 100 : 1000);
   fs::remove_all(root);
+  app.link = nullptr;
   return 0;
 }

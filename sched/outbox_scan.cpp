@@ -8,8 +8,10 @@
 #include "app/app_state.h"
 #include "app/status_log.h"
 #include "link/modem_link.h"
+#include "platform/dir_watch.h"
 #include "platform/files.h"
 #include "sched/dial_window.h"
+#include "sched/empty_directories.h"
 #include "sched/link_clock.h"
 #include "sched/station_texts.h"
 
@@ -48,9 +50,21 @@ int ScannedCount(const StationList& table) {
   return std::max(count, 0);
 }
 
-bool TakeFile(const char* outboxDir) {
+// The unforced scan's memory of outboxes with nothing to send.
+EmptyDirectories& EmptyOutboxes() {
+  static EmptyDirectories outboxes(MakeDirectoryWatch());
+  return outboxes;
+}
+
+// `remembered`: outboxes known to hold nothing are not listed (the tick);
+// null for the call thread, which always looks.
+bool TakeFile(std::string_view outboxText, EmptyDirectories* remembered) {
+  if (remembered && !outboxText.empty() && !remembered->MustList(outboxText)) return false;
+  const std::string outboxDir(outboxText);
   std::string path, name;
-  if (!FirstOutgoingFile(outboxDir, path, name)) return false;
+  OutboxLook look = FirstOutgoingFile(outboxDir.c_str(), path, name);
+  if (look == OutboxLook::NothingToSend && remembered) remembered->FoundEmpty(outboxText);
+  if (look != OutboxLook::FileFound) return false;
   std::memcpy(app.outgoingPath, path.c_str(), path.size() + 1);
   std::memcpy(app.outgoingName, name.c_str(), name.size() + 1);
   ShowStatus("Подготовка к передаче файла...");
@@ -61,13 +75,13 @@ bool TakeFile(const char* outboxDir) {
 
 }  // namespace
 
-bool FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& name) {
+OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& name) {
   // An empty outbox text would name the current directory or a root:
   // such a station simply has no outbox.
-  if (outboxDir[0] == 0) return false;
+  if (outboxDir[0] == 0) return OutboxLook::NotListed;
   const std::string dir = outboxDir;
   bool found = false;
-  ListDirectory(outboxDir, [&](const DirEntry& entry) {
+  bool listed = ListDirectory(outboxDir, [&](const DirEntry& entry) {
     if (entry.isDirectory) return true;
     if (!entry.representable) {
       ReportPassedOverOnce("Файл пропущен, его имя не записать в кодировке 1251: ",
@@ -85,14 +99,15 @@ bool FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& na
     found = true;
     return false;
   });
-  return found;
+  if (found) return OutboxLook::FileFound;
+  return listed ? OutboxLook::NothingToSend : OutboxLook::NotListed;
 }
 
 bool FindOutgoingFile(bool forced) {
   if (forced) {
     const StationList* table = app.callTable.get();
     if (!table || app.callStation < 0 || app.callStation >= int(table->size())) return false;
-    return TakeFile(Terminated((*table)[app.callStation]).outboxDir);
+    return TakeFile(FieldText((*table)[app.callStation].outboxDir), nullptr);
   }
 
   if (app.lineBusy.load() != 0 || app.callAllowed.load() == 0) return false;
@@ -100,10 +115,15 @@ bool FindOutgoingFile(bool forced) {
   StationSnapshot table = app.stations.Snapshot();
   app.callTable = table;
   const int count = ScannedCount(*table);
+  EmptyDirectories& remembered = EmptyOutboxes();
+  remembered.StartTick(SchedulerClock().TickMs());
+  // One reading of the clock for the whole scan (it takes well under a
+  // second); read per station it would cost more than the scan itself.
+  const LocalTime now = SchedulerClock().Now();
   for (app.callStation = 0; app.callStation < count; ++app.callStation) {
-    StationRecord station = Terminated((*table)[app.callStation]);
-    LocalTime now = SchedulerClock().Now();
-    if (InDialWindow(station, now.hour, now.minute) && TakeFile(station.outboxDir)) return true;
+    const StationRecord& station = (*table)[app.callStation];
+    if (InDialWindow(station, now.hour, now.minute) && TakeFile(FieldText(station.outboxDir), &remembered))
+      return true;
   }
   return false;
 }

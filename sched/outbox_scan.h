@@ -14,6 +14,12 @@
 // app.outgoingName name the file to send.
 bool FindOutgoingFile(bool forced);
 
+enum class OutboxLook {
+  FileFound,      // `path` and `name` are set
+  NothingToSend,  // listed: no file, or none that can be sent
+  NotListed,      // no outbox (an empty text), or it cannot be listed
+};
+
 // The first file of `outboxDir` that can be sent, as its full path and bare
-// name; false when there is none (or no outbox at all: an empty text).
-bool FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& name);
+// name.
+OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& name);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/files.h"
+#include "sched/empty_directories.h"
 #include "sched/scan.h"
 #include "sched_fakes.h"
 
@@ -125,6 +126,22 @@ TEST_F(OutboxScan, NameWithoutACp1251FormIsPassedOverWithALogLine) {
   WriteFile(out + "/\xD0\xBE\xD1\x82\xD1\x87\xD0\xB5\xD1\x82.txt");  // "отчет.txt" in UTF-8
   ASSERT_TRUE(FindOutgoingFile(false));
   EXPECT_STREQ(app.outgoingName, "отчет.txt");  // CP1251 inside the program
+}
+
+TEST_F(OutboxScan, AnOutboxReplacedUnderItsNameIsFoundByTheRelisting) {
+  std::string branch = scratch.Sub("branch"), out = scratch.Sub("branch/out");
+  UseStations({MakeStation("A", out)});
+  EXPECT_FALSE(FindOutgoingFile(false));  // listed once, then watched
+
+  // The watch follows the old directory: notification alone misses this.
+  std::filesystem::rename(branch, scratch.path + "/old-branch");
+  scratch.Sub("branch/out");
+  WriteFile(out + "/f");
+  EXPECT_FALSE(FindOutgoingFile(false));
+
+  clock.SleepMs(EmptyDirectories::kRecheckMs);
+  ASSERT_TRUE(FindOutgoingFile(false));
+  EXPECT_STREQ(app.outgoingName, "f");
 }
 
 TEST_F(OutboxScan, BusyLineOrPauseChangesNothing) {
