@@ -25,6 +25,7 @@ bool EmptyDirectories::MustList(std::string_view dir) {
   if (entry.empty) {
     if (nowMs_ - entry.listedMs < kRecheckMs || rechecksLeft_ == 0) return false;
     --rechecksLeft_;
+    RenewWatch(entry.watch);
   }
   entry.empty = false;
   if (entry.watch < 0) Watch(it->first, entry);
@@ -55,6 +56,13 @@ void EmptyDirectories::ForgetWatch(int id, bool ended) {
     if (ended) it->second.watch = -1;
   }
   if (ended) namesOf_.erase(names);
+}
+
+// The old watch may follow a directory renamed away from this name, and on
+// Windows holds a deleted directory from going until it is closed.
+void EmptyDirectories::RenewWatch(int id) {
+  watch_->Remove(id);
+  ForgetWatch(id, true);
 }
 
 void EmptyDirectories::Watch(const std::string& dir, Entry& entry) {

@@ -3,9 +3,9 @@
 //
 // Notification misses some changes: those made by other machines on a
 // network share, and a parent directory renamed or replaced. So every
-// remembered directory is listed again once it was last listed
-// kRecheckMs ago, at most kRechecksPerTick of them a tick: a file is then
-// noticed late, never lost, and no tick pays for a whole rescan.
+// remembered directory is listed again, under a watch made anew, once it was
+// last listed kRecheckMs ago, at most kRechecksPerTick of them a tick: a
+// file is then noticed late, never lost, and no tick pays for a whole rescan.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,7 @@
 class EmptyDirectories {
  public:
   static constexpr uint64_t kRecheckMs = 60'000;
-  static constexpr int kRechecksPerTick = 16;
+  static constexpr int kRechecksPerTick = 8;
 
   explicit EmptyDirectories(std::unique_ptr<DirectoryWatch> watch);
 
@@ -43,6 +43,7 @@ class EmptyDirectories {
 
   void ForgetAll();
   void ForgetWatch(int id, bool ended);
+  void RenewWatch(int id);
   void Watch(const std::string& dir, Entry& entry);
   void DropUnasked();
 

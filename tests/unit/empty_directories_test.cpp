@@ -118,6 +118,8 @@ TEST_F(EmptyDirectoriesTest, RemembersForAMinuteThenRelistsAFewATick) {
     relisted += n;
   }
   EXPECT_EQ(relisted, dirs.size()) << "every directory relisted, spread over ticks";
+  EXPECT_EQ(watch.removed.size(), dirs.size()) << "each under a watch made anew";
+  EXPECT_EQ(watch.adds, int(2 * dirs.size()));
   EXPECT_EQ(Tick(dirs), Dirs{});
 }
 
@@ -128,6 +130,7 @@ TEST_F(EmptyDirectoriesTest, DirectoriesNoLongerAskedAboutGiveTheirWatchBack) {
 
   for (int tick = 0; tick < 4; ++tick) {
     now += EmptyDirectories::kRecheckMs / 2;
+    watch.next.touched = {IdOf("kept")};  // kept listed by notice, never due
     Tick({"kept"});
   }
   EXPECT_EQ(watch.removed, std::vector<int>{gone}) << "the shared watch still serves \"kept\"";
@@ -135,13 +138,14 @@ TEST_F(EmptyDirectoriesTest, DirectoriesNoLongerAskedAboutGiveTheirWatchBack) {
   EXPECT_EQ(Tick({"kept", "gone"}), Dirs{"gone"}) << "forgotten: listed again when asked";
 }
 
-TEST_F(EmptyDirectoriesTest, TicksFarApartForgetNoWatch) {
+TEST_F(EmptyDirectoriesTest, TicksFarApartStillRelistOnlyAFew) {
+  Dirs dirs;
+  for (int i = 0; i < 3 * EmptyDirectories::kRechecksPerTick; ++i) dirs.push_back("d" + std::to_string(i));
+  Tick(dirs);
   for (int tick = 0; tick < 3; ++tick) {
-    EXPECT_EQ(Tick({"a", "b"}), (Dirs{"a", "b"})) << "due for relisting every time";
-    now += 5 * EmptyDirectories::kRecheckMs;
+    now += 5 * EmptyDirectories::kRecheckMs;  // a check interval of minutes
+    EXPECT_EQ(Tick(dirs).size(), size_t(EmptyDirectories::kRechecksPerTick)) << "tick " << tick;
   }
-  EXPECT_EQ(watch.adds, 2);
-  EXPECT_TRUE(watch.removed.empty());
 }
 
 }  // namespace
