@@ -53,6 +53,9 @@ bool CollectUntilTouched(DirectoryWatch& watch, Reports* seen, int id) {
 }
 
 std::string In(const std::string& dir, const std::string& name) { return dir + "\\" + name; }
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 struct NameChange {
   const char* what;
@@ -118,8 +121,8 @@ TEST(Win32DirectoryWatch, QuietDirectoryIsNotReportedAndAReportedOneWatchesOn) {
   ASSERT_GE(busyId, 0);
   ASSERT_NE(quietId, busyId);
 
-  // A file's content changing is not a name change: the watch does not ask
-  // for it, and neither Windows nor Wine reports it.
+  // A file's content changing is not a name change, and the watch does not
+  // ask for it.
   ASSERT_TRUE(WriteWholeFile(In(quiet, "kept.txt"), "new content"));
   ASSERT_TRUE(WriteWholeFile(In(busy, "1"), "x"));
   Reports seen;
@@ -155,12 +158,12 @@ TEST(Win32DirectoryWatch, RemovedWatchReportsNothingMore) {
   EXPECT_FALSE(seen.Touched(removedId));
   EXPECT_FALSE(seen.Ended(removedId));
 
-  // A directory the watch let go of can be deleted at once.
+  // The handle is closed: a directory the watch let go of is deleted at
+  // once (an open handle would keep it in place).
   ASSERT_TRUE(DeleteFileA(In(removed, "1").c_str()));
-  EXPECT_TRUE(RemoveDirectoryA(removed.c_str()));
+  ASSERT_TRUE(RemoveDirectoryA(removed.c_str()));
+  EXPECT_FALSE(Exists(removed));
 }
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // A watched directory renamed away leaves its old path empty; the next change
 // inside it (the handle follows the directory) ends the watch, once.
