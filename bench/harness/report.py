@@ -118,7 +118,10 @@ def scan_section(scans, lines, before=None):
     lines += ["## Scan cost", "",
               "bench/scan_bench (links the core; its stations' directories on the same disk as the work tree). "
               "A tick with nothing to send is OnCheckTimer itself; a tick that finds a file is the same outbox "
-              "scan and inbox check without starting the call thread. Each figure: the median over the "
+              "scan and inbox check without starting the call thread. \"first\" is the tick after start "
+              "(every directory listed and watched), \"empty\" the ticks after it, \"relisting\" the ticks "
+              "once the remembered directories are a minute old (each relists a few under a new watch, until "
+              "all were). Each figure: the median over the "
               "program's runs of its per-tick median, with the smallest min and largest max.", "",
               "| case | runs | median us | min us | max us |" + (" median us before |" if before else ""),
               "|---|---|---|---|---|" + ("---|" if before else "")]
@@ -182,10 +185,18 @@ def goals_section(results, lines):
                      f"| {verdict(share < GOAL_IDLE_SHARE)} |")
     if rss:
         lines.append(f"| RSS under 8 MB | largest {max(rss) / 1024:.1f} MB | {verdict(max(rss) < GOAL_RSS_KB)} |")
-    ticks = [s[n]["median_us"] for s in scans for n in s if n.startswith("tick_stations_1000_")]
-    if ticks:
-        tick = statistics.median(ticks)
-        lines.append(f"| under 1 ms per tick with 1,000 stations | {tick / 1000:.2f} ms | {verdict(tick < GOAL_TICK_US)} |")
+    steady = {}
+    for kind in ("empty", "one_file_last", "relisting"):
+        meds = [s[f"tick_stations_1000_{kind}"]["median_us"] for s in scans if f"tick_stations_1000_{kind}" in s]
+        if meds:
+            steady[kind] = statistics.median(meds)
+    if steady:
+        worst = max(steady.values())
+        shown = ", ".join(f"{kind.replace('_', ' ')} {us / 1000:.2f} ms" for kind, us in steady.items())
+        firsts = [s["tick_stations_1000_first"]["median_us"] for s in scans if "tick_stations_1000_first" in s]
+        if firsts:
+            shown += f" (the first tick after start: {statistics.median(firsts) / 1000:.0f} ms)"
+        lines.append(f"| under 1 ms per tick with 1,000 stations | {shown} | {verdict(worst < GOAL_TICK_US)} |")
     drains = [(s[n]["median_us"], s[n.replace("first", "last")]["median_us"])
               for s in scans for n in s if n.startswith("drain_") and n.endswith("_first_tenth")]
     if drains:
