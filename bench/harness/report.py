@@ -69,16 +69,20 @@ def transfer_section(runs, lines, before=None):
 
 def peers_section(runs, keys, lines):
     lines += ["## Other protocols on the same line", "",
-              "Same modemsim settings and file. ZMODEM: `sz -b -w W` / `rz -b -y` (lrzsz; W about 8 s of the line, at least 1024); C-Kermit: `fast` "
+              "Same modemsim settings; files of random bytes, their sizes in the last column (ours, theirs) when "
+              "the runs differ. ZMODEM: `sz -b -w W` / `rz -b -y` (lrzsz; W about 8 s of the line, at least 1024); C-Kermit: `fast` "
               "(sliding windows, long packets), carrier watch off. Their time runs from CONNECT to the "
               "later exit of the two programs, so it includes their session set-up and close; ours is the "
               "transfer phase only.", "",
               "| bit/s | RTT ms | ours bytes/s | ZMODEM bytes/s | Kermit bytes/s | ours of line | ZMODEM of line "
-              "| Kermit of line |", "|---|---|---|---|---|---|---|---|"]
+              "| Kermit of line | file bytes |", "|---|---|---|---|---|---|---|---|---|"]
     for rate, rtt in keys:
         row = [select(runs, k, rate_bps=rate, rtt_ms=rtt) for k in ("own", "zmodem", "kermit")]
+        ours = sorted({r["size"] for r in row[0]})
+        theirs = sorted({r["size"] for rs in row[1:] for r in rs})
+        sizes = ", ".join(map(str, ours)) + ("" if ours == theirs else " / " + ", ".join(map(str, theirs)))
         lines.append(f"| {rate} | {rtt} | " + " | ".join(spread([r["bytes_per_s"] for r in rs]) for rs in row)
-                     + " | " + " | ".join(pct([r["of_line"] for r in rs]) for rs in row) + " |")
+                     + " | " + " | ".join(pct([r["of_line"] for r in rs]) for rs in row) + f" | {sizes} |")
     lines.append("")
 
 
