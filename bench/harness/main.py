@@ -112,6 +112,13 @@ def machine():
             "load": os.getloadavg()}
 
 
+def source(results):
+    """What the report says of one joined run."""
+    return {"command": results["command"], "started": results["started"], "finished": results["finished"],
+            "load": (results["machine_before"]["load"][0], results["machine_after"]["load"][0]),
+            "jobs": results["args"]["jobs"]}
+
+
 def load(path):
     with open(path) as f:
         return json.load(f)
@@ -125,8 +132,10 @@ def main(argv):
     before = load(args.before) if args.before else None
     if args.report_only:
         results = load(args.report_only[0])
+        results["sources"] = [source(results)]
         for more in args.report_only[1:]:
             extra = load(more)
+            results["sources"].append(source(extra))
             # A later file's kinds replace the earlier files' runs of those kinds.
             kinds = {r["kind"] for r in extra["runs"]}
             results["runs"] = [r for r in results["runs"] if r["kind"] not in kinds] + extra["runs"]
