@@ -10,6 +10,7 @@
 #include "config/scramble.h"
 #include "config/settings_form.h"
 #include "config_test_dirs.h"
+#include "tests/support/sample_configuration.h"
 
 namespace {
 
@@ -36,20 +37,9 @@ class SettingsFormTest : public ConfigDirs {
   void SetUp() override {
     ConfigDirs::SetUp();
     app.settings = SettingsBlock{};
-    app.settings.toneDial = 1;
-    app.settings.keepLog = 1;
-    std::strcpy(app.settings.portName, "COM2");
-    app.settings.checkInterval = 60;
-    app.settings.answerRings = 2;
-    app.settings.dialAttempts = 3;
-    app.settings.retryPause = 120;
+    FillSampleSettings(app.settings);
     app.settings.commConfig[4] = 0x5a;
-    StationRecord a{}, b{};
-    std::strcpy(a.name, "Филиал");
-    std::strcpy(a.password, "секрет");
-    std::strcpy(b.name, "Склад");
-    b.windowEndHour = 18;
-    app.stations.Replace({a, b});
+    app.stations.Replace(SampleStations());
     app.settings.stationCount = 2;
     std::strcpy(app.encryptionKey, Stored("Ключ").c_str());
   }

@@ -12,6 +12,7 @@
 #include "config/configuration.h"
 #include "config/dialogs.h"
 #include "res/resource_ids.h"
+#include "tests/support/sample_configuration.h"
 #include "tests/support/win32/dialog_fixture.h"
 #include "tests/support/win32/dialog_layout.h"
 #include "tests/support/win32/ui_driver.h"
@@ -24,19 +25,8 @@ class SettingsDialog : public DialogTest {
  protected:
   // A configuration saved earlier: two stations, key "Ключ".
   void Preload() {
-    app.settings.toneDial = 1;
-    app.settings.keepLog = 1;
-    std::strcpy(app.settings.portName, "COM2");
-    app.settings.checkInterval = 60;
-    app.settings.answerRings = 2;
-    app.settings.dialAttempts = 3;
-    app.settings.retryPause = 120;
-    StationRecord a{}, b{};
-    std::strcpy(a.name, "Филиал");
-    std::strcpy(a.password, "секрет");
-    std::strcpy(b.name, "Склад");
-    b.windowEndHour = 18;
-    UseStations({a, b});
+    FillSampleSettings(app.settings);
+    UseStations(SampleStations());
     std::strcpy(app.encryptionKey, StoredKey("Ключ").c_str());
     ASSERT_TRUE(SaveConfiguration());
     savedFile = ConfigBytes();
