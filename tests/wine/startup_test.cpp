@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/win32/ui_driver.h"
 #include "tests/support/win32/wine_support.h"
 
 namespace {
 
+using ui_driver::TopWindows;
+using ui_driver::WaitForTopWindow;
 using wine_test::NewScratchDir;
 using wine_test::ReadWholeFile;
 using wine_test::WaitFor;
@@ -28,43 +31,6 @@ std::string TerminalExe() {
   for (char& c : path)
     if (c == '/') c = '\\';
   return path;
-}
-
-struct Search {
-  DWORD pid;
-  const char* className;
-  const char* title;
-  std::vector<HWND> found;
-};
-
-BOOL CALLBACK Collect(HWND window, LPARAM param) {
-  Search& s = *reinterpret_cast<Search*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(window, &pid);
-  char cls[64] = {}, title[128] = {};
-  GetClassNameA(window, cls, sizeof cls);
-  GetWindowTextA(window, title, sizeof title);
-  if ((!s.pid || pid == s.pid) && std::strcmp(cls, s.className) == 0 &&
-      std::strcmp(title, s.title) == 0)
-    s.found.push_back(window);
-  return TRUE;
-}
-
-// Top-level windows of that class and title; of process `pid` unless 0.
-std::vector<HWND> Windows(DWORD pid, const char* className, const char* title) {
-  Search s{pid, className, title, {}};
-  EnumWindows(Collect, reinterpret_cast<LPARAM>(&s));
-  return s.found;
-}
-
-HWND WaitForWindow(DWORD pid, const char* className, const char* title) {
-  HWND found = nullptr;
-  WaitFor([&] {
-    auto w = Windows(pid, className, title);
-    found = w.empty() ? nullptr : w.front();
-    return found != nullptr;
-  });
-  return found;
 }
 
 std::string TextOf(HWND window) {
@@ -99,7 +65,7 @@ class TerminalStart : public ::testing::Test {
   void TearDown() override {
     for (PROCESS_INFORMATION& p : started) {
       if (WaitForSingleObject(p.hProcess, 0) == WAIT_TIMEOUT) {
-        for (HWND w : Windows(p.dwProcessId, kClass, kTitle)) PostMessageA(w, WM_CLOSE, 0, 0);
+        for (HWND w : TopWindows(p.dwProcessId, kClass, kTitle)) PostMessageA(w, WM_CLOSE, 0, 0);
         if (WaitForSingleObject(p.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(p.hProcess, 1);
       }
       CloseHandle(p.hProcess);
@@ -121,14 +87,14 @@ class TerminalStart : public ::testing::Test {
 
   // Closes the "Error open port" box the port-less start-up shows.
   void ClosePortBox(DWORD pid) {
-    HWND box = WaitForWindow(pid, "#32770", "error");
+    HWND box = WaitForTopWindow(pid, "#32770", "error");
     ASSERT_NE(box, nullptr);
     PostMessageA(box, WM_COMMAND, IDOK, 0);
   }
 
   // The window once start-up has run to its end (the banner is shown).
   HWND WaitUntilStarted(DWORD pid) {
-    HWND window = WaitForWindow(pid, kClass, kTitle);
+    HWND window = WaitForTopWindow(pid, kClass, kTitle);
     if (window) WaitFor([&] { return PanelText(window).find(kWelcome) != std::string::npos; });
     return window;
   }
@@ -145,7 +111,7 @@ class TerminalStart : public ::testing::Test {
 
 TEST_F(TerminalStart, FirstRunCreatesEmptyConfigAndKeyThenReportsThePort) {
   PROCESS_INFORMATION p = Start(dir + "\\terminal.exe");
-  HWND box = WaitForWindow(p.dwProcessId, "#32770", "error");
+  HWND box = WaitForTopWindow(p.dwProcessId, "#32770", "error");
   ASSERT_NE(box, nullptr);
   char text[64] = {};
   GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
@@ -153,7 +119,7 @@ TEST_F(TerminalStart, FirstRunCreatesEmptyConfigAndKeyThenReportsThePort) {
 
   // The box is modal inside start-up: the window exists, still hidden, and
   // owns the box.
-  HWND window = WaitForWindow(p.dwProcessId, kClass, kTitle);
+  HWND window = WaitForTopWindow(p.dwProcessId, kClass, kTitle);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(GetWindow(box, GW_OWNER), window);
   EXPECT_FALSE(IsWindowVisible(window));
@@ -190,7 +156,7 @@ TEST_F(TerminalStart, SecondCopyEndsAtOnceAndLeavesTheFirstRunning) {
   PROCESS_INFORMATION second = Start(dir + "\\terminal.exe");
   EXPECT_EQ(ExitCodeAfterEnd(second.hProcess), 0u);
   EXPECT_EQ(WaitForSingleObject(first.hProcess, 0), DWORD(WAIT_TIMEOUT));
-  EXPECT_EQ(Windows(0, kClass, kTitle).size(), 1u);
+  EXPECT_EQ(TopWindows(0, kClass, kTitle).size(), 1u);
   EXPECT_TRUE(IsWindowVisible(window));
 }
 

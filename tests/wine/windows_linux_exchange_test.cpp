@@ -19,6 +19,7 @@ namespace {
 
 using namespace ui_driver;
 using wine_test::ReadWholeFile;
+using wine_test::RunUnix;
 using wine_test::WaitFor;
 using wine_test::WriteWholeFile;
 
@@ -38,21 +39,6 @@ std::string PortDevice(const char* name) {
   RegGetValueA(HKEY_LOCAL_MACHINE, "Software\\Wine\\Ports", name, RRF_RT_REG_SZ, nullptr, device,
                &size);
   return device;
-}
-
-// Starts a Unix command line through /bin/sh; Wine does not let us wait
-// for it, so its effects are waited for instead.
-bool RunUnix(const std::string& script) {
-  std::string command = "/bin/sh -c \"" + script + "\"";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION p{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &p))
-    return false;
-  if (p.hThread) CloseHandle(p.hThread);
-  if (p.hProcess) CloseHandle(p.hProcess);
-  return true;
 }
 
 StationRecord Peer(const char* name, const char* phone, const std::string& inbox,

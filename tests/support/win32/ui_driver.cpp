@@ -245,17 +245,10 @@ bool Screenshot(const std::string& name) {
   DeleteFileA(WindowsPath(out).c_str());
   // ImageMagick on the Xvfb display, a Unix program that Wine starts; the
   // picture appears under its final name only once it is complete.
-  std::string command = "/bin/sh -c \"import -window root -crop " +
-                        std::to_string(desktop.right) + "x" + std::to_string(desktop.bottom) +
-                        "+0+0 +repage png:'" + part + "' && mv '" + part + "' '" + out + "'\"";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION p{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &p))
+  if (!wine_test::RunUnix("import -window root -crop " + std::to_string(desktop.right) + "x" +
+                         std::to_string(desktop.bottom) + "+0+0 +repage png:'" + part + "' && mv '" +
+                         part + "' '" + out + "'"))
     return false;
-  if (p.hThread) CloseHandle(p.hThread);
-  if (p.hProcess) CloseHandle(p.hProcess);
   return WaitFor([&] { return GetFileAttributesA(WindowsPath(out).c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 

@@ -38,4 +38,19 @@ std::string ReadWholeFile(const std::string& path) {
   return content;
 }
 
+// Starts a Unix command line through /bin/sh; Wine does not let us wait
+// for it, so its effects are waited for instead.
+bool RunUnix(const std::string& script) {
+  std::string command = "/bin/sh -c \"" + script + "\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION p{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &p))
+    return false;
+  if (p.hThread) CloseHandle(p.hThread);
+  if (p.hProcess) CloseHandle(p.hProcess);
+  return true;
+}
+
 }  // namespace wine_test

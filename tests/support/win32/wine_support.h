@@ -15,6 +15,10 @@ bool WriteWholeFile(const std::string& path, const std::string& content);
 // The file's content, or "<missing>" when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
+// Starts a Unix command line through /bin/sh; Wine does not let us wait
+// for it, so its effects are waited for instead.
+bool RunUnix(const std::string& script);
+
 // Polls `ready` every 50 ms until it returns true or `limitMs` has passed.
 template <typename Ready>
 bool WaitFor(Ready ready, DWORD limitMs = 60000) {
