@@ -24,7 +24,8 @@ class Receiver {
   FileOutcome Run();
 
  private:
-  bool OpenInboxFile(const std::string& name, int32_t size);
+  enum class Opening { Opened, Refused, Failed };
+  Opening OpenInboxFile(const std::string& name, int32_t size);
   void SendAck(uint8_t code);
   void AskRepeat();
   bool ReadVerifiedFrame();
@@ -80,9 +81,13 @@ FileOutcome Receiver::End(const char* why) {
   return FileOutcome::Ended;
 }
 
-// A refused file gets a reply that is not a resume, so the sender gives up
-// at once instead of waiting out its read; nothing is created for it.
-bool Receiver::OpenInboxFile(const std::string& name, int32_t size) {
+// A file this inbox can never take is refused with FRAME_NO_MORE in place of
+// the resume: the sender knows at once, remembers it, and goes on with its
+// next file on the same line. A failure that may pass (the inbox cannot be
+// written just now) is answered with a frame of kind 18 instead, which any
+// sender takes as a failed file to try again on a later call, and ends the
+// connection. Nothing is created for either.
+Receiver::Opening Receiver::OpenInboxFile(const std::string& name, int32_t size) {
   const char* refusal = nullptr;
   if (inboxDir_.empty())
     refusal = "Нет папки для входящих файлов";
@@ -94,15 +99,19 @@ bool Receiver::OpenInboxFile(const std::string& name, int32_t size) {
     refusal = "Недопустимый размер файла";
   else {
     switch (file_.Open(inboxDir_, name, size)) {
-      case PartialFile::Opened::Ok: return true;
+      case PartialFile::Opened::Ok: return Opening::Opened;
       case PartialFile::Opened::PathTooLong: refusal = "Слишком длинный путь к файлу"; break;
-      case PartialFile::Opened::CannotCreate: refusal = "Ошибка создания файла"; break;
+      case PartialFile::Opened::CannotCreate:
+        link_.LogLine("Ошибка создания файла");
+        link_.frame.kind = ACK_REPEAT;
+        if (link_.port) link_.port->Write(link_.frame.Bytes(), FRAME_SIZE);
+        return Opening::Failed;
     }
   }
   link_.LogLine(refusal);
   link_.frame.kind = FRAME_NO_MORE;
   if (link_.port) link_.port->Write(link_.frame.Bytes(), FRAME_SIZE);
-  return false;
+  return Opening::Refused;
 }
 
 // False when the read failed after too many missing or damaged frames.
@@ -187,7 +196,11 @@ FileOutcome Receiver::Run() {
   link_.LogLine("Прием файла");
   link_.LogLine(PrintableText(text).c_str());
   name_ = BareName(text);
-  if (!OpenInboxFile(name_, size)) return End(nullptr);
+  switch (OpenInboxFile(name_, size)) {
+    case Opening::Opened: break;
+    case Opening::Refused: return FileOutcome::Refused;
+    case Opening::Failed: return End(nullptr);
+  }
 
   held_ = int32_t(file_.Held());
   remaining_ = size - held_;

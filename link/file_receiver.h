@@ -7,7 +7,8 @@ class ModemLink;
 
 enum class FileOutcome {
   Complete,  // answered FRAME_OK; the next header may follow
-  Ended,     // the connection was ended (line broken, file refused): hung up
+  Refused,   // the header was refused; the next header may follow
+  Ended,     // the connection was ended (line broken, inbox failing): hung up
 };
 
 // `lostBlocks` runs over the whole connection and is cleared after each

@@ -26,11 +26,14 @@ bool ModemLink::Login(const char* login, const char* password) {
   };
   auto receive = [this] { return ReadExact(frame.Bytes(), FRAME_SIZE, kHandshakePatience); };
 
+  // The hello's payload means nothing to the answerer, but the buffer may
+  // still hold a password of another station from an earlier call.
+  std::memset(frame.payload, 0, PAYLOAD_SIZE);
   send(FRAME_HELLO);
   if (!receive() || frame.kind != FRAME_HELLO_REPLY) return false;
 
   LogLine("Вводим логин");
-  if (!PutPayloadText(frame, login)) return false;
+  if (!PutOnlyPayloadText(frame, login)) return false;
   send(FRAME_LOGIN);
   if (!receive()) return false;
   if (frame.kind != FRAME_LOGIN_ACCEPTED) {
@@ -39,7 +42,7 @@ bool ModemLink::Login(const char* login, const char* password) {
   }
 
   LogLine("Вводим пароль");
-  if (!PutPayloadText(frame, password)) return false;
+  if (!PutOnlyPayloadText(frame, password)) return false;
   send(FRAME_PASSWORD);
   if (!receive()) return false;
   if (frame.kind != FRAME_OK) {

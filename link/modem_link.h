@@ -62,6 +62,9 @@ class ModemLink {
   LinkFrame frame{};
   std::unique_ptr<FileHandle> logFile;
   AckFrame ack{};
+  // Set by SendFile when the far station refused the file's header: the
+  // line is still up and the next file may follow.
+  bool headerRefused = false;
 
  protected:
   Clock& clock_;

@@ -15,3 +15,10 @@ bool PutPayloadText(LinkFrame& f, const char* text) {
   std::memcpy(f.payload, text, n + 1);
   return true;
 }
+
+bool PutOnlyPayloadText(LinkFrame& f, const char* text) {
+  if (!PutPayloadText(f, text)) return false;
+  size_t n = std::strlen(text) + 1;
+  std::memset(f.payload + n, 0, PAYLOAD_SIZE - n);
+  return true;
+}

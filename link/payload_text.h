@@ -10,3 +10,6 @@ std::string PayloadText(const LinkFrame& f);
 // Copies `text` with its NUL into the payload; false (payload untouched)
 // when it does not fit.
 bool PutPayloadText(LinkFrame& f, const char* text);
+// The same, with the rest of the payload cleared: for a frame a peer echoes
+// back, so that nothing behind the text can return to us as if it were news.
+bool PutOnlyPayloadText(LinkFrame& f, const char* text);

@@ -87,6 +87,7 @@ bool SendBlocks(ModemLink& link, FileHandle& file, int64_t size, int64_t offset,
 }  // namespace
 
 bool ModemLink::SendFile(const char* path, const char* name) {
+  headerRefused = false;
   if (strnlen(name, kMaxSentName + 1) > kMaxSentName) {
     LogLine(("Слишком длинное имя файла: " + std::string(name)).c_str());
     return false;
@@ -103,7 +104,7 @@ bool ModemLink::SendFile(const char* path, const char* name) {
   }
 
   frame.kind = FRAME_FILE_HEADER;
-  PutPayloadText(frame, name);
+  PutOnlyPayloadText(frame, name);
   frame.SetLength(uint32_t(size));
   WriteFrame(*this);
 
@@ -113,9 +114,14 @@ bool ModemLink::SendFile(const char* path, const char* name) {
   // header (or the reply) was damaged on the line, and the receiver would
   // store the blocks under that other name. Its check, when the receiver
   // adds one, covers the size and the held length the same way.
-  if (ReadExact(frame.Bytes(), FRAME_SIZE, kHeaderPatience) && frame.kind == FRAME_RESUME &&
-      PayloadText(frame) == name && CheckResume(frame, size) != ResumeCheck::Differs)
-    ok = SendBlocks(*this, *file, size, int64_t(frame.Length()), lostBlocks);
+  if (ReadExact(frame.Bytes(), FRAME_SIZE, kHeaderPatience) && PayloadText(frame) == name) {
+    if (frame.kind == FRAME_RESUME && CheckResume(frame, size) != ResumeCheck::Differs)
+      ok = SendBlocks(*this, *file, size, int64_t(frame.Length()), lostBlocks);
+    else if (frame.kind == FRAME_NO_MORE) {
+      headerRefused = true;
+      LogLine("Файл отклонен принимающей станцией");
+    }
+  }
   LogLostBytes(*this, lostBlocks);
   return ok;
 }

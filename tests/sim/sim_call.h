@@ -114,6 +114,7 @@ struct CallResult {
   bool received = false;
   std::vector<std::string> delivered;  // names SendFile reported delivered
   std::vector<std::string> failed;     // the name SendFile gave up on
+  std::vector<std::string> refused;    // names the answerer refused; the call went on
   std::vector<std::string> callerLog, answererLog;
   std::vector<LineUnit> fromCaller, fromAnswerer;
   long callerLost = -1, answererLost = -1;
@@ -165,6 +166,8 @@ inline CallResult RunCall(const Dirs& dirs, Call call) {
         r.delivered.push_back(names[i]);
         std::error_code ec;
         fs::remove(path, ec);
+      } else if (caller.headerRefused) {
+        r.refused.push_back(names[i]);
       } else {
         r.failed.push_back(names[i]);
         all = false;

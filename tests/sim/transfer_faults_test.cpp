@@ -147,7 +147,7 @@ TEST(TransferFaults, ReusedNameIsStoredBesideTheEarlierFile) {
   EXPECT_EQ(dirs.InboxFiles().size(), 3u);
 }
 
-TEST(TransferFaults, RefusedFilesAreNeverCreatedNorConfirmed) {
+TEST(TransferFaults, RefusedFilesAreNeverCreatedNorConfirmedAndTheCallGoesOn) {
   struct Case {
     std::string name;
     std::string logLine;
@@ -160,25 +160,34 @@ TEST(TransferFaults, RefusedFilesAreNeverCreatedNorConfirmed) {
   for (const auto& c : cases) {
     Dirs dirs("refused");
     WriteAll(dirs.outbox / "payload", Pattern(300));
+    WriteAll(dirs.outbox / "good.txt", Pattern(100, 5));
     Call call;
-    call.names = {c.name};
-    call.pathOf = [&](const std::string&) { return (dirs.outbox / "payload").string(); };
+    call.names = {c.name, "good.txt"};
+    call.pathOf = [&](const std::string& name) {
+      return (dirs.outbox / (name == "good.txt" ? name : "payload")).string();
+    };
     CallResult r = RunCall(dirs, call);
-    EXPECT_TRUE(r.delivered.empty()) << c.name;
+    EXPECT_EQ(r.refused, std::vector<std::string>{c.name}) << c.name;
+    EXPECT_EQ(r.delivered, std::vector<std::string>{"good.txt"}) << c.name;
+    EXPECT_TRUE(r.received) << c.name;  // the call ended with "no more files"
     EXPECT_EQ(CountLines(r.answererLog, c.logLine), 1) << c.name;
-    EXPECT_TRUE(fs::is_empty(dirs.inbox)) << c.name;
-    EXPECT_EQ(CountAcks(r.fromAnswerer, FRAME_OK), 0) << c.name;
-    EXPECT_EQ(CountFrames(r.fromCaller, FRAME_DATA), 0) << c.name;
+    EXPECT_EQ(CountLines(r.callerLog, "Файл отклонен принимающей станцией"), 1) << c.name;
+    EXPECT_EQ(dirs.InboxFiles(), std::vector<std::string>{"good.txt"}) << c.name;
+    EXPECT_EQ(CountAcks(r.fromAnswerer, FRAME_OK), 1) << c.name;
+    EXPECT_EQ(CountFrames(r.fromCaller, FRAME_DATA), 1) << c.name;
     EXPECT_EQ(r.answererHangUps, 1) << c.name;
     EXPECT_LT(r.endedMs, 60'000u) << c.name;  // the sender is told at once, not left waiting
   }
 }
 
-TEST(TransferFaults, MissingInboxEndsTheConnectionWithoutConfirming) {
+// A station kept without an inbox refuses for good; an inbox that cannot be
+// written just now fails the file, to be tried again on a later call.
+TEST(TransferFaults, MissingInboxIsNeverConfirmed) {
   struct Case {
     std::string inbox, logLine;
-  } cases[] = {{"", "Нет папки для входящих файлов"},
-               {"/nonexistent-brenko-inbox", "Ошибка создания файла"}};
+    bool refused;
+  } cases[] = {{"", "Нет папки для входящих файлов", true},
+               {"/nonexistent-brenko-inbox", "Ошибка создания файла", false}};
   for (const auto& c : cases) {
     Dirs dirs("noinbox");
     WriteAll(dirs.outbox / "f.bin", Pattern(300));
@@ -186,10 +195,13 @@ TEST(TransferFaults, MissingInboxEndsTheConnectionWithoutConfirming) {
     call.inboxDir = c.inbox;
     CallResult r = RunCall(dirs, call);
     EXPECT_TRUE(r.delivered.empty()) << c.inbox;
+    EXPECT_EQ(r.refused.size(), c.refused ? 1u : 0u) << c.inbox;
+    EXPECT_EQ(r.failed.size(), c.refused ? 0u : 1u) << c.inbox;
     EXPECT_EQ(CountLines(r.answererLog, c.logLine), 1) << c.inbox;
     EXPECT_EQ(CountAcks(r.fromAnswerer, FRAME_OK), 0) << c.inbox;
-    EXPECT_FALSE(r.received);
+    EXPECT_EQ(r.received, c.refused) << c.inbox;
     EXPECT_EQ(r.answererHangUps, 1);
+    EXPECT_LT(r.endedMs, 60'000u) << c.inbox;
     EXPECT_TRUE(fs::exists(dirs.outbox / "f.bin"));
   }
 }

@@ -82,7 +82,7 @@ TEST(ReceiveFiles, ResumeReplyEchoesTheHeaderWithTheHeldLength) {
   std::memcpy(&f, reply.data(), sizeof f);
   EXPECT_EQ(CheckResume(f, 3), ResumeCheck::Matches);
   // Apart from the check at the payload's end, the reply is the header echoed.
-  EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 9 + 233), Bytes(expected.begin(), expected.begin() + 9 + 233));
+  EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 9 + 230), Bytes(expected.begin(), expected.begin() + 9 + 230));
   EXPECT_EQ(reply[255], expected[255]);
   EXPECT_EQ(link.hangUps, 0);  // silent between files: no hang-up
 }
@@ -105,8 +105,13 @@ TEST(ResumeCheck, TellsAgreementDisagreementAndAbsence) {
   held.length[0] ^= 4;  // the held length was damaged on the way back
   EXPECT_EQ(CheckResume(held, 1000), ResumeCheck::Differs);
   LinkFrame mark = checked;
-  mark.payload[234] ^= 1;
+  mark.payload[231] ^= 1;
   EXPECT_EQ(CheckResume(mark, 1000), ResumeCheck::Absent);
+  // A check written for another header (a stale one, echoed back by a peer
+  // that keeps its buffer) is no check of this one.
+  LinkFrame otherName = checked;
+  otherName.payload[0] = 'b';
+  EXPECT_EQ(CheckResume(otherName, 1000), ResumeCheck::Absent);
 
   LinkFrame longName = reply(std::string(240, 'n').c_str(), 0);
   AddResumeCheck(longName, 1000, 0);

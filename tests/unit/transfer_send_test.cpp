@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 
@@ -59,6 +62,45 @@ TEST(SendFile, AnswersThatDoNotProveDeliveryFailTheSend) {
     EXPECT_EQ(DataFrames(*link.scripted), c.dataFrames) << c.what;
     EXPECT_EQ(link.log.back(), "Утерянных байт - 0") << c.what;
   }
+}
+
+TEST(SendFile, OnlyAnEchoedRefusalMarksTheFileRefused) {
+  struct Case {
+    Bytes reply;
+    bool refused;
+  } cases[] = {{FrameOfKind(FRAME_NO_MORE, "f"), true},
+               {FrameOfKind(FRAME_NO_MORE, "g"), false},  // not an answer to this header
+               {FrameOfKind(ACK_REPEAT, "f"), false},     // the far inbox fails just now
+               {Bytes{}, false}};                         // silence
+  for (const auto& c : cases) {
+    OutboxFile file(10);
+    ScriptedLink link;
+    if (!c.reply.empty()) link.scripted->deliveries = {c.reply};
+    EXPECT_FALSE(link.SendFile(file.path.c_str(), "f"));
+    EXPECT_EQ(link.headerRefused, c.refused) << int(c.reply.empty() ? 0 : c.reply[1]);
+    EXPECT_EQ(DataFrames(*link.scripted), 0);
+  }
+}
+
+// A peer that keeps its buffer echoes every byte we leave in a frame; so
+// the frames we build carry nothing but their own texts, whatever earlier
+// exchanges left in the buffer (a password, another file's resume check).
+TEST(SendFile, FramesWeBuildCarryNothingFromEarlierExchanges) {
+  OutboxFile file(10);
+  ScriptedLink link;
+  std::memset(link.frame.payload, 0xAA, PAYLOAD_SIZE);
+  link.scripted->deliveries = {FrameOfKind(FRAME_HELLO_REPLY), FrameOfKind(FRAME_LOGIN_ACCEPTED),
+                               FrameOfKind(FRAME_OK)};
+  for (Bytes& d : link.scripted->deliveries) std::fill(d.begin() + 9, d.end() - 1, 0xAA);
+  ASSERT_TRUE(link.Login("branch", "secret"));
+  link.scripted->deliveries = {Resume("f", 10), Ack(FRAME_OK)};
+  ASSERT_TRUE(link.SendFile(file.path.c_str(), "f"));
+  const auto& w = link.scripted->writes;
+  ASSERT_GE(w.size(), 4u);
+  const size_t textEnds[] = {0, 7, 7, 2};  // hello, login, password, header: text with its NUL
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(Bytes(w[i].begin() + 9 + long(textEnds[i]), w[i].begin() + 255), Bytes(246 - textEnds[i], 0))
+        << "frame of kind " << int(w[i][1]);
 }
 
 TEST(SendFile, ReceiverHoldingTheWholeFileGetsOneEmptyFrame) {

@@ -1,0 +1,195 @@
+// Our stations against a far station that keeps its frame buffer for its
+// whole life and changes only the bytes each reply names: whatever we wrote
+// into an earlier frame may come back in an echo. After each history of the
+// buffers, files go both ways and every one of them is delivered.
+#include <gtest/gtest.h>
+
+#include "sim_call.h"
+#include "tests/support/literal_station.h"
+
+namespace {
+
+using namespace sim;
+
+constexpr const char* kLogin = "branch";
+constexpr const char* kPassword = "secret";
+
+// A station between its calls: what it keeps is its buffers and directories.
+struct Party {
+  Party(const std::string& tag, bool literal) : dirs(tag), literal(literal) {}
+  Dirs dirs;
+  bool literal;
+  LinkFrame frame{};  // a station of ours
+  AckFrame ack{};
+  LiteralStation far;  // the literal one
+};
+
+struct Outcome {
+  std::vector<std::string> delivered, refused;
+};
+
+std::vector<std::string> OutboxNames(const Party& p) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(p.dirs.outbox)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void CallAsOurs(Party& p, VirtualTime& time, SimLine& line, int id, Outcome& out) {
+  Station s(time, line, 0, id);
+  s.frame = p.frame;
+  s.ack = p.ack;
+  bool all = s.Login(kLogin, kPassword);
+  for (const std::string& name : OutboxNames(p)) {
+    if (!all) break;
+    std::string path = (p.dirs.outbox / name).string();
+    if (s.SendFile(path.c_str(), name.c_str())) {
+      fs::remove(path);
+      out.delivered.push_back(name);
+    } else if (s.headerRefused) {
+      out.refused.push_back(name);
+    } else {
+      all = false;
+    }
+  }
+  if (all) s.SendNoMoreFiles();
+  s.HangUp();
+  p.frame = s.frame;
+  p.ack = s.ack;
+}
+
+void AnswerAsOurs(Party& p, VirtualTime& time, SimLine& line, int id) {
+  Station s(time, line, 1, id);
+  s.frame = p.frame;
+  s.ack = p.ack;
+  StationRecord known{};
+  std::strcpy(known.name, "Branch");
+  std::strcpy(known.login, kLogin);
+  std::strcpy(known.password, kPassword);
+  std::snprintf(known.inboxDir, sizeof known.inboxDir, "%s", p.dirs.inbox.c_str());
+  int32_t index = -1;
+  if (s.VerifyCaller(&known, 1, index)) s.ReceiveFiles(known.inboxDir);
+  s.HangUp();
+  p.frame = s.frame;
+  p.ack = s.ack;
+}
+
+void CallAsLiteral(Party& p, VirtualTime& time, SimLine& line, int id, Outcome& out) {
+  auto port = line.MakePort(0, id);
+  VirtualClock clock(time, id);
+  p.far.Connect(*port, clock);
+  bool all = p.far.Login(kLogin, kPassword);
+  for (const std::string& name : OutboxNames(p)) {
+    if (!all) break;
+    std::string path = (p.dirs.outbox / name).string();
+    if (p.far.SendFile(path, name)) {
+      fs::remove(path);
+      out.delivered.push_back(name);
+    } else {
+      all = false;
+    }
+  }
+  if (all) p.far.SendNoMoreFiles();
+  clock.SleepMs(1000);
+  line.Cut();
+}
+
+void AnswerAsLiteral(Party& p, VirtualTime& time, SimLine& line, int id) {
+  auto port = line.MakePort(1, id);
+  VirtualClock clock(time, id);
+  p.far.Connect(*port, clock);
+  if (p.far.VerifyCaller(kLogin, kPassword)) p.far.ReceiveFiles(p.dirs.inbox.string());
+  line.Cut();
+}
+
+// One call from `caller` to `answerer`, sending everything in the caller's outbox.
+Outcome Exchange(Party& caller, Party& answerer) {
+  VirtualTime time;
+  SimLine line(time, 1);
+  int callerId = time.Join(), answererId = time.Join();
+  Outcome out;
+  std::thread calling([&] {
+    if (caller.literal)
+      CallAsLiteral(caller, time, line, callerId, out);
+    else
+      CallAsOurs(caller, time, line, callerId, out);
+    time.Leave(callerId);
+  });
+  std::thread answering([&] {
+    if (answerer.literal)
+      AnswerAsLiteral(answerer, time, line, answererId);
+    else
+      AnswerAsOurs(answerer, time, line, answererId);
+    time.Leave(answererId);
+  });
+  calling.join();
+  answering.join();
+  return out;
+}
+
+struct File {
+  std::string name;
+  size_t size;
+};
+
+// Puts `files` into the caller's outbox, runs the call, and checks that each
+// arrived whole, except those named in `refused`.
+void Deliver(Party& caller, Party& answerer, const std::vector<File>& files,
+             const std::vector<std::string>& refused, const std::string& context) {
+  uint32_t seed = 1;
+  for (const File& f : files) WriteAll(caller.dirs.outbox / f.name, Pattern(f.size, seed++));
+  Outcome out = Exchange(caller, answerer);
+  seed = 1;
+  for (const File& f : files) {
+    Bytes content = Pattern(f.size, seed++);
+    if (std::find(refused.begin(), refused.end(), f.name) != refused.end()) continue;
+    EXPECT_EQ(ReadAll(answerer.dirs.inbox / f.name), content) << context << ": " << f.name;
+  }
+  EXPECT_EQ(out.refused, refused) << context;
+  EXPECT_EQ(OutboxNames(caller), refused) << context;
+  for (const std::string& name : refused) fs::remove(caller.dirs.outbox / name);
+}
+
+struct Step {
+  char caller, answerer;  // P: the station under test, Q: another of ours, L: literal
+  std::vector<File> files;
+  std::vector<std::string> refused;
+};
+
+struct History {
+  const char* what;
+  std::vector<Step> steps;
+};
+
+TEST(LiteralStation, FilesGoBothWaysWhateverTheBuffersHold) {
+  const History histories[] = {
+      {"fresh start", {}},
+      {"after receiving a small file from a literal station", {{'L', 'P', {{"small.txt", 100}}, {}}}},
+      {"after sending a small file to one of ours", {{'P', 'Q', {{"small.txt", 100}}, {}}}},
+      {"after a refused file", {{'Q', 'P', {{"CON", 100}}, {"CON"}}, {'P', 'Q', {{"CON", 100}}, {"CON"}}}},
+      {"after a call between two of ours",
+       {{'P', 'Q', {{"a.txt", 1000}, {"b.txt", 30}}, {}}, {'Q', 'P', {{"c.txt", 50}}, {}}}},
+  };
+  // Then, in each order, files of several block counts, short ones too.
+  const std::vector<std::pair<char, char>> orders[] = {
+      {{'P', 'L'}, {'L', 'P'}, {'P', 'L'}},
+      {{'L', 'P'}, {'P', 'L'}, {'L', 'P'}},
+  };
+  const std::vector<File> files = {{"report.txt", 500}, {"tiny.txt", 10}, {"x.bin", 1000}};
+  for (const History& h : histories) {
+    for (const auto& order : orders) {
+      Party p("lit-p", false), q("lit-q", false), l("lit-l", true);
+      auto party = [&](char c) -> Party& { return c == 'P' ? p : c == 'Q' ? q : l; };
+      for (const Step& s : h.steps)
+        Deliver(party(s.caller), party(s.answerer), s.files, s.refused, std::string(h.what) + " (history)");
+      int n = 0;
+      for (auto [from, to] : order) {
+        std::vector<File> round = files;
+        for (File& f : round) f.name = std::to_string(++n) + "-" + f.name;
+        Deliver(party(from), party(to), round, {}, std::string(h.what) + ", " + from + " to " + to);
+      }
+    }
+  }
+}
+
+}  // namespace
