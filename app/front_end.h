@@ -12,6 +12,9 @@ class FrontEnd {
   virtual void CallerConnected() = 0;
   // A modal message box: `text` and `caption`, error icon when `errorIcon`.
   virtual void ErrorBox(const char* text, const char* caption, bool errorIcon) = 0;
+  // The same without an icon and owned by no window, so that it never holds
+  // the window up (the configuration file's failures).
+  virtual void UnownedErrorBox(const char* text, const char* caption) { ErrorBox(text, caption, false); }
   // The inbox alert started or stopped (tray blinking on Windows).
   virtual void InboxAlertChanged(bool on, int station) { (void)on; (void)station; }
 };

@@ -21,7 +21,7 @@ constexpr char kFileName[] = "config.bin";
 void ReportOpenFailure() {
   static const char kText[] = "Ошибка работы с файлом настроек";
   if (app.frontEnd) {
-    app.frontEnd->ErrorBox(kText, "Error", false);
+    app.frontEnd->UnownedErrorBox(kText, "Error");
   } else {
     std::fprintf(stderr, "%s\n", Cp1251ToUtf8(kText).c_str());
   }

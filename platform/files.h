@@ -53,6 +53,15 @@ bool CopyFileNoOverwrite(const char* from, const char* to);
 // Renames; false (and nothing changes) when `to` exists.
 bool RenameNoOverwrite(const char* from, const char* to);
 bool PathExists(const char* path);
+// What tells one version of a file from the next: its size and when it was
+// last written (in the system's own units).
+struct FileStamp {
+  int64_t size = -1;
+  int64_t modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// False when `path` names no file (or a directory).
+bool ReadFileStamp(const char* path, FileStamp& stamp);
 bool IsDirectory(const char* path);
 // Creates a directory; `hidden` asks the system to keep it out of sight.
 bool MakeDirectory(const char* path, bool hidden);

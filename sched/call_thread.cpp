@@ -44,12 +44,21 @@ bool RemoveDelivered(ModemLink& link, const char* path) {
 void SendOutbox(ModemLink& link) {
   LogThenShow(link, "Прередача файлов...");
   for (;;) {
-    if (!link.SendFile(app.outgoingPath, app.outgoingName)) {
+    bool sent = link.SendFile(app.outgoingPath, app.outgoingName);
+    if (!sent && !link.headerRefused) {
       LogThenShow(link, "Файл передан неудачно");
       return;  // the file stays; no end-of-files frame
     }
-    bool removed = RemoveDelivered(link, app.outgoingPath);
-    LogThenShow(link, "Файл передан успешно");
+    // A refused file stays too, passed over from now on; the line is still
+    // up for the files behind it.
+    bool removed = true;
+    if (sent) {
+      removed = RemoveDelivered(link, app.outgoingPath);
+      LogThenShow(link, "Файл передан успешно");
+    } else {
+      ShowStatus("Файл не принят станцией");
+      RememberRefused(app.outgoingPath);
+    }
     if (!removed || !FindOutgoingFile(true)) {
       link.SendNoMoreFiles();
       link.LogLine("Больше нет");

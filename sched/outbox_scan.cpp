@@ -13,12 +13,19 @@
 #include "sched/dial_window.h"
 #include "sched/empty_directories.h"
 #include "sched/link_clock.h"
+#include "sched/refused_files.h"
 #include "sched/station_texts.h"
+#include "sched/unsendable.h"
 
 namespace {
 
 // outgoingPath holds 259 characters and its zero.
 constexpr size_t kMaxPath = sizeof(AppState::outgoingPath) - 1;
+
+RefusedFiles& RefusedOutboxFiles() {
+  static RefusedFiles refused;
+  return refused;
+}
 
 void Log(const char* text) {
   if (app.link) app.link->LogLine(text);
@@ -75,12 +82,17 @@ bool TakeFile(std::string_view outboxText, EmptyDirectories* remembered) {
 
 }  // namespace
 
+void RememberRefused(const char* path) {
+  RefusedOutboxFiles().Remember(path);
+  Log((std::string("Файл не будет предложен снова, пока не изменится: ") + path).c_str());
+}
+
 OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& name) {
   // An empty outbox text would name the current directory or a root:
   // such a station simply has no outbox.
   if (outboxDir[0] == 0) return OutboxLook::NotListed;
   const std::string dir = outboxDir;
-  bool found = false;
+  bool found = false, refused = false;
   bool listed = ListDirectory(outboxDir, [&](const DirEntry& entry) {
     if (entry.isDirectory) return true;
     if (!entry.representable) {
@@ -89,9 +101,14 @@ OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::stri
       return true;
     }
     std::string full = dir + kPathSeparator + entry.name;
-    if (full.size() > kMaxPath) {
-      // Never cut: a shortened path would name another file.
-      ReportPassedOverOnce("Файл пропущен, путь длиннее 259 символов: ", full);
+    FileStamp stamp;
+    if (full.size() <= kMaxPath && !ReadFileStamp(full.c_str(), stamp)) return true;  // gone since
+    if (Unsendable why = WhyUnsendable(full, entry.name, stamp.size); why != Unsendable::No) {
+      ReportPassedOverOnce(PassedOverText(why), full);
+      return true;
+    }
+    if (RefusedOutboxFiles().IsRefused(full, stamp)) {  // logged when it was refused
+      refused = true;
       return true;
     }
     path = std::move(full);
@@ -100,7 +117,8 @@ OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::stri
     return false;
   });
   if (found) return OutboxLook::FileFound;
-  return listed ? OutboxLook::NothingToSend : OutboxLook::NotListed;
+  if (!listed) return OutboxLook::NotListed;
+  return refused ? OutboxLook::OnlyRefused : OutboxLook::NothingToSend;
 }
 
 bool FindOutgoingFile(bool forced) {

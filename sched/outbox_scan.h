@@ -17,9 +17,16 @@ bool FindOutgoingFile(bool forced);
 enum class OutboxLook {
   FileFound,      // `path` and `name` are set
   NothingToSend,  // listed: no file, or none that can be sent
+  OnlyRefused,    // listed: only files refused as they are now, which a
+                  // change in place makes sendable (no change notice tells)
   NotListed,      // no outbox (an empty text), or it cannot be listed
 };
 
 // The first file of `outboxDir` that can be sent, as its full path and bare
-// name.
+// name. Passed over: files no call can deliver (logged once a run) and files
+// refused by the far station as they are now.
 OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& name);
+
+// The far station refused the file at `path`: it is passed over until it
+// changes.
+void RememberRefused(const char* path);

@@ -16,10 +16,12 @@ void Win32FrontEnd::CallerConnected() {
   if (ui.mainWindow) SendMessageA(ui.mainWindow, kCallerConnectedMessage, 0, 0);
 }
 
-// Before the main window exists (reading config.bin at start-up) the box
-// has no owner.
 void Win32FrontEnd::ErrorBox(const char* text, const char* caption, bool errorIcon) {
   MessageBoxA(ui.mainWindow, text, caption, MB_OK | (errorIcon ? MB_ICONERROR : 0));
+}
+
+void Win32FrontEnd::UnownedErrorBox(const char* text, const char* caption) {
+  MessageBoxA(nullptr, text, caption, MB_OK);
 }
 
 // The check timer runs on the main thread, so the timer and the icon are

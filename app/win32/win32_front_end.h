@@ -8,5 +8,6 @@ class Win32FrontEnd : public FrontEnd {
   void StatusChanged(const char* panelText, const char* entry) override;
   void CallerConnected() override;
   void ErrorBox(const char* text, const char* caption, bool errorIcon) override;
+  void UnownedErrorBox(const char* text, const char* caption) override;
   void InboxAlertChanged(bool on, int station) override;
 };

@@ -148,6 +148,14 @@ bool PathExists(const char* path) {
   return stat(SystemPath(path).c_str(), &st) == 0;
 }
 
+bool ReadFileStamp(const char* path, FileStamp& stamp) {
+  struct stat st;
+  if (stat(SystemPath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  stamp.size = int64_t(st.st_size);
+  stamp.modified = int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
 bool IsDirectory(const char* path) {
   struct stat st;
   return stat(SystemPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -113,6 +113,17 @@ bool RenameNoOverwrite(const char* from, const char* to) { return MoveFileA(from
 
 bool PathExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
+bool ReadFileStamp(const char* path, FileStamp& stamp) {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &d) ||
+      (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  stamp.size = int64_t(uint64_t(d.nFileSizeHigh) << 32 | d.nFileSizeLow);
+  stamp.modified =
+      int64_t(uint64_t(d.ftLastWriteTime.dwHighDateTime) << 32 | d.ftLastWriteTime.dwLowDateTime);
+  return true;
+}
+
 bool IsDirectory(const char* path) {
   DWORD a = GetFileAttributesA(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);

@@ -102,6 +102,15 @@ TEST_F(CheckCommand, WarnsOfWhatWouldSilentlyNeverWork) {
     EXPECT_THAT(run.out, HasSubstr(warning));
 }
 
+TEST_F(CheckCommand, ListsOutboxFilesThatCanNeverBeSent) {
+  WriteWholeFile(outbox / "CON", "x");
+  WriteWholeFile(outbox / "ok.txt", "x");
+  ToolRun run = Config({"check"});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("warning: outbox file CON can never be sent: no station accepts its name"));
+  EXPECT_THAT(run.out, Not(HasSubstr("ok.txt")));
+}
+
 TEST_F(CheckCommand, ArgumentsAreRefused) {
   EXPECT_EQ(Config({"check", "extra"}).exitCode, 2);
 }

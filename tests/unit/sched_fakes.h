@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +126,8 @@ class FakeLink : public ModemLink {
     log_.Add(std::string("send ") + name);
     (void)path;
     if (++sends_ > kRunaway) return Runaway();
+    headerRefused = refuse.count(name) > 0;
+    if (headerRefused) return false;
     std::lock_guard<std::mutex> lock(mutex_);
     if (sendResults.empty()) return true;
     bool ok = sendResults.front();
@@ -189,6 +192,7 @@ class FakeLink : public ModemLink {
   bool loginOk = true;
   bool connectOnTakeOver = false;
   std::deque<bool> sendResults;
+  std::set<std::string> refuse;  // names whose header the far station refuses
   std::deque<ScriptedCaller> callers;
   std::function<void()> duringVerify;
 

@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "platform/files.h"
 #include "sched/empty_directories.h"
 #include "sched/scan.h"
+#include "sched/unsendable.h"
 #include "sched_fakes.h"
 
 namespace {
@@ -111,6 +113,41 @@ TEST_F(OutboxScan, PathOverTheLimitIsPassedOverNeverCut) {
   ASSERT_TRUE(FindOutgoingFile(false));
   EXPECT_EQ(std::string(app.outgoingPath), out + "/" + fits);
   EXPECT_EQ(std::strlen(app.outgoingPath), 259u);
+}
+
+TEST_F(OutboxScan, FilesNoCallCanDeliverArePassedOverAndLoggedOnce) {
+  std::string out = scratch.Sub("out");
+  struct Case {
+    std::string name, reason;
+  } cases[] = {
+      {"CON", "недопустимое имя"},
+      {"lpt1.txt", "недопустимое имя"},
+      {"trail.", "недопустимое имя"},
+      {"bell\ax", "недопустимое имя"},
+      {"huge.bin", "размер 2 ГБ и более"},
+  };
+  for (const Case& c : cases) WriteFile(out + "/" + c.name);
+  ASSERT_EQ(::truncate((out + "/huge.bin").c_str(), off_t(1) << 31), 0);  // sparse
+  UseStations({MakeStation("A", out)});
+
+  EXPECT_FALSE(FindOutgoingFile(false));
+  EXPECT_FALSE(FindOutgoingFile(false));
+  auto log = events.All();
+  for (const Case& c : cases)
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "log Файл пропущен, " + c.reason + ": " + out + "/" + c.name),
+              1)
+        << c.name;
+
+  WriteFile(out + "/good.txt");
+  ASSERT_TRUE(FindOutgoingFile(false));
+  EXPECT_STREQ(app.outgoingName, "good.txt");
+
+  // A name too long for the header fits only a short outbox path.
+  EXPECT_EQ(WhyUnsendable("/o/" + std::string(246, 'n'), std::string(246, 'n'), 1),
+            Unsendable::NameTooLong);
+  EXPECT_EQ(WhyUnsendable("/o/" + std::string(245, 'n'), std::string(245, 'n'), INT32_MAX),
+            Unsendable::No);
 }
 
 TEST_F(OutboxScan, NameWithoutACp1251FormIsPassedOverWithALogLine) {

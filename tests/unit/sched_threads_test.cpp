@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -132,6 +133,33 @@ TEST_F(CallThreadTest, SecondFileFailingKeepsItAndSendsNoEndOfFiles) {
   EXPECT_THAT(mine, Not(Contains("no more files")));
   EXPECT_FALSE(fs::exists(out + "/" + first));
   EXPECT_TRUE(fs::exists(out + "/" + second));
+}
+
+TEST_F(CallThreadTest, RefusedFileStaysTheNextGoesAndNoCallIsPlacedForIt) {
+  WriteFile(out + "/one");
+  WriteFile(out + "/two");
+  ScanAndClaimLine();
+  std::string first = app.outgoingName, second = first == "one" ? "two" : "one";
+  link.refuse = {first};
+  CallThread();
+
+  std::vector<std::string> mine = MyEvents();
+  auto at = mine.begin();
+  for (const std::string& step : std::vector<std::string>{
+           "send " + first, "show Файл не принят станцией",
+        "log Файл не будет предложен снова, пока не изменится: " + out + "/" + first,
+        "send " + second, "no more files", "hang up"}) {
+    at = std::find(at, mine.end(), step);
+    ASSERT_NE(at, mine.end()) << "missing, or out of order: " << step;
+  }
+  EXPECT_THAT(mine, Not(Contains("log Файл передан неудачно")));
+  EXPECT_TRUE(fs::exists(out + "/" + first));
+  EXPECT_FALSE(fs::exists(out + "/" + second));
+  EXPECT_FALSE(FindOutgoingFile(false)) << "a refused file starts no call";
+
+  WriteFile(out + "/" + first, "a new version");
+  EXPECT_TRUE(FindOutgoingFile(false)) << "once changed it is offered again";
+  EXPECT_EQ(std::string(app.outgoingName), first);
 }
 
 TEST_F(CallThreadTest, RetryPauseComesFromTheSettings) {

@@ -240,25 +240,32 @@ bool ShowsIcon(HWND box) {
   return false;
 }
 
-TEST_F(MainWindow, ErrorBoxesAreOwnedByTheWindow) {
+// The port's boxes are owned by the main window; the configuration file's
+// box has no owner, also once the window exists.
+TEST_F(MainWindow, ErrorBoxesAndTheirOwners) {
   ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
   struct Box {
     const char* text;
     const char* caption;
-    bool icon;
+    bool icon, owned;
   } boxes[] = {
-      {"Error open port", "error", true},
-      {"Ошибка работы с файлом настроек", "Error", false},
+      {"Error open port", "error", true, true},
+      {"Ошибка работы с файлом настроек", "Error", false, false},
   };
   for (const Box& b : boxes) {
     SCOPED_TRACE(b.text);
-    std::thread shower([&] { frontEnd.ErrorBox(b.text, b.caption, b.icon); });
+    std::thread shower([&] {
+      if (b.owned)
+        frontEnd.ErrorBox(b.text, b.caption, b.icon);
+      else
+        frontEnd.UnownedErrorBox(b.text, b.caption);
+    });
     HWND box = FindBox(b.caption);
     ASSERT_NE(box, nullptr);
     char text[128] = {};
     GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
     EXPECT_STREQ(text, b.text);
-    EXPECT_EQ(GetWindow(box, GW_OWNER), ui.mainWindow);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), b.owned ? ui.mainWindow : nullptr);
     EXPECT_EQ(ShowsIcon(box), b.icon);
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     PumpUntil([&] { return !IsWindow(box); });

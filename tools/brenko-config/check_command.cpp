@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "sched/station_texts.h"
+#include "sched/unsendable.h"
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/port_device.h"
 #include "tools/brenko-config/window_forecast.h"
@@ -78,11 +79,40 @@ void CheckDirectory(Report& r, const char* dir, const char* what, const char* co
   }
 }
 
+const char* WhyNeverSent(Unsendable why) {
+  switch (why) {
+    case Unsendable::PathTooLong: return "its path is longer than 259 characters";
+    case Unsendable::NameTooLong: return "its name is longer than 245 characters";
+    case Unsendable::NameRefused: return "no station accepts its name (a device name, a trailing dot or space, or a control character)";
+    case Unsendable::TooLarge: return "it is 2 GB or larger";
+    case Unsendable::No: break;
+  }
+  return "";
+}
+
+void CheckOutboxFiles(Report& r, const char* dir) {
+  if (dir[0] == 0) return;
+  ListDirectory(dir, [&](const DirEntry& e) {
+    if (e.isDirectory) return true;
+    if (!e.representable) {
+      r.Warn("outbox file " + e.systemName + " can never be sent: its name has no Windows-1251 form");
+      return true;
+    }
+    std::string full = std::string(dir) + kPathSeparator + e.name;
+    FileStamp stamp;
+    ReadFileStamp(full.c_str(), stamp);
+    Unsendable why = WhyUnsendable(full, e.name, stamp.size);
+    if (why != Unsendable::No) r.Warn("outbox file " + e.name + " can never be sent: " + WhyNeverSent(why));
+    return true;
+  });
+}
+
 void CheckStation(Report& r, const StationList& table, size_t i, const LocalTime& now) {
   StationRecord s = Terminated(table[i]);
   r.Line("station " + std::to_string(i + 1) + " \"" + s.name + "\":");
   CheckWindow(r, s, now);
   CheckDirectory(r, s.outboxDir, "outbox", "nothing is ever sent to this station");
+  CheckOutboxFiles(r, s.outboxDir);
   CheckDirectory(r, s.inboxDir, "inbox", "its calls are refused and no file is stored");
   for (size_t j = 0; j < i; ++j) {
     if (std::strcmp(Terminated(table[j]).login, s.login) != 0) continue;
