@@ -165,6 +165,30 @@ TEST_F(Win32Files, CopyAndRenameNeverOverwrite) {
   EXPECT_FALSE(DeleteFilePath(In("moved").c_str()));
 }
 
+TEST_F(Win32Files, StampTellsOneVersionOfAFileFromTheNext) {
+  WriteWholeFile(In("f.txt"), "12345");
+  FileStamp first, same, grown, later;
+  ASSERT_TRUE(ReadFileStamp(In("f.txt").c_str(), first));
+  EXPECT_EQ(first.size, 5);
+  ASSERT_TRUE(ReadFileStamp(In("f.txt").c_str(), same));
+  EXPECT_EQ(first, same);
+  WriteWholeFile(In("f.txt"), "1234567");
+  ASSERT_TRUE(ReadFileStamp(In("f.txt").c_str(), grown));
+  EXPECT_EQ(grown.size, 7);
+  // The same size, written at another time.
+  HANDLE h = CreateFileA(In("f.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  uint64_t second = uint64_t(grown.modified) + 10'000'000u;  // 100 ns units
+  FILETIME t = {DWORD(second), DWORD(second >> 32)};
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &t));
+  CloseHandle(h);
+  ASSERT_TRUE(ReadFileStamp(In("f.txt").c_str(), later));
+  EXPECT_EQ(later.size, 7);
+  EXPECT_NE(later, grown);
+  EXPECT_FALSE(ReadFileStamp(In("missing").c_str(), later));
+  EXPECT_FALSE(ReadFileStamp(dir.c_str(), later)) << "a directory has no stamp";
+}
+
 TEST_F(Win32Files, DirectoriesHiddenOrNot) {
   std::string hidden = In("hidden"), shown = In("shown");
   EXPECT_TRUE(MakeDirectory(hidden.c_str(), true));
