@@ -104,8 +104,8 @@ static bool StillNamed(int fd, const std::string& path) {
          held.st_ino == named.st_ino;
 }
 
-std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share, bool ownerOnly,
-                                     int busyPatienceMs) {
+std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share,
+                                     bool ownerOnly, int busyPatienceMs) {
   int flags = O_CLOEXEC;
   switch (how) {
     case FileOpen::ReadExisting: flags |= O_RDONLY; break;
@@ -211,7 +211,8 @@ bool ReplaceFileContent(const char* path, const void* data, int64_t size, int bu
   int old = open(target.c_str(), O_RDONLY | O_CLOEXEC);
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(busyPatienceMs);
-  bool replaced = (old < 0 || LockBy(old, LOCK_EX, deadline)) && rename(temp.c_str(), target.c_str()) == 0;
+  bool replaced = (old < 0 || LockBy(old, LOCK_EX, deadline)) &&
+                  rename(temp.c_str(), target.c_str()) == 0;
   if (replaced)
     SyncDirectoryOf(target);
   else

@@ -92,7 +92,9 @@ TEST(ReceiveFiles, ResumeReplyEchoesTheHeaderWithTheHeldLength) {
 // nudges of a sender whose FRAME_OK was lost are passed over, a header
 // starts the count afresh, and the ninth in a row ends the connection.
 TEST(ReceiveFiles, StrayFramesBetweenFilesAreBoundedInARow) {
-  auto strays = [](int n, uint8_t kind) { return std::vector<Bytes>(size_t(n), FrameOfKind(kind)); };
+  auto strays = [](int n, uint8_t kind) {
+    return std::vector<Bytes>(size_t(n), FrameOfKind(kind));
+  };
   const std::string cutOff = "Нет заголовка файла, связь прервана";
   struct Case {
     const char* what;
@@ -101,14 +103,16 @@ TEST(ReceiveFiles, StrayFramesBetweenFilesAreBoundedInARow) {
     bool cut;
     size_t unread;  // deliveries never taken
   } cases[] = {
-      {"eight late nudges, then the end", {strays(8, ACK_REPEAT), {FrameOfKind(FRAME_NO_MORE)}}, true,
-       false, 0},
+      {"eight late nudges, then the end",
+       {strays(8, ACK_REPEAT), {FrameOfKind(FRAME_NO_MORE)}},
+       true, false, 0},
       {"eight, a file, eight more, the end",
        {strays(8, FRAME_LOGIN), {Header("e.txt", 0), Data("", 0)}, strays(8, ACK_REPEAT),
         {FrameOfKind(FRAME_NO_MORE)}},
        true, false, 0},
       {"nine in a row", {strays(9, FRAME_LOGIN), {FrameOfKind(FRAME_NO_MORE)}}, false, true, 1},
-      {"a stream of mixed kinds", {strays(5, FRAME_OK), strays(4, FRAME_DATA), strays(20, ACK_NEXT)},
+      {"a stream of mixed kinds",
+       {strays(5, FRAME_OK), strays(4, FRAME_DATA), strays(20, ACK_NEXT)},
        false, true, 20},
   };
   for (const Case& c : cases) {

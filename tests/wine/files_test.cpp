@@ -172,7 +172,8 @@ TEST_F(Win32Files, CopyAndRenameNeverOverwrite) {
 TEST_F(Win32Files, ReplacingContentIsWholeOrNothingAndWaitsForAHolder) {
   const std::string path = In("config.bin");
   ASSERT_TRUE(WriteWholeFile(path, "old"));
-  const std::map<std::string, bool> onlyTheFile = {{".", true}, {"..", true}, {"config.bin", false}};
+  const std::map<std::string, bool> onlyTheFile = {
+      {".", true}, {"..", true}, {"config.bin", false}};
 
   EXPECT_TRUE(ReplaceFileContent(path.c_str(), "new content", 11, 0));
   EXPECT_EQ(ReadWholeFile(path), "new content");
