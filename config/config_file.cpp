@@ -17,6 +17,9 @@ namespace {
 constexpr int64_t kSettingsSize = sizeof(SettingsBlock);
 constexpr int64_t kRecordSize = sizeof(StationRecord);
 constexpr char kFileName[] = "config.bin";
+// A save or a load holds the file for a few milliseconds; a holder that
+// keeps it this long is another program, and waiting longer helps nobody.
+constexpr int kBusyPatienceMs = 3000;
 
 void ReportOpenFailure() {
   static const char kText[] = "Ошибка работы с файлом настроек";
@@ -27,14 +30,15 @@ void ReportOpenFailure() {
   }
 }
 
-std::unique_ptr<FileHandle> OpenConfig(FileOpen how) {
+std::unique_ptr<FileHandle> OpenConfig(FileOpen how, int busyPatienceMs = 0) {
   char path[256];
   if (!ConfigFilePath(app.programDir, path)) return nullptr;
-  return OpenFile(path, how, FileShare::None, /*ownerOnly=*/true);
+  return OpenFile(path, how, FileShare::None, /*ownerOnly=*/true, busyPatienceMs);
 }
 
-// Moves up to `n` bytes at `offset`; returns how many moved (0 on error).
-int64_t ReadAt(FileHandle& file, int64_t offset, void* buffer, int64_t n) {
+}  // namespace
+
+int64_t ReadConfigAt(FileHandle& file, int64_t offset, void* buffer, int64_t n) {
   if (!file.Seek(offset)) return 0;
   auto* p = static_cast<char*>(buffer);
   int64_t done = 0;
@@ -46,6 +50,8 @@ int64_t ReadAt(FileHandle& file, int64_t offset, void* buffer, int64_t n) {
   }
   return done;
 }
+
+namespace {
 
 int64_t WriteAt(FileHandle& file, int64_t offset, const void* data, int64_t n) {
   if (!file.Seek(offset)) return 0;
@@ -89,13 +95,13 @@ bool ConfigFile(void* buffer, int32_t count, int operation, int64_t* moved) {
   int64_t done = 0;
   switch (operation) {
     case CONFIG_READ_SETTINGS:
-      done = ReadAt(*file, 0, buffer, kSettingsSize);
+      done = ReadConfigAt(*file, 0, buffer, kSettingsSize);
       break;
     case CONFIG_WRITE_SETTINGS:
       done = WriteAt(*file, 0, buffer, kSettingsSize);
       break;
     case CONFIG_READ_STATIONS:
-      if (count > 0) done = ReadAt(*file, kSettingsSize, buffer, count * kRecordSize);
+      if (count > 0) done = ReadConfigAt(*file, kSettingsSize, buffer, count * kRecordSize);
       break;
     case CONFIG_WRITE_STATIONS:
       if (count == 0) return true;
@@ -109,4 +115,18 @@ bool ConfigFile(void* buffer, int32_t count, int operation, int64_t* moved) {
 int64_t ConfigFileLength() {
   std::unique_ptr<FileHandle> file = OpenConfig(FileOpen::ReadExisting);
   return file ? file->Size() : -1;
+}
+
+std::unique_ptr<FileHandle> OpenConfigForLoad() {
+  std::unique_ptr<FileHandle> file = OpenConfig(FileOpen::ReadWrite, kBusyPatienceMs);
+  if (!file) ReportOpenFailure();
+  return file;
+}
+
+bool ReplaceConfigFile(const void* data, int64_t size) {
+  char path[256];
+  if (ConfigFilePath(app.programDir, path) && ReplaceFileContent(path, data, size, kBusyPatienceMs))
+    return true;
+  ReportOpenFailure();
+  return false;
 }

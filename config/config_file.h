@@ -1,6 +1,9 @@
 // config.bin in the program's directory: the only access to it.
 #pragma once
 #include <cstdint>
+#include <memory>
+
+#include "platform/files.h"
 
 enum ConfigOperation {
   CONFIG_READ_SETTINGS = 1,
@@ -23,3 +26,20 @@ bool ConfigFilePath(const char* dir, char out[256]);
 // The length of config.bin in bytes; -1 when it is missing or cannot be
 // opened (no message: the operations above report that).
 int64_t ConfigFileLength();
+
+// Loading and saving go through these rather than ConfigFile's single
+// operations, so that a save is all or nothing and a load sees one save.
+// Both wait a moment for another holder of the file (a save in progress,
+// another reader) and, when the file still cannot be had, show the same
+// message as ConfigFile.
+
+// config.bin opened once for a whole load: the settings block and the
+// records then come from the same save. Created empty when missing.
+std::unique_ptr<FileHandle> OpenConfigForLoad();
+
+// Up to `n` bytes at `offset`; the number of bytes moved (0 on error).
+int64_t ReadConfigAt(FileHandle& file, int64_t offset, void* buffer, int64_t n);
+
+// Puts `size` bytes in place of config.bin in one step: a failed or broken
+// save leaves the previous file whole, and a reader finds either file.
+bool ReplaceConfigFile(const void* data, int64_t size);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "app/app_state.h"
 #include "config/config_file.h"
@@ -37,15 +39,15 @@ void TerminateTexts(StationRecord& r) {
 
 // The records that follow the settings block, at most `announced` and at
 // most as many as the file holds whole.
-StationList ReadStations(int32_t announced, int64_t fileLength, bool& exact) {
+StationList ReadStations(FileHandle& file, int32_t announced, bool& exact) {
+  const int64_t fileLength = file.Size();
   int64_t held = fileLength > kSettingsSize ? (fileLength - kSettingsSize) / kRecordSize : 0;
   int64_t wanted = std::clamp<int64_t>(announced, 0, std::min(held, kMostRecords));
   exact = announced >= 0 && wanted == announced &&
           fileLength == kSettingsSize + int64_t(announced) * kRecordSize;
   StationList stations(size_t(wanted), StationRecord{});
   if (wanted == 0) return stations;
-  int64_t moved = 0;
-  ConfigFile(stations.data(), int32_t(wanted), CONFIG_READ_STATIONS, &moved);
+  int64_t moved = ReadConfigAt(file, kSettingsSize, stations.data(), wanted * kRecordSize);
   int64_t whole = moved / kRecordSize;
   if (whole < wanted) {
     exact = false;
@@ -57,18 +59,30 @@ StationList ReadStations(int32_t announced, int64_t fileLength, bool& exact) {
 }
 
 LoadResult LoadSettingsAndStations(StationList& stations) {
+  std::unique_ptr<FileHandle> file = OpenConfigForLoad();
+  if (!file) return LoadResult::Unreadable;
   SettingsBlock block{};
-  int64_t moved = 0;
-  if (!ConfigFile(&block, 0, CONFIG_READ_SETTINGS, &moved)) {
-    return ConfigFileLength() < 0 ? LoadResult::Unreadable : LoadResult::Empty;
-  }
+  int64_t moved = ReadConfigAt(*file, 0, &block, kSettingsSize);
+  if (moved == 0) return LoadResult::Empty;
   if (moved < kSettingsSize) return LoadResult::Damaged;
   ScrambleBlock(&block, app.encryptionKey, int32_t(kSettingsSize));
   Terminate(block.portName);
   app.settings = block;
   bool exact = false;
-  stations = ReadStations(block.stationCount, ConfigFileLength(), exact);
+  stations = ReadStations(*file, block.stationCount, exact);
   return exact ? LoadResult::Loaded : LoadResult::Damaged;
+}
+
+// config.bin as one piece: the settings block and the table, each
+// scrambled as its own run.
+std::string FileImage(const SettingsBlock& settings, const StationList& table) {
+  SettingsBlock block = settings;
+  ScrambleBlock(&block, app.encryptionKey, int32_t(kSettingsSize));
+  StationList copy = table;
+  ScrambleBlock(copy.data(), app.encryptionKey, int32_t(int64_t(copy.size()) * kRecordSize));
+  std::string image(reinterpret_cast<const char*>(&block), size_t(kSettingsSize));
+  image.append(reinterpret_cast<const char*>(copy.data()), copy.size() * size_t(kRecordSize));
+  return image;
 }
 
 }  // namespace
@@ -101,18 +115,8 @@ bool SaveConfiguration(const char* programPath) {
 
   StationSnapshot table = app.stations.Snapshot();
   app.settings.stationCount = int32_t(table->size());
-
-  SettingsBlock block = app.settings;
-  ScrambleBlock(&block, app.encryptionKey, int32_t(kSettingsSize));
-  int64_t moved = 0;
-  if (!ConfigFile(&block, app.settings.stationCount, CONFIG_WRITE_SETTINGS, &moved) ||
-      moved != kSettingsSize) {
-    return false;
-  }
-
-  StationList copy = *table;
-  const int64_t bytes = int64_t(copy.size()) * kRecordSize;
-  ScrambleBlock(copy.data(), app.encryptionKey, int32_t(bytes));
-  if (!ConfigFile(copy.data(), int32_t(copy.size()), CONFIG_WRITE_STATIONS, &moved)) return false;
-  return copy.empty() || moved == bytes;
+  // Settings and stations in one replacement: a save that stops half-way
+  // must never leave the settings block alone, the table lost.
+  const std::string image = FileImage(app.settings, *table);
+  return ReplaceConfigFile(image.data(), int64_t(image.size()));
 }

@@ -73,10 +73,16 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
     LogLine("Станция не найдена в списке");
     return false;
   }
-  reply(FRAME_LOGIN_ACCEPTED);
   index = found;
   const StationRecord& station = stations[found];
   LogLine(("Станция - " + FieldText(station.name, sizeof station.name)).c_str());
+  // An empty password admits whoever sends the login, and a station added
+  // with a name alone has an empty login as well: anyone at all.
+  if (station.password[0] == 0) {
+    LogLine("Пустой пароль станции, вызов отклонен");
+    return false;
+  }
+  reply(FRAME_LOGIN_ACCEPTED);
 
   if (!receive(FRAME_PASSWORD)) return false;
   if (PayloadText(frame) != FieldText(station.password, sizeof station.password)) {

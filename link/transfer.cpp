@@ -16,6 +16,7 @@ constexpr int kAckPatience = 30;
 constexpr int kMaxAckMisses = 7;
 constexpr int kMaxRepeats = 3;
 constexpr int kMaxDamagedAcks = 64;
+constexpr int kMostStrayFrames = 8;
 // The name travels with its NUL in the payload.
 constexpr size_t kMaxSentName = PAYLOAD_SIZE - 1;
 
@@ -84,6 +85,18 @@ bool SendBlocks(ModemLink& link, FileHandle& file, int64_t size, int64_t offset,
   }
 }
 
+// Between files a frame that is neither a header nor the end is passed
+// over, but each one restarts the long header read: a caller that sends
+// nothing else would hold the line for ever. A sender whose FRAME_OK was
+// lost sends eight repeat nudges and then gives up, so eight in a row are
+// still normal; the next one ends the connection.
+bool TooManyStrayFrames(ModemLink& link, int& strays) {
+  if (++strays <= kMostStrayFrames) return false;
+  link.LogLine("Нет заголовка файла, связь прервана");
+  link.HangUp();
+  return true;
+}
+
 }  // namespace
 
 bool ModemLink::SendFile(const char* path, const char* name) {
@@ -128,13 +141,18 @@ bool ModemLink::SendFile(const char* path, const char* name) {
 
 bool ModemLink::ReceiveFiles(const char* inboxDir) {
   int32_t lostBlocks = 0;
+  int strays = 0;
   for (;;) {
     if (!ReadExact(frame.Bytes(), FRAME_SIZE, kHeaderPatience)) return false;
     if (frame.kind == FRAME_NO_MORE) {
       HangUp();
       return true;
     }
-    if (frame.kind != FRAME_FILE_HEADER) continue;
+    if (frame.kind != FRAME_FILE_HEADER) {
+      if (TooManyStrayFrames(*this, strays)) return false;
+      continue;
+    }
+    strays = 0;
     if (ReceiveOneFile(*this, inboxDir, lostBlocks) == FileOutcome::Ended) return false;
   }
 }

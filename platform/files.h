@@ -45,13 +45,24 @@ class FileHandle {
 
 // `ownerOnly`: a file created here is readable by its owner alone (POSIX
 // mode 0600, for config.bin); otherwise the usual mode under the umask.
+// `busyPatienceMs`: a file that another holder keeps unshared is tried again
+// for that long before the open fails, so a reader meets a save in progress
+// with a short wait rather than an error.
 std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share,
-                                     bool ownerOnly = false);
+                                     bool ownerOnly = false, int busyPatienceMs = 0);
 bool DeleteFilePath(const char* path);
 // Copies without overwriting: false when `to` exists.
 bool CopyFileNoOverwrite(const char* from, const char* to);
 // Renames; false (and nothing changes) when `to` exists.
 bool RenameNoOverwrite(const char* from, const char* to);
+// Puts `size` bytes in place of the file at `path` in one step: they go to
+// a new file in the same directory, reach the disk, and only then take the
+// old file's name, so a reader, a failed write or a stop at any instant
+// leaves the old content or the new, each whole. The file is readable by its
+// owner alone (POSIX mode 0600). Waits up to `busyPatienceMs` while another
+// holder keeps the old file unshared. False, with the old file untouched and
+// no new file left behind, when anything fails.
+bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs);
 bool PathExists(const char* path);
 // What tells one version of a file from the next: its size and when it was
 // last written (in the system's own units).

@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/text.h"
 
@@ -83,32 +85,60 @@ bool ListDirectory(const char* dir, const std::function<bool(const DirEntry&)>& 
   return true;
 }
 
-std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share, bool ownerOnly) {
+// Takes the advisory lock, trying again until `deadline` while another
+// holder has it.
+static bool LockBy(int fd, int lock, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    if (flock(fd, lock | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Whether `path` still names the file open as `fd`: a replacement renamed
+// over it while we waited for the lock leaves us holding the old one.
+static bool StillNamed(int fd, const std::string& path) {
+  struct stat held, named;
+  return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share,
+                                     bool ownerOnly, int busyPatienceMs) {
   int flags = O_CLOEXEC;
   switch (how) {
     case FileOpen::ReadExisting: flags |= O_RDONLY; break;
     case FileOpen::ReadWrite: flags |= O_RDWR | O_CREAT; break;
     case FileOpen::CreateAlways: flags |= O_RDWR | O_CREAT; break;
   }
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(busyPatienceMs);
   std::string p = SystemPath(path);
-  int fd = open(p.c_str(), flags, ownerOnly ? 0600 : 0666);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    return nullptr;
+  for (;;) {
+    int fd = open(p.c_str(), flags, ownerOnly ? 0600 : 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      close(fd);
+      return nullptr;
+    }
+    int lock = share == FileShare::None ? LOCK_EX : LOCK_SH;
+    if (!LockBy(fd, lock, deadline)) {
+      close(fd);
+      return nullptr;
+    }
+    if (busyPatienceMs > 0 && !StillNamed(fd, p) && std::chrono::steady_clock::now() < deadline) {
+      close(fd);
+      continue;
+    }
+    // Truncate only once the lock is ours, so a busy file is never emptied.
+    if (how == FileOpen::CreateAlways && ftruncate(fd, 0) != 0) {
+      close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd);
   }
-  int lock = share == FileShare::None ? LOCK_EX : LOCK_SH;
-  if (flock(fd, lock | LOCK_NB) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  // Truncate only once the lock is ours, so a busy file is never emptied.
-  if (how == FileOpen::CreateAlways && ftruncate(fd, 0) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  return std::make_unique<PosixFile>(fd);
 }
 
 bool DeleteFilePath(const char* path) { return unlink(SystemPath(path).c_str()) == 0; }
@@ -141,6 +171,54 @@ bool RenameNoOverwrite(const char* from, const char* to) {
   if (link(f.c_str(), t.c_str()) != 0) return false;
   unlink(f.c_str());
   return true;
+}
+
+static bool WriteWhole(int fd, const void* data, int64_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t w = write(fd, p, size_t(size));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    size -= w;
+  }
+  return true;
+}
+
+// The rename is durable only once the directory that holds the name is.
+static void SyncDirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs) {
+  std::string target = SystemPath(path);
+  std::string temp = target + ".XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
+  if (fd < 0) return false;
+  bool written = WriteWhole(fd, data, size) && fsync(fd) == 0;
+  written = close(fd) == 0 && written;
+  if (!written) {
+    unlink(temp.c_str());
+    return false;
+  }
+  // A rename ignores the advisory lock; taking it first lets a reader that
+  // holds the old file finish with it, as the unshared open does on Windows.
+  int old = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(busyPatienceMs);
+  bool replaced = (old < 0 || LockBy(old, LOCK_EX, deadline)) &&
+                  rename(temp.c_str(), target.c_str()) == 0;
+  if (replaced)
+    SyncDirectoryOf(target);
+  else
+    unlink(temp.c_str());
+  if (old >= 0) close(old);
+  return replaced;
 }
 
 bool PathExists(const char* path) {

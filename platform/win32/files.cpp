@@ -49,6 +49,13 @@ class Win32File : public FileHandle {
   HANDLE h_;
 };
 
+// The errors of a file that another handle keeps without sharing, or that
+// is being replaced at this moment.
+bool HeldByAnother(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_ACCESS_DENIED;
+}
+
 DWORD Disposition(FileOpen how) {
   switch (how) {
     case FileOpen::ReadExisting: return OPEN_EXISTING;
@@ -93,13 +100,18 @@ bool ListDirectory(const char* dir, const std::function<bool(const DirEntry&)>& 
   return true;
 }
 
-std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share, bool) {
+std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share, bool,
+                                     int busyPatienceMs) {
   DWORD access = how == FileOpen::ReadExisting ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   DWORD sharing = share == FileShare::Read ? FILE_SHARE_READ : 0;
-  HANDLE h = CreateFileA(path, access, sharing, nullptr, Disposition(how), FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<Win32File>(h);
+  const ULONGLONG deadline = GetTickCount64() + ULONGLONG(busyPatienceMs > 0 ? busyPatienceMs : 0);
+  for (;;) {
+    HANDLE h = CreateFileA(path, access, sharing, nullptr, Disposition(how), FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h != INVALID_HANDLE_VALUE) return std::make_unique<Win32File>(h);
+    if (!HeldByAnother(GetLastError()) || GetTickCount64() >= deadline) return nullptr;
+    Sleep(10);
+  }
 }
 
 bool DeleteFilePath(const char* path) { return DeleteFileA(path) != 0; }
@@ -110,6 +122,66 @@ bool CopyFileNoOverwrite(const char* from, const char* to) {
 
 // MoveFileA never replaces an existing target.
 bool RenameNoOverwrite(const char* from, const char* to) { return MoveFileA(from, to) != 0; }
+
+namespace {
+
+// The directory part of `path` with its separator ("C:\" for a file in a
+// root), where the replacement is written so that the move stays a rename.
+bool DirectoryOf(const char* path, char out[MAX_PATH]) {
+  const char* slash = std::strrchr(path, '\\');
+  const char* other = std::strrchr(path, '/');
+  if (other && (!slash || other > slash)) slash = other;
+  size_t n = slash ? size_t(slash - path) + 1 : 0;
+  if (n == 0) {
+    std::strcpy(out, ".\\");
+    return true;
+  }
+  if (n >= MAX_PATH) return false;
+  std::memcpy(out, path, n);
+  out[n] = 0;
+  return true;
+}
+
+bool WriteWhole(HANDLE h, const void* data, int64_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    DWORD chunk = size > (1 << 20) ? DWORD(1 << 20) : DWORD(size);
+    DWORD put = 0;
+    if (!WriteFile(h, p, chunk, &put, nullptr) || put == 0) return false;
+    p += put;
+    size -= put;
+  }
+  return true;
+}
+
+bool WriteNewFile(const char* temp, const void* data, int64_t size) {
+  HANDLE h = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool written = WriteWhole(h, data, size) && FlushFileBuffers(h);
+  return CloseHandle(h) && written;
+}
+
+}  // namespace
+
+bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs) {
+  char dir[MAX_PATH], temp[MAX_PATH];
+  if (!DirectoryOf(path, dir) || GetTempFileNameA(dir, "cfg", 0, temp) == 0) return false;
+  if (!WriteNewFile(temp, data, size)) {
+    DeleteFileA(temp);
+    return false;
+  }
+  // A reader's unshared handle on the old file makes the move fail until it
+  // closes; it is only ever held for the length of one read.
+  const ULONGLONG deadline = GetTickCount64() + ULONGLONG(busyPatienceMs > 0 ? busyPatienceMs : 0);
+  for (;;) {
+    if (MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (!HeldByAnother(GetLastError()) || GetTickCount64() >= deadline) break;
+    Sleep(10);
+  }
+  DeleteFileA(temp);
+  return false;
+}
 
 bool PathExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 

@@ -66,7 +66,7 @@ class CheckCommand : public ::testing::Test {
     std::filesystem::create_directories(configHome / "brenko-terminal");
     WriteWholeFile(configHome / "brenko-terminal/ports", "COM1=/dev/null\n");
     ASSERT_EQ(Config({"set", "portName", "COM1"}).exitCode, 0);
-    ASSERT_EQ(Config({"station", "add", "name=A", "login=a", "window=00:00-23:59",
+    ASSERT_EQ(Config({"station", "add", "name=A", "login=a", "password=p", "window=00:00-23:59",
                       "inboxDir=" + inbox.path, "outboxDir=" + outbox.path})
                   .exitCode,
               0);
@@ -97,7 +97,8 @@ TEST_F(CheckCommand, WarnsOfWhatWouldSilentlyNeverWork) {
            std::string("no outbox directory"),
            "inbox directory " + programDir / "gone" + " does not exist",
            std::string("same login as station 1"),
-           std::string("5 warnings"),
+           std::string("no password: its calls are refused"),
+           std::string("6 warnings"),
        })
     EXPECT_THAT(run.out, HasSubstr(warning));
 }

@@ -118,6 +118,31 @@ TEST(VerifyCaller, LookupIsExactAndFirstMatchWins) {
   }
 }
 
+TEST(VerifyCaller, StationWithAnEmptyPasswordAdmitsNobody) {
+  // A blank station (as a first run or a bare "add" leaves it) and one with
+  // a login but no password: the caller sends exactly what each holds.
+  StationRecord st[] = {Station("Пустая", "", ""), Station("Без пароля", "north", "")};
+  struct Case {
+    const char* login;
+    int32_t index;
+    const char* station;
+  } cases[] = {
+      {"", 0, "Станция - Пустая"},
+      {"north", 1, "Станция - Без пароля"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.login);
+    ScriptedLink link;
+    link.scripted->deliveries = {FrameOfKind(2), FrameOfKind(7, c.login), FrameOfKind(8, "")};
+    int32_t index = -5;
+    EXPECT_FALSE(link.VerifyCaller(st, 2, index));
+    EXPECT_EQ(index, c.index);
+    EXPECT_EQ(link.log, (Log{c.station, "Пустой пароль станции, вызов отклонен"}));
+    // Refused like an unknown login: nothing after the hello reply.
+    EXPECT_EQ(KindsWritten(*link.scripted), (std::vector<uint8_t>{3}));
+  }
+}
+
 TEST(VerifyCaller, WrongKindOrSilenceAtEachStepEndsQuietly) {
   struct Case {
     std::vector<Bytes> frames;

@@ -2,6 +2,7 @@
 // makes, and the line's log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,46 @@ TEST(ReceiveFiles, ResumeReplyEchoesTheHeaderWithTheHeldLength) {
   EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 9 + 230), Bytes(expected.begin(), expected.begin() + 9 + 230));
   EXPECT_EQ(reply[255], expected[255]);
   EXPECT_EQ(link.hangUps, 0);  // silent between files: no hang-up
+}
+
+// Between files, frames that are neither a header nor the end: the eight
+// nudges of a sender whose FRAME_OK was lost are passed over, a header
+// starts the count afresh, and the ninth in a row ends the connection.
+TEST(ReceiveFiles, StrayFramesBetweenFilesAreBoundedInARow) {
+  auto strays = [](int n, uint8_t kind) {
+    return std::vector<Bytes>(size_t(n), FrameOfKind(kind));
+  };
+  const std::string cutOff = "Нет заголовка файла, связь прервана";
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Bytes>> parts;
+    bool result;
+    bool cut;
+    size_t unread;  // deliveries never taken
+  } cases[] = {
+      {"eight late nudges, then the end",
+       {strays(8, ACK_REPEAT), {FrameOfKind(FRAME_NO_MORE)}},
+       true, false, 0},
+      {"eight, a file, eight more, the end",
+       {strays(8, FRAME_LOGIN), {Header("e.txt", 0), Data("", 0)}, strays(8, ACK_REPEAT),
+        {FrameOfKind(FRAME_NO_MORE)}},
+       true, false, 0},
+      {"nine in a row", {strays(9, FRAME_LOGIN), {FrameOfKind(FRAME_NO_MORE)}}, false, true, 1},
+      {"a stream of mixed kinds",
+       {strays(5, FRAME_OK), strays(4, FRAME_DATA), strays(20, ACK_NEXT)},
+       false, true, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Inbox inbox;
+    ScriptedLink link;
+    for (const auto& part : c.parts)
+      link.scripted->deliveries.insert(link.scripted->deliveries.end(), part.begin(), part.end());
+    EXPECT_EQ(link.ReceiveFiles(inbox.dir.string().c_str()), c.result);
+    EXPECT_EQ(link.hangUps, 1);
+    EXPECT_EQ(std::count(link.log.begin(), link.log.end(), cutOff), c.cut ? 1 : 0);
+    EXPECT_EQ(link.scripted->deliveries.size(), c.unread);
+  }
 }
 
 TEST(ResumeCheck, TellsAgreementDisagreementAndAbsence) {

@@ -1,10 +1,12 @@
 // The Win32 files and directories under Wine: listing with attributes and
-// CP1251 names, sharing modes, copies and renames that never overwrite.
+// CP1251 names, sharing modes, copies and renames that never overwrite,
+// and the whole-file replacement of a save.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <map>
 #include <string>
+#include <thread>
 
 #include "platform/files.h"
 #include "tests/support/win32/wine_support.h"
@@ -187,6 +189,45 @@ TEST_F(Win32Files, StampTellsOneVersionOfAFileFromTheNext) {
   EXPECT_NE(later, grown);
   EXPECT_FALSE(ReadFileStamp(In("missing").c_str(), later));
   EXPECT_FALSE(ReadFileStamp(dir.c_str(), later)) << "a directory has no stamp";
+}
+
+// config.bin's save: the new content takes the old file's place in one
+// move, and another holder of the old file is waited for, briefly.
+TEST_F(Win32Files, ReplacingContentIsWholeOrNothingAndWaitsForAHolder) {
+  const std::string path = In("config.bin");
+  ASSERT_TRUE(WriteWholeFile(path, "old"));
+  const std::map<std::string, bool> onlyTheFile = {
+      {".", true}, {"..", true}, {"config.bin", false}};
+
+  EXPECT_TRUE(ReplaceFileContent(path.c_str(), "new content", 11, 0));
+  EXPECT_EQ(ReadWholeFile(path), "new content");
+  EXPECT_EQ(ListAll(dir), onlyTheFile);
+
+  auto holder = OpenFile(path.c_str(), FileOpen::ReadWrite, FileShare::None);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_FALSE(ReplaceFileContent(path.c_str(), "lost", 4, 100));
+  EXPECT_EQ(OpenFile(path.c_str(), FileOpen::ReadWrite, FileShare::None, false, 0), nullptr);
+  holder.reset();
+  EXPECT_EQ(ReadWholeFile(path), "new content");
+  EXPECT_EQ(ListAll(dir), onlyTheFile);  // the refused replacement left nothing behind
+
+  for (bool replace : {true, false}) {
+    SCOPED_TRACE(replace ? "replace" : "open");
+    holder = OpenFile(path.c_str(), FileOpen::ReadWrite, FileShare::None);
+    ASSERT_NE(holder, nullptr);
+    std::thread release([&holder] {
+      Sleep(150);
+      holder.reset();
+    });
+    if (replace) {
+      EXPECT_TRUE(ReplaceFileContent(path.c_str(), "after the wait", 14, 5000));
+    } else {
+      EXPECT_NE(OpenFile(path.c_str(), FileOpen::ReadWrite, FileShare::None, false, 5000), nullptr);
+    }
+    release.join();
+  }
+  EXPECT_EQ(ReadWholeFile(path), "after the wait");
+  EXPECT_FALSE(ReplaceFileContent(In("missing\\config.bin").c_str(), "x", 1, 0));
 }
 
 TEST_F(Win32Files, DirectoriesHiddenOrNot) {

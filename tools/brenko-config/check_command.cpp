@@ -114,6 +114,7 @@ void CheckStation(Report& r, const StationList& table, size_t i, const LocalTime
   CheckDirectory(r, s.outboxDir, "outbox", "nothing is ever sent to this station");
   CheckOutboxFiles(r, s.outboxDir);
   CheckDirectory(r, s.inboxDir, "inbox", "its calls are refused and no file is stored");
+  if (s.password[0] == 0) r.Warn("no password: its calls are refused");
   for (size_t j = 0; j < i; ++j) {
     if (std::strcmp(Terminated(table[j]).login, s.login) != 0) continue;
     r.Warn("same login as station " + std::to_string(j + 1) +
