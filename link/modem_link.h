@@ -53,6 +53,11 @@ class ModemLink {
   // Process-exit clean-up: closes the log, then the port.
   void Close();
   Clock& clock() { return clock_; }
+  // Held while a received block or file is being written to disk.
+  std::mutex& storing() { return storing_; }
+  // Waits until the block being stored is in its file and keeps every later
+  // one out, for good: the program ends between blocks.
+  void StopStoring() { storing_.lock(); }
 
   std::unique_ptr<SerialPort> port;
   uint8_t portOpen = 0;
@@ -73,6 +78,7 @@ class ModemLink {
   std::atomic<bool> dialing_{false};
   char logDir_[256] = {};
   std::mutex logMutex_;
+  std::mutex storing_;
 };
 
 // The longest a dial waits for a result text after the dial command.

@@ -24,6 +24,11 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + kPathSeparator + name;
 }
 
+// Suffixes of the partial's companions: a cut in progress, held-back blocks.
+constexpr const char* kCutSuffix = ".cut";
+constexpr const char* kHeldBackSuffix = ".ahead";
+constexpr size_t kLongestSuffix = 6;
+
 bool SameContent(const char* a, const char* b) {
   auto fa = OpenFile(a, FileOpen::ReadExisting, FileShare::Read);
   auto fb = OpenFile(b, FileOpen::ReadExisting, FileShare::Read);
@@ -68,7 +73,7 @@ PartialFile::Opened PartialFile::Open(const std::string& inboxDir, const std::st
   dir_ = Join(inboxDir, kPartialDirName);
   std::string own = PartialFileName(name, size);
   path_ = Join(dir_, own);
-  if (path_.size() + 4 > kMaxPartialPath) return Opened::PathTooLong;  // room for ".cut"
+  if (path_.size() + kLongestSuffix > kMaxPartialPath) return Opened::PathTooLong;
   if (!IsDirectory(inboxDir.c_str()) || !MakeDirectory(dir_.c_str(), true))
     return Opened::CannotCreate;
 
@@ -82,6 +87,11 @@ PartialFile::Opened PartialFile::Open(const std::string& inboxDir, const std::st
     return true;
   });
   for (const auto& s : stale) DeleteFilePath(Join(dir_, s).c_str());
+  // Blocks held back by a receiver that stopped were never known to belong
+  // where they would have gone.
+  holdingBack_ = false;
+  heldBack_.reset();
+  DeleteFilePath(HeldBackPath().c_str());
 
   // A partial is created with its first block, so that a header nobody
   // follows up (a damaged name, a sender that gives up) leaves nothing.
@@ -104,7 +114,14 @@ bool PartialFile::Create() {
   return file_ != nullptr;
 }
 
+std::string PartialFile::HeldBackPath() const { return path_ + kHeldBackSuffix; }
+
 bool PartialFile::Append(const uint8_t* data, int n) {
+  if (holdingBack_) {
+    if (!heldBack_)
+      heldBack_ = OpenFile(HeldBackPath().c_str(), FileOpen::CreateAlways, FileShare::None);
+    return heldBack_ && heldBack_->Write(data, n) == n;
+  }
   if (!Create() || !file_->SeekEnd()) return false;
   if (n == 0) return true;
   int written = file_->Write(data, n);
@@ -112,9 +129,34 @@ bool PartialFile::Append(const uint8_t* data, int n) {
   return written == n;
 }
 
+void PartialFile::HoldBack() { holdingBack_ = true; }
+
+void PartialFile::DropHeldBack() {
+  holdingBack_ = false;
+  heldBack_.reset();
+  DeleteFilePath(HeldBackPath().c_str());
+}
+
+// Only for a whole file: every held-back byte is certain by then, so the
+// partial stays the file's beginning at every step of the copy.
+bool PartialFile::JoinHeldBack() {
+  if (!holdingBack_) return true;
+  holdingBack_ = false;
+  bool ok = true;
+  if (heldBack_) {
+    ok = heldBack_->Seek(0);
+    std::vector<uint8_t> buf(65536);
+    for (int got; ok && (got = heldBack_->Read(buf.data(), int(buf.size()))) != 0;)
+      ok = got > 0 && Append(buf.data(), got);
+  }
+  if (ok) DropHeldBack();
+  return ok;
+}
+
 void PartialFile::CutBackTo(int64_t length) {
+  DropHeldBack();
   Close();
-  std::string cut = path_ + ".cut";
+  std::string cut = path_ + kCutSuffix;
   bool ok = CopyPrefix(path_.c_str(), cut.c_str(), length) && DeleteFilePath(path_.c_str()) &&
             RenameNoOverwrite(cut.c_str(), path_.c_str());
   if (!ok) {
@@ -129,7 +171,8 @@ void PartialFile::Discard() {
 }
 
 PartialFile::Placed PartialFile::MoveIntoInbox(std::string& storedAs) {
-  if (!Create()) return Placed::Failed;
+  // On disk before FRAME_OK, since the sender then deletes its copy.
+  if (!JoinHeldBack() || !Create() || !file_->Sync()) return Placed::Failed;
   Close();
   for (int n = 0; n < 10000; ++n) {
     std::string candidate = n == 0 ? name_ : NumberedName(name_, n);

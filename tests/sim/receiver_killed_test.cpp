@@ -1,0 +1,49 @@
+// The answering program killed in the middle of a file: what it leaves must
+// be the first bytes of that file, so that the next call resumes it right.
+#include <gtest/gtest.h>
+
+#include "sim_call.h"
+
+namespace {
+
+using namespace sim;
+
+TEST(ReceiverKilled, AfterABlockTakenForARepeatTheNextCallStillDeliversTheFile) {
+  // 00 00 X Y: the second block of zeros arrives damaged, so its resend looks
+  // like a repeat of the first one; whether it was one only the end of the
+  // file tells. A kill before that end must not leave 00 X on disk.
+  Bytes content(2 * PAYLOAD_SIZE, 0);
+  Bytes x = Pattern(PAYLOAD_SIZE, 3), y = Pattern(100, 4);
+  content.insert(content.end(), x.begin(), x.end());
+  content.insert(content.end(), y.begin(), y.end());
+  const std::map<std::string, Bytes> files{{"f.bin", content}};
+
+  // Every instant from the resume reply to the last acknowledgement, the
+  // issue's (just before ACK_NEXT for X) among them.
+  bool killedAfterX = false;
+  for (int unit = 3;; ++unit) {
+    Dirs dirs("killed");
+    WriteAll(dirs.outbox / "f.bin", content);
+    Call call;
+    call.faults = Nth(0, IsFrame(FRAME_DATA), 1, Damage(1));  // the kind byte
+    int acksNext = 0;
+    call.killAnswererAt = [unit, &acksNext](const LineUnit& u) {
+      acksNext += u.bytes.size() == 2 && u.bytes[0] == ACK_NEXT;
+      return u.index == unit;
+    };
+    CallResult first = RunCall(dirs, call);
+    if (!first.answererKilled) break;  // past the end of the file
+    killedAfterX |= acksNext == 3;
+    SCOPED_TRACE("killed at the answerer's unit " + std::to_string(unit));
+    EXPECT_TRUE(first.delivered.empty());
+    EXPECT_EQ(PartialsThatAreNoPrefix(dirs, files), "");
+
+    CallResult again = RunCall(dirs, {});
+    EXPECT_EQ(again.delivered, std::vector<std::string>{"f.bin"});
+    EXPECT_TRUE(ReadAll(dirs.inbox / "f.bin") == content);
+    EXPECT_EQ(dirs.InboxFiles(), std::vector<std::string>{"f.bin"});
+  }
+  EXPECT_TRUE(killedAfterX);
+}
+
+}  // namespace
