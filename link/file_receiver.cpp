@@ -75,10 +75,13 @@ FileOutcome Receiver::End(const char* why) {
   // told), and blocks that did not match the file are no part of it.
   {
     std::lock_guard<std::mutex> storing(link_.storing());
-    if (outOfStep_)
+    link_.secureOnStop = nullptr;
+    if (outOfStep_) {
       file_.CutBackTo(held_);
-    else
+    } else {
       file_.DropHeldBack();
+      file_.Secure();
+    }
     file_.Close();
   }
   link_.HangUp();
@@ -98,7 +101,14 @@ bool Receiver::OpenInboxFile(const std::string& name, int32_t size) {
   else if (size < 0)
     refusal = "Недопустимый размер файла";
   else {
-    switch (file_.Open(inboxDir_, name, size)) {
+    PartialFile::Opened opened;
+    {
+      // Opening may cut back what a stopped receiver left.
+      std::lock_guard<std::mutex> storing(link_.storing());
+      opened = file_.Open(inboxDir_, name, size);
+      if (opened == PartialFile::Opened::Ok) link_.secureOnStop = [this] { file_.Secure(); };
+    }
+    switch (opened) {
       case PartialFile::Opened::Ok: return true;
       case PartialFile::Opened::PathTooLong: refusal = "Слишком длинный путь к файлу"; break;
       case PartialFile::Opened::CannotCreate: refusal = "Ошибка создания файла"; break;
@@ -178,6 +188,7 @@ FileOutcome Receiver::Finish() {
   PartialFile::Placed placed;
   {
     std::lock_guard<std::mutex> storing(link_.storing());
+    link_.secureOnStop = nullptr;
     placed = file_.MoveIntoInbox(storedAs);
   }
   switch (placed) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -55,9 +56,15 @@ class ModemLink {
   Clock& clock() { return clock_; }
   // Held while a received block or file is being written to disk.
   std::mutex& storing() { return storing_; }
-  // Waits until the block being stored is in its file and keeps every later
-  // one out, for good: the program ends between blocks.
-  void StopStoring() { storing_.lock(); }
+  // Waits until the block being stored is in its file, makes the file safe
+  // and keeps every later block out, for good: the program ends between
+  // blocks and the next call resumes after the last one.
+  void StopStoring() {
+    storing_.lock();
+    if (secureOnStop) secureOnStop();
+  }
+  // Set under storing() while a file is being received.
+  std::function<void()> secureOnStop;
 
   std::unique_ptr<SerialPort> port;
   uint8_t portOpen = 0;

@@ -7,6 +7,8 @@
 // stop at any instant leaves something a later call can resume from. Blocks
 // whose place in the file is not yet certain go to a second file beside it,
 // which only the end of the file joins to the partial; anything else drops it.
+// A third file records the partial's safe length, up to which it is known to
+// be on disk; an open cuts whatever lies beyond.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -36,6 +38,9 @@ class PartialFile {
   bool HoldingBack() const { return holdingBack_; }
   // The held-back bytes turned out not to be certain: they go.
   void DropHeldBack();
+  // Puts the partial on disk and records its length as safe (appends do it
+  // every few kilobytes by themselves).
+  bool Secure();
   // Keeps only the first `length` bytes; when that fails, drops it all.
   void CutBackTo(int64_t length);
   void Discard();
@@ -52,13 +57,20 @@ class PartialFile {
  private:
   bool Create();
   bool JoinHeldBack();
+  Placed PlaceInInbox(std::string& storedAs);
   std::string HeldBackPath() const;
+  std::string SafePath() const;
 
   std::string inbox_, name_, dir_, path_;
   std::unique_ptr<FileHandle> file_, heldBack_;
   int64_t held_ = 0;
+  int64_t safe_ = 0;  // as recorded beside the partial
   bool holdingBack_ = false;
 };
 
 // Where the receiver keeps the partial of `name` announced as `size` bytes.
 std::string PartialFileName(const std::string& name, int32_t size);
+// The length up to which the partial at `partialPath` is known to be on
+// disk (its data flushed first), and what a later open keeps; 0 when none.
+bool RecordSafeLength(const std::string& partialPath, int64_t length);
+int64_t SafeLength(const std::string& partialPath);

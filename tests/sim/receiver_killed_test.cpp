@@ -46,4 +46,32 @@ TEST(ReceiverKilled, AfterABlockTakenForARepeatTheNextCallStillDeliversTheFile) 
   EXPECT_TRUE(killedAfterX);
 }
 
+TEST(ReceiverKilled, PowerLossBeyondTheSafeLengthIsCutAndTheFileResumesFromThere) {
+  const Bytes content = Pattern(PAYLOAD_SIZE * 30, 7);
+  Dirs dirs("powerloss");
+  WriteAll(dirs.outbox / "f.bin", content);
+  Call call;
+  call.killAnswererAt = [](const LineUnit& u) { return u.index == 28; };  // 24 blocks stored
+  ASSERT_TRUE(RunCall(dirs, call).answererKilled);
+
+  // What lies beyond the safe length never reached the disk: the file
+  // system may show it as anything, here zeros.
+  const fs::path partial = dirs.inbox / kPartialDirName / PartialFileName("f.bin", int32_t(content.size()));
+  Bytes held = ReadAll(partial);
+  const int64_t safe = SafeLength(partial.string());
+  ASSERT_GT(safe, 0);
+  ASSERT_LT(size_t(safe), held.size());
+  std::fill(held.begin() + safe, held.end(), 0);
+  WriteAll(partial, held);
+
+  CallResult again = RunCall(dirs, {});
+  EXPECT_EQ(again.delivered, std::vector<std::string>{"f.bin"});
+  EXPECT_TRUE(ReadAll(dirs.inbox / "f.bin") == content);
+  std::vector<uint32_t> resumedAt;
+  for (const auto& u : again.fromAnswerer)
+    if (u.bytes.size() == FRAME_SIZE && u.bytes[1] == FRAME_RESUME)
+      resumedAt.push_back(u.bytes[4] | u.bytes[5] << 8 | u.bytes[6] << 16 | uint32_t(u.bytes[7]) << 24);
+  EXPECT_EQ(resumedAt, std::vector<uint32_t>{uint32_t(safe)});
+}
+
 }  // namespace
