@@ -195,7 +195,7 @@ std::string RunSeed(uint64_t seed, bool verbose, bool killed) {
   if (!bad.empty()) return "after the faulty call: " + bad;
   if (first.answererKilled && AnyPartial(dirs)) ++killedWithPartial;
 
-  if (delivered.size() < plan.files.size()) ++interruptedRuns;
+  if (!killed && delivered.size() < plan.files.size()) ++interruptedRuns;
   CallResult clean = RunCall(dirs, Call{});
   delivered.insert(delivered.end(), clean.delivered.begin(), clean.delivered.end());
   bad = CheckDirs(dirs, plan, delivered, clean, true);
