@@ -19,7 +19,7 @@ TEST(ReceiverKilled, AfterABlockTakenForARepeatTheNextCallStillDeliversTheFile) 
   const std::map<std::string, Bytes> files{{"f.bin", content}};
 
   // Every instant from the resume reply to the last acknowledgement, the
-  // issue's (just before ACK_NEXT for X) among them.
+  // one that left 00 X behind (just before ACK_NEXT for X) among them.
   bool killedAfterX = false;
   for (int unit = 3;; ++unit) {
     Dirs dirs("killed");
