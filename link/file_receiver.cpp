@@ -2,6 +2,7 @@
 // file in the inbox before FRAME_OK tells the sender it may delete its copy.
 #include "link/file_receiver.h"
 
+#include <mutex>
 #include <string>
 
 #include "link/inbox_names.h"
@@ -44,10 +45,8 @@ class Receiver {
   int32_t held_ = 0;
   int32_t remaining_ = 0;
   int32_t received_ = 0;
-  // `received_` up to which the partial is certain; -1: all of it. Set where
-  // a frame was first taken for a repeat, or to 0 when the blocks turned
-  // out not to match the file.
-  int32_t soundUpTo_ = -1;
+  // The blocks of this call turned out not to match the file at all.
+  bool outOfStep_ = false;
   int misses_ = 0;
 };
 
@@ -71,12 +70,21 @@ void Receiver::AskRepeat() {
 
 FileOutcome Receiver::End(const char* why) {
   if (why) link_.LogLine(why);
-  // An unfinished file keeps only its certain part: a block taken for a
-  // repeat may have been a new one (only the end of the file would have
-  // told), and blocks that did not match the file are no part of it. The
-  // next call resumes where the certain part ends.
-  if (soundUpTo_ >= 0 && received_ < remaining_) file_.CutBackTo(int64_t(held_) + soundUpTo_);
-  file_.Close();
+  // An unfinished file keeps only its certain part, where the next call
+  // resumes: what was held back after a block taken for a repeat goes (it
+  // may have been a new one, which only the end of the file would have
+  // told), and blocks that did not match the file are no part of it.
+  {
+    std::lock_guard<std::mutex> storing(link_.storing());
+    link_.secureOnStop = nullptr;
+    if (outOfStep_) {
+      file_.CutBackTo(held_);
+    } else {
+      file_.DropHeldBack();
+      file_.Secure();
+    }
+    file_.Close();
+  }
   link_.HangUp();
   return FileOutcome::Ended;
 }
@@ -98,7 +106,14 @@ Receiver::Opening Receiver::OpenInboxFile(const std::string& name, int32_t size)
   else if (size < 0)
     refusal = "Недопустимый размер файла";
   else {
-    switch (file_.Open(inboxDir_, name, size)) {
+    PartialFile::Opened opened;
+    {
+      // Opening may cut back what a stopped receiver left.
+      std::lock_guard<std::mutex> storing(link_.storing());
+      opened = file_.Open(inboxDir_, name, size);
+      if (opened == PartialFile::Opened::Ok) link_.secureOnStop = [this] { file_.Secure(); };
+    }
+    switch (opened) {
       case PartialFile::Opened::Ok: return Opening::Opened;
       case PartialFile::Opened::PathTooLong: refusal = "Слишком длинный путь к файлу"; break;
       case PartialFile::Opened::CannotCreate:
@@ -140,14 +155,16 @@ bool Receiver::ReadVerifiedFrame() {
 bool Receiver::StoreBlock() {
   int32_t n = int32_t(link_.frame.Length());
   if (guard_.IsRepeat(raw_)) {
-    if (soundUpTo_ < 0) soundUpTo_ = received_;
+    // Perhaps it was not one: nothing after it is certain until the file
+    // comes out whole.
+    file_.HoldBack();
     guard_.Stored(raw_);
     return true;
   }
   if (n == 0 && received_ < remaining_) {
     // The sender is at its end of file and we are short: a block taken for
     // a repeat was a new one, or the sender started elsewhere than we hold.
-    if (soundUpTo_ < 0) soundUpTo_ = 0;
+    outOfStep_ = !file_.HoldingBack();
     SendAck(ACK_NEXT);
     End("Файл принят не полностью, прием будет продолжен");
     return false;
@@ -155,11 +172,16 @@ bool Receiver::StoreBlock() {
   if (n > remaining_ - received_) {
     // More than the file has left: the blocks are out of step with the
     // file; what this call added cannot be trusted.
-    if (soundUpTo_ < 0) soundUpTo_ = 0;
+    outOfStep_ = !file_.HoldingBack();
     End("Ошибка приема файла");
     return false;
   }
-  if (!file_.Append(link_.frame.payload, n)) {
+  bool written;
+  {
+    std::lock_guard<std::mutex> storing(link_.storing());
+    written = file_.Append(link_.frame.payload, n);
+  }
+  if (!written) {
     End("Ошибка записи файла");
     return false;
   }
@@ -172,7 +194,13 @@ bool Receiver::StoreBlock() {
 // answer it deletes its copy.
 FileOutcome Receiver::Finish() {
   std::string storedAs;
-  switch (file_.MoveIntoInbox(storedAs)) {
+  PartialFile::Placed placed;
+  {
+    std::lock_guard<std::mutex> storing(link_.storing());
+    link_.secureOnStop = nullptr;
+    placed = file_.MoveIntoInbox(storedAs);
+  }
+  switch (placed) {
     case PartialFile::Placed::Failed: return End("Ошибка сохранения файла");
     case PartialFile::Placed::AlreadyThere:
       link_.LogLine(("Файл уже принят: " + PrintableText(storedAs)).c_str());

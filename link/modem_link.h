@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -53,6 +54,17 @@ class ModemLink {
   // Process-exit clean-up: closes the log, then the port.
   void Close();
   Clock& clock() { return clock_; }
+  // Held while a received block or file is being written to disk.
+  std::mutex& storing() { return storing_; }
+  // Waits until the block being stored is in its file, makes the file safe
+  // and keeps every later block out, for good: the program ends between
+  // blocks and the next call resumes after the last one.
+  void StopStoring() {
+    storing_.lock();
+    if (secureOnStop) secureOnStop();
+  }
+  // Set under storing() while a file is being received.
+  std::function<void()> secureOnStop;
 
   std::unique_ptr<SerialPort> port;
   uint8_t portOpen = 0;
@@ -76,6 +88,7 @@ class ModemLink {
   std::atomic<bool> dialing_{false};
   char logDir_[256] = {};
   std::mutex logMutex_;
+  std::mutex storing_;
 };
 
 // The longest a dial waits for a result text after the dial command.

@@ -1,6 +1,7 @@
 // The receiver's file in progress.
 #include "link/partial_file.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -23,6 +24,18 @@ uint64_t NameHash(const std::string& name) {
 std::string Join(const std::string& dir, const std::string& name) {
   return dir + kPathSeparator + name;
 }
+
+// Suffixes of the partial's companions: a cut in progress, held-back
+// blocks, the safe length.
+constexpr const char* kCutSuffix = ".cut";
+constexpr const char* kHeldBackSuffix = ".ahead";
+constexpr const char* kSafeSuffix = ".safe";
+constexpr size_t kLongestSuffix = 6;
+
+// How far the partial may run ahead of its safe length: two flushes to
+// disk every few kilobytes cost little, and a stop that gives no warning
+// loses at most this much of the transfer.
+constexpr int64_t kSecureEvery = 4096;
 
 bool SameContent(const char* a, const char* b) {
   auto fa = OpenFile(a, FileOpen::ReadExisting, FileShare::Read);
@@ -49,10 +62,29 @@ bool CopyPrefix(const char* from, const char* to, int64_t length) {
     if (got <= 0 || out->Write(buf.data(), got) != got) return false;
     length -= got;
   }
-  return true;
+  // The copy takes the partial's place, safe length and all.
+  return out->Sync();
 }
 
 }  // namespace
+
+bool RecordSafeLength(const std::string& partialPath, int64_t length) {
+  // Eight bytes written over eight bytes: a sector holds either the old
+  // length or the new one.
+  uint8_t b[8];
+  for (int i = 0; i < 8; ++i) b[i] = uint8_t(uint64_t(length) >> (8 * i));
+  auto f = OpenFile((partialPath + kSafeSuffix).c_str(), FileOpen::ReadWrite, FileShare::None);
+  return f && f->Seek(0) && f->Write(b, 8) == 8 && f->Sync();
+}
+
+int64_t SafeLength(const std::string& partialPath) {
+  auto f = OpenFile((partialPath + kSafeSuffix).c_str(), FileOpen::ReadExisting, FileShare::None);
+  uint8_t b[8];
+  if (!f || f->Read(b, 8) != 8) return 0;
+  uint64_t length = 0;
+  for (int i = 7; i >= 0; --i) length = length << 8 | b[i];
+  return length > uint64_t(INT64_MAX) ? 0 : int64_t(length);
+}
 
 std::string PartialFileName(const std::string& name, int32_t size) {
   char text[32];
@@ -68,7 +100,7 @@ PartialFile::Opened PartialFile::Open(const std::string& inboxDir, const std::st
   dir_ = Join(inboxDir, kPartialDirName);
   std::string own = PartialFileName(name, size);
   path_ = Join(dir_, own);
-  if (path_.size() + 4 > kMaxPartialPath) return Opened::PathTooLong;  // room for ".cut"
+  if (path_.size() + kLongestSuffix > kMaxPartialPath) return Opened::PathTooLong;
   if (!IsDirectory(inboxDir.c_str()) || !MakeDirectory(dir_.c_str(), true))
     return Opened::CannotCreate;
 
@@ -77,16 +109,26 @@ PartialFile::Opened PartialFile::Open(const std::string& inboxDir, const std::st
   std::string prefix = own.substr(0, 17);
   std::vector<std::string> stale;
   ListDirectory(dir_.c_str(), [&](const DirEntry& e) {
-    if (!e.isDirectory && e.name.compare(0, prefix.size(), prefix) == 0 && e.name != own)
+    bool ours = e.name.compare(0, own.size(), own) == 0;  // the partial and its companions
+    if (!e.isDirectory && e.name.compare(0, prefix.size(), prefix) == 0 && !ours)
       stale.push_back(e.name);
     return true;
   });
   for (const auto& s : stale) DeleteFilePath(Join(dir_, s).c_str());
+  // Blocks held back by a receiver that stopped were never known to belong
+  // where they would have gone; a cut it left halfway is redone if needed.
+  holdingBack_ = false;
+  heldBack_.reset();
+  DeleteFilePath(HeldBackPath().c_str());
+  DeleteFilePath((path_ + kCutSuffix).c_str());
 
   // A partial is created with its first block, so that a header nobody
   // follows up (a damaged name, a sender that gives up) leaves nothing.
-  held_ = 0;
-  if (!PathExists(path_.c_str())) return Opened::Ok;
+  held_ = safe_ = 0;
+  if (!PathExists(path_.c_str())) {
+    DeleteFilePath(SafePath().c_str());
+    return Opened::Ok;
+  }
   file_ = OpenFile(path_.c_str(), FileOpen::ReadWrite, FileShare::None);
   if (!file_) return Opened::CannotCreate;
   held_ = file_->Size();
@@ -95,8 +137,25 @@ PartialFile::Opened PartialFile::Open(const std::string& inboxDir, const std::st
     file_ = OpenFile(path_.c_str(), FileOpen::CreateAlways, FileShare::None);
     if (!file_) return Opened::CannotCreate;
     held_ = 0;
+    DeleteFilePath(SafePath().c_str());
+    return Opened::Ok;
   }
+  // Beyond its safe length a partial that was stopped without warning may
+  // hold what never reached the disk (after a power loss, even bytes that
+  // were never written there).
+  int64_t safe = SafeLength(path_);
+  if (held_ > safe) CutBackTo(safe);
+  safe_ = held_;
   return Opened::Ok;
+}
+
+std::string PartialFile::SafePath() const { return path_ + kSafeSuffix; }
+
+bool PartialFile::Secure() {
+  if (held_ <= safe_) return true;
+  if (!file_ || !file_->Sync() || !RecordSafeLength(path_, held_)) return false;
+  safe_ = held_;
+  return true;
 }
 
 bool PartialFile::Create() {
@@ -104,33 +163,84 @@ bool PartialFile::Create() {
   return file_ != nullptr;
 }
 
+std::string PartialFile::HeldBackPath() const { return path_ + kHeldBackSuffix; }
+
 bool PartialFile::Append(const uint8_t* data, int n) {
+  if (holdingBack_) {
+    if (!heldBack_)
+      heldBack_ = OpenFile(HeldBackPath().c_str(), FileOpen::CreateAlways, FileShare::None);
+    return heldBack_ && heldBack_->Write(data, n) == n;
+  }
   if (!Create() || !file_->SeekEnd()) return false;
   if (n == 0) return true;
   int written = file_->Write(data, n);
   if (written > 0) held_ += written;
+  if (held_ - safe_ >= kSecureEvery) Secure();
   return written == n;
 }
 
+void PartialFile::HoldBack() { holdingBack_ = true; }
+
+void PartialFile::DropHeldBack() {
+  holdingBack_ = false;
+  heldBack_.reset();
+  DeleteFilePath(HeldBackPath().c_str());
+}
+
+// Only for a whole file: every held-back byte is certain by then, so the
+// partial stays the file's beginning at every step of the copy.
+bool PartialFile::JoinHeldBack() {
+  if (!holdingBack_) return true;
+  holdingBack_ = false;
+  bool ok = true;
+  if (heldBack_) {
+    ok = heldBack_->Seek(0);
+    std::vector<uint8_t> buf(65536);
+    for (int got; ok && (got = heldBack_->Read(buf.data(), int(buf.size()))) != 0;)
+      ok = got > 0 && Append(buf.data(), got);
+  }
+  if (ok) DropHeldBack();
+  return ok;
+}
+
 void PartialFile::CutBackTo(int64_t length) {
+  DropHeldBack();
   Close();
-  std::string cut = path_ + ".cut";
+  // The safe length comes down first: a stop halfway leaves the longer
+  // partial, and the next open cuts it.
+  if (length < safe_) {
+    safe_ = RecordSafeLength(path_, length) ? length : 0;
+    if (safe_ == 0) DeleteFilePath(SafePath().c_str());
+  }
+  std::string cut = path_ + kCutSuffix;
   bool ok = CopyPrefix(path_.c_str(), cut.c_str(), length) && DeleteFilePath(path_.c_str()) &&
             RenameNoOverwrite(cut.c_str(), path_.c_str());
+  held_ = length;
   if (!ok) {
     DeleteFilePath(cut.c_str());
     DeleteFilePath(path_.c_str());
+    DeleteFilePath(SafePath().c_str());
+    held_ = safe_ = 0;
   }
 }
 
 void PartialFile::Discard() {
+  DropHeldBack();
   Close();
   DeleteFilePath(path_.c_str());
+  DeleteFilePath(SafePath().c_str());
 }
 
 PartialFile::Placed PartialFile::MoveIntoInbox(std::string& storedAs) {
-  if (!Create()) return Placed::Failed;
+  // On disk before FRAME_OK, since the sender then deletes its copy.
+  if (!JoinHeldBack() || !Create() || !file_->Sync()) return Placed::Failed;
   Close();
+  Placed placed = PlaceInInbox(storedAs);
+  if (placed != Placed::Failed) DeleteFilePath(SafePath().c_str());
+  return placed;
+}
+
+PartialFile::Placed PartialFile::PlaceInInbox(std::string& storedAs) {
   for (int n = 0; n < 10000; ++n) {
     std::string candidate = n == 0 ? name_ : NumberedName(name_, n);
     std::string target = Join(inbox_, candidate);

@@ -12,8 +12,10 @@
 // last block, heavier damage) leaves it open; then an equal frame is taken
 // for a repeat. That guess can only be wrong when consecutive blocks are
 // identical and a whole data frame was lost: the receiver then ends up one
-// block short, which shows at the sender's end of file, and the file is cut
-// back to the first guess and resumed from there on the next call.
+// block short, which shows at the sender's end of file. So from the first
+// guess on the receiver holds its blocks back from the partial until the
+// file comes out whole, and drops them when it does not; the next call
+// resumes from the guess.
 #pragma once
 #include <cstdint>
 

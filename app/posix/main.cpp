@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/posix/console_front_end.h"
 #include "app/posix/posix_shell.h"
+#include "app/status_log.h"
 #include "link/modem_link.h"
 #include "sched/scan.h"
 
@@ -35,16 +36,23 @@ sigset_t StopSignals() {
   return set;
 }
 
-// Runs the check timer until a stop signal arrives. An interval of 0 ticks
-// every 10 ms, the shortest period the Windows timer gives.
-void RunCheckTimer(const sigset_t& stop, int seconds) {
+// Runs the check timer until a stop signal arrives, and returns it. An
+// interval of 0 ticks every 10 ms, the shortest period the Windows timer
+// gives.
+int RunCheckTimer(const sigset_t& stop, int seconds) {
   long ms = seconds > 0 ? seconds * 1000L : 10;
   for (;;) {
     timespec wait{ms / 1000, (ms % 1000) * 1000000L};
     int sig = sigtimedwait(&stop, nullptr, &wait);
-    if (sig == SIGINT || sig == SIGTERM) return;
+    if (sig == SIGINT || sig == SIGTERM) return sig;
     OnCheckTimer();
   }
+}
+
+void LogStop(int sig) {
+  std::string text = std::string("Остановка по сигналу ") + (sig == SIGINT ? "SIGINT" : "SIGTERM");
+  app.link->LogLine(text.c_str());
+  ShowStatus(text.c_str());
 }
 
 }  // namespace
@@ -68,10 +76,13 @@ int main(int argc, char** argv) {
   PosixShell shell(dir);
   if (!StartUp(shell)) return 0;
 
-  RunCheckTimer(stop, shell.checkSeconds());
-  // Workers are not joined: every stored block is already in its file, and
-  // an interrupted transfer resumes at the next call. Leave without static
-  // destructors, which could pull the link from under a worker.
+  int sig = RunCheckTimer(stop, shell.checkSeconds());
+  // Workers are not joined: a block being received is let into its file
+  // first, and the next call resumes the file from what it holds. Leave
+  // without static destructors, which could pull the link from under a
+  // worker.
+  app.link->StopStoring();
+  LogStop(sig);
   std::fflush(stdout);
   _exit(0);
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "link/modem_link.h"
+#include "link/partial_file.h"
 #include "tests/support/sim_line.h"
 #include "tests/support/virtual_time.h"
 
@@ -120,6 +122,7 @@ struct CallResult {
   long callerLost = -1, answererLost = -1;
   uint64_t endedMs = 0;
   int answererHangUps = 0;
+  bool answererKilled = false;
 };
 
 struct Call {
@@ -133,12 +136,58 @@ struct Call {
   // Path passed to SendFile for a name (default: outbox / name).
   std::function<std::string(const std::string&)> pathOf;
   std::optional<std::string> inboxDir;  // default: the scenario's inbox
+  // The answering program is killed just before it writes the first unit
+  // this selects: the inbox is taken as it stands at that instant, the line
+  // drops, and afterwards the inbox is put back to that state, undoing what
+  // the answerer did after it (it never ran, as far as the disk knows).
+  std::function<bool(const LineUnit&)> killAnswererAt;
+};
+
+// The inbox as a killed answerer leaves it.
+class KilledInbox {
+ public:
+  explicit KilledInbox(const fs::path& inbox) : inbox_(inbox) {}
+  ~KilledInbox() {
+    std::error_code ec;
+    fs::remove_all(Saved(), ec);
+  }
+  // Under the line's lock, in the answerer's thread: its file operations so
+  // far are done and no further one has begun.
+  void Take() {
+    fs::remove_all(Saved());
+    fs::copy(inbox_, Saved(), fs::copy_options::recursive);
+    taken_ = true;
+  }
+  void PutBack() {
+    if (!taken_) return;
+    fs::remove_all(inbox_);
+    fs::rename(Saved(), inbox_);
+  }
+  bool taken() const { return taken_; }
+
+ private:
+  fs::path Saved() const { return inbox_.string() + ".killed"; }
+  fs::path inbox_;
+  bool taken_ = false;
 };
 
 inline CallResult RunCall(const Dirs& dirs, Call call) {
   VirtualTime time;
   SimLine line(time, call.seed, call.line);
-  if (call.faults) line.SetFaults(call.faults);
+  std::string inboxDir = call.inboxDir ? *call.inboxDir : dirs.inbox.string();
+  KilledInbox killed(inboxDir);
+  if (call.killAnswererAt) {
+    line.SetFaults([&killed, kill = call.killAnswererAt, faults = call.faults](
+                       const LineUnit& u, std::mt19937_64& rng) {
+      if (!killed.taken() && u.direction == 1 && kill(u)) {
+        killed.Take();
+        return LineFault{LineFault::Cut};
+      }
+      return faults ? faults(u, rng) : LineFault{};
+    });
+  } else if (call.faults) {
+    line.SetFaults(call.faults);
+  }
   int callerId = time.Join(), answererId = time.Join();
   Station caller(time, line, 0, callerId), answerer(time, line, 1, answererId);
 
@@ -148,7 +197,6 @@ inline CallResult RunCall(const Dirs& dirs, Call call) {
       if (e.is_regular_file()) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
   }
-  std::string inboxDir = call.inboxDir ? *call.inboxDir : dirs.inbox.string();
 
   StationRecord known{};
   std::strcpy(known.name, "Branch");
@@ -188,6 +236,8 @@ inline CallResult RunCall(const Dirs& dirs, Call call) {
   });
   callerThread.join();
   answererThread.join();
+  killed.PutBack();
+  r.answererKilled = killed.taken();
   r.callerLog = caller.log;
   r.answererLog = answerer.log;
   r.callerLost = caller.LostBytes();
@@ -197,6 +247,20 @@ inline CallResult RunCall(const Dirs& dirs, Call call) {
   r.endedMs = caller.clock().TickMs();
   r.answererHangUps = answerer.hangUps;
   return r;
+}
+
+// What is wrong with the partials of `files` a killed answerer left: each
+// must hold the first bytes of its file and nothing else. Empty when all hold.
+inline std::string PartialsThatAreNoPrefix(const Dirs& dirs, const std::map<std::string, Bytes>& files) {
+  std::string bad;
+  for (const auto& [name, content] : files) {
+    fs::path partial = dirs.inbox / kPartialDirName / PartialFileName(name, int32_t(content.size()));
+    if (!fs::exists(partial)) continue;
+    Bytes held = ReadAll(partial);
+    if (held.size() > content.size() || !std::equal(held.begin(), held.end(), content.begin()))
+      bad += name + ": the partial of " + std::to_string(held.size()) + " bytes is no prefix; ";
+  }
+  return bad;
 }
 
 inline int CountLines(const std::vector<std::string>& log, const std::string& line) {

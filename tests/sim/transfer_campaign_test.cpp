@@ -1,9 +1,11 @@
 // A randomized campaign: files of random sizes and contents sent over a line
 // with random faults, then once more over a clean line. Every run is checked
 // for lost, corrupted or doubled files and for files stored where they do
-// not belong.
+// not belong. A second campaign kills the answering program at a random
+// unit of the faulty call: what it leaves must be the files' first bytes.
 //
 //   BRENKO_CAMPAIGN_RUNS=n    number of seeds (default 10000)
+//   BRENKO_KILLED_RUNS=n      number of seeds with a kill (default 200)
 //   BRENKO_CAMPAIGN_FIRST=s   first seed (default 1)
 //   BRENKO_CAMPAIGN_SEED=s    run this one seed only, with its logs
 //   BRENKO_CAMPAIGN_JOBS=j    runs at a time (default 2)
@@ -73,6 +75,26 @@ Plan MakePlan(uint64_t seed) {
   return p;
 }
 
+// For the kills: files of several blocks, most of them equal to their
+// neighbours, and whole frames lost, so that blocks are often taken for
+// repeats (the receiver's one uncertain guess) before the kill.
+Plan MakeKilledPlan(uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  Plan p;
+  int files = 1 + int(rng() % 2);
+  for (int i = 0; i < files; ++i) {
+    Bytes b(PAYLOAD_SIZE * (2 + rng() % 12) + rng() % PAYLOAD_SIZE, 0);
+    for (size_t at = 0; at < b.size(); at += PAYLOAD_SIZE)
+      if (rng() % 4 == 0) b[at + rng() % std::min<size_t>(PAYLOAD_SIZE, b.size() - at)] = uint8_t(1 + rng() % 255);
+    p.files["f" + std::to_string(i) + ".dat"] = b;
+  }
+  p.drop = 0.05 + double(rng() % 100) / 700;
+  p.damage = double(rng() % 100) / 2000;
+  p.truncate = double(rng() % 100) / 2000;
+  p.spareFirst = 3;
+  return p;
+}
+
 FaultPolicy PolicyOf(const Plan& p) {
   return [p](const LineUnit& u, std::mt19937_64& rng) {
     if (u.direction == 0 && u.index == p.cutAt) return LineFault{LineFault::Cut};
@@ -139,15 +161,28 @@ void PrintUnits(const CallResult& r) {
 }
 
 std::atomic<uint64_t> interruptedRuns{0};  // runs whose faulty call left a file undelivered
+std::atomic<uint64_t> killedWithPartial{0};  // killed runs that left some partial behind
 
-// Runs one seed; an empty result means every invariant held.
-std::string RunSeed(uint64_t seed, bool verbose) {
-  Plan plan = MakePlan(seed);
+bool AnyPartial(const Dirs& dirs) {
+  std::error_code ec;
+  for (const auto& p : fs::directory_iterator(dirs.inbox / kPartialDirName, ec))
+    if (fs::file_size(p.path()) > 0) return true;
+  return false;
+}
+
+// Runs one seed; an empty result means every invariant held. `killed`: the
+// answerer is killed at a random unit of the faulty call.
+std::string RunSeed(uint64_t seed, bool verbose, bool killed) {
+  Plan plan = killed ? MakeKilledPlan(seed) : MakePlan(seed);
   Dirs dirs("campaign");
   for (const auto& [name, content] : plan.files) WriteAll(dirs.outbox / name, content);
   Call call;
   call.seed = seed;
   call.faults = PolicyOf(plan);
+  if (killed) {
+    int unit = 4 + int(std::mt19937_64(~seed)() % 30);
+    call.killAnswererAt = [unit](const LineUnit& u) { return u.index == unit; };
+  }
   CallResult first = RunCall(dirs, call);
   if (verbose) {
     for (const auto& l : first.callerLog) std::printf("caller: %s\n", Cp1251ToUtf8(l).c_str());
@@ -156,10 +191,11 @@ std::string RunSeed(uint64_t seed, bool verbose) {
     PrintUnits(first);
   }
   std::vector<std::string> delivered = first.delivered;
-  std::string bad = CheckDirs(dirs, plan, delivered, first, false);
+  std::string bad = PartialsThatAreNoPrefix(dirs, plan.files) + CheckDirs(dirs, plan, delivered, first, false);
   if (!bad.empty()) return "after the faulty call: " + bad;
+  if (first.answererKilled && AnyPartial(dirs)) ++killedWithPartial;
 
-  if (delivered.size() < plan.files.size()) ++interruptedRuns;
+  if (!killed && delivered.size() < plan.files.size()) ++interruptedRuns;
   CallResult clean = RunCall(dirs, Call{});
   delivered.insert(delivered.end(), clean.delivered.begin(), clean.delivered.end());
   bad = CheckDirs(dirs, plan, delivered, clean, true);
@@ -167,14 +203,10 @@ std::string RunSeed(uint64_t seed, bool verbose) {
   return "";
 }
 
-TEST(TransferCampaign, RandomFaultsNeverLoseCorruptOrDoubleAFile) {
-  if (uint64_t one = EnvNumber("BRENKO_CAMPAIGN_SEED", 0)) {
-    std::string bad = RunSeed(one, true);
-    EXPECT_EQ(bad, "") << "seed " << one;
-    return;
-  }
+// Runs `runs` seeds from BRENKO_CAMPAIGN_FIRST; the failures, each with how
+// to reproduce it.
+std::vector<std::string> RunSeeds(uint64_t runs, bool killed) {
   const uint64_t first = EnvNumber("BRENKO_CAMPAIGN_FIRST", 1);
-  const uint64_t runs = EnvNumber("BRENKO_CAMPAIGN_RUNS", 10000);
   const unsigned jobs = unsigned(EnvNumber("BRENKO_CAMPAIGN_JOBS", 2));
   std::atomic<uint64_t> next{first};
   std::mutex failuresMutex;
@@ -183,7 +215,7 @@ TEST(TransferCampaign, RandomFaultsNeverLoseCorruptOrDoubleAFile) {
   for (unsigned j = 0; j < jobs; ++j)
     workers.emplace_back([&] {
       for (uint64_t seed; (seed = next++) < first + runs;) {
-        std::string bad = RunSeed(seed, false);
+        std::string bad = RunSeed(seed, false, killed);
         if (bad.empty()) continue;
         std::lock_guard<std::mutex> lock(failuresMutex);
         failures.push_back("seed " + std::to_string(seed) + ": " + bad +
@@ -191,10 +223,36 @@ TEST(TransferCampaign, RandomFaultsNeverLoseCorruptOrDoubleAFile) {
       }
     });
   for (auto& w : workers) w.join();
+  return failures;
+}
+
+TEST(TransferCampaign, RandomFaultsNeverLoseCorruptOrDoubleAFile) {
+  if (uint64_t one = EnvNumber("BRENKO_CAMPAIGN_SEED", 0)) {
+    std::string bad = RunSeed(one, true, false);
+    EXPECT_EQ(bad, "") << "seed " << one;
+    return;
+  }
+  const uint64_t runs = EnvNumber("BRENKO_CAMPAIGN_RUNS", 10000);
+  std::vector<std::string> failures = RunSeeds(runs, false);
   for (const auto& f : failures) ADD_FAILURE() << f;
   EXPECT_TRUE(failures.empty()) << failures.size() << " of " << runs << " runs broke an invariant";
   // The faults must really interrupt transfers, or the campaign proves nothing.
   EXPECT_GT(interruptedRuns * 5, runs) << interruptedRuns << " of " << runs << " runs interrupted";
+}
+
+TEST(TransferCampaign, AnswererKilledAtRandomLeavesPrefixesThatResumeWhole) {
+  if (uint64_t one = EnvNumber("BRENKO_CAMPAIGN_SEED", 0)) {
+    std::string bad = RunSeed(one, true, true);
+    EXPECT_EQ(bad, "") << "seed " << one;
+    return;
+  }
+  const uint64_t runs = EnvNumber("BRENKO_KILLED_RUNS", 200);
+  std::vector<std::string> failures = RunSeeds(runs, true);
+  for (const auto& f : failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << runs << " runs broke an invariant";
+  // Kills that leave nothing half received would prove nothing.
+  EXPECT_GT(killedWithPartial * 5, runs) << killedWithPartial << " of " << runs
+                                         << " kills left a partial";
 }
 
 }  // namespace

@@ -73,8 +73,9 @@ TEST(TransferEdges, ResumesAtTheLengthTheReceiverHolds) {
   Bytes content = Pattern(1000, 7);
   WriteAll(dirs.outbox / "f.bin", content);
   fs::create_directories(dirs.inbox / kPartialDirName);
-  WriteAll(dirs.inbox / kPartialDirName / PartialFileName("f.bin", 1000),
-           Bytes(content.begin(), content.begin() + 300));
+  fs::path partial = dirs.inbox / kPartialDirName / PartialFileName("f.bin", 1000);
+  WriteAll(partial, Bytes(content.begin(), content.begin() + 300));
+  ASSERT_TRUE(RecordSafeLength(partial.string(), 300));
   CallResult r = RunCall(dirs, {});
   ASSERT_EQ(r.delivered.size(), 1u);
   int resumes = 0;
