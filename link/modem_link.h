@@ -62,6 +62,9 @@ class ModemLink {
   LinkFrame frame{};
   std::unique_ptr<FileHandle> logFile;
   AckFrame ack{};
+  // The file the last SendFile opened, as it was then: a delivered file is
+  // deleted only while its path still leads to just that.
+  FileIdentity sentFile{};
 
  protected:
   Clock& clock_;

@@ -1,5 +1,6 @@
 // File transfer: sending one file in acknowledged blocks, and taking a
 // caller's files until it has no more.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -35,7 +36,11 @@ bool SendBlocks(ModemLink& link, FileHandle& file, int64_t size, int64_t offset,
   int misses = 0, repeats = 0;
   for (;;) {
     link.clock().SleepMs(10);
-    int n = file.Seek(offset) ? file.Read(frame.payload, PAYLOAD_SIZE) : -1;
+    // Never beyond the size the header announced: what a writer adds
+    // meanwhile belongs to a later version of the file, which stays in the
+    // outbox and goes whole at a later call.
+    const int want = int(std::clamp<int64_t>(size - offset, 0, PAYLOAD_SIZE));
+    int n = file.Seek(offset) ? file.Read(frame.payload, want) : -1;
     if (n < 0) {
       link.LogLine("Ошибка чтения файла");
       return false;
@@ -91,12 +96,13 @@ bool ModemLink::SendFile(const char* path, const char* name) {
     LogLine(("Слишком длинное имя файла: " + std::string(name)).c_str());
     return false;
   }
+  sentFile = FileIdentity{};
   auto file = OpenFile(path, FileOpen::ReadExisting, FileShare::None);
-  if (!file) {
+  if (!file || !file->Identify(sentFile)) {
     LogLine(("Ошибка открытия файла " + std::string(path)).c_str());
     return false;
   }
-  int64_t size = file->Size();
+  const int64_t size = sentFile.size;
   if (size < 0 || size > INT32_MAX) {
     LogLine(("Файл слишком велик для передачи: " + std::string(path)).c_str());
     return false;

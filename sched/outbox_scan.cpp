@@ -45,6 +45,16 @@ std::string Printable(const std::string& systemName) {
   return out;
 }
 
+// A program writing its export into an outbox may pause between parts; a
+// file written this recently is left until it has been quiet a while. A time
+// far ahead of the clock is a stamp from elsewhere, not a writer.
+constexpr int64_t kQuietMs = 3000;
+
+bool RecentlyWritten(const std::string& path) {
+  int64_t ms = 0;
+  return SinceLastWrite(path.c_str(), ms) && ms > -kQuietMs && ms < kQuietMs;
+}
+
 int ScannedCount(const StationList& table) {
   int count = std::min<int64_t>(app.settings.stationCount, int64_t(table.size()));
   return std::max(count, 0);
@@ -80,7 +90,7 @@ OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::stri
   // such a station simply has no outbox.
   if (outboxDir[0] == 0) return OutboxLook::NotListed;
   const std::string dir = outboxDir;
-  bool found = false;
+  bool found = false, settling = false;
   bool listed = ListDirectory(outboxDir, [&](const DirEntry& entry) {
     if (entry.isDirectory) return true;
     if (!entry.representable) {
@@ -94,12 +104,17 @@ OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::stri
       ReportPassedOverOnce("Файл пропущен, путь длиннее 259 символов: ", full);
       return true;
     }
+    if (RecentlyWritten(full)) {
+      settling = true;
+      return true;
+    }
     path = std::move(full);
     name = entry.name;
     found = true;
     return false;
   });
   if (found) return OutboxLook::FileFound;
+  if (settling) return OutboxLook::NotYet;
   return listed ? OutboxLook::NothingToSend : OutboxLook::NotListed;
 }
 

@@ -17,6 +17,7 @@ bool FindOutgoingFile(bool forced);
 enum class OutboxLook {
   FileFound,      // `path` and `name` are set
   NothingToSend,  // listed: no file, or none that can be sent
+  NotYet,         // a file still being written: look again later
   NotListed,      // no outbox (an empty text), or it cannot be listed
 };
 

@@ -2,6 +2,7 @@
 // delivered file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -68,6 +69,41 @@ TEST(SendFile, ReceiverHoldingTheWholeFileGetsOneEmptyFrame) {
   EXPECT_TRUE(link.SendFile(file.path.c_str(), "f"));
   ASSERT_EQ(DataFrames(*link.scripted), 1);
   EXPECT_EQ(link.scripted->writes.back()[7], 0);  // data length 0
+}
+
+// A writer appending to the file while it is sent.
+class AppendingPort : public ScriptedPort {
+ public:
+  explicit AppendingPort(const fs::path& file) : file_(file) {}
+  int Write(const uint8_t* data, int n) override {
+    if (n == FRAME_SIZE && data[1] == FRAME_DATA)
+      std::ofstream(file_, std::ios::binary | std::ios::app) << std::string(500, 'y');
+    return ScriptedPort::Write(data, n);
+  }
+
+ private:
+  fs::path file_;
+};
+
+TEST(SendFile, AFileGrowingWhileSentGoesOnlyUpToTheSizeAnnounced) {
+  OutboxFile file(300);
+  ScriptedLink link;
+  auto port = std::make_unique<AppendingPort>(file.path);
+  AppendingPort* appending = port.get();
+  appending->deliveries = {Resume("f", 0), Ack(ACK_NEXT), Ack(FRAME_OK)};
+  link.AttachPort(std::move(port));
+  EXPECT_TRUE(link.SendFile(file.path.c_str(), "f"));
+  ASSERT_EQ(DataFrames(*appending), 2);
+  LinkFrame last;
+  std::memcpy(last.Bytes(), appending->writes.back().data(), FRAME_SIZE);
+  ASSERT_TRUE(link.CheckFrame(last));
+  EXPECT_EQ(last.Length(), 54u);  // 300 - 246: none of the bytes added
+  // What the call thread compares before it deletes: the file as opened.
+  EXPECT_EQ(link.sentFile.size, 300);
+  struct stat st;
+  ASSERT_EQ(stat(file.path.c_str(), &st), 0);
+  EXPECT_EQ(link.sentFile.file, uint64_t(st.st_ino));
+  EXPECT_EQ(link.sentFile.volume, uint64_t(st.st_dev));
 }
 
 // Once the resume reply is read, the port turns into a modem that lost its
