@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "link/echo_watch.h"
 #include "link/file_receiver.h"
 #include "link/modem_link.h"
 #include "link/payload_text.h"
@@ -29,10 +30,16 @@ void WriteFrame(ModemLink& link) {
   if (link.port) link.port->Write(link.frame.Bytes(), FRAME_SIZE);
 }
 
+void WriteWatchedFrame(ModemLink& link, EchoWatch& echo) {
+  WriteFrame(link);
+  echo.Wrote(link.frame.Bytes(), FRAME_SIZE);
+}
+
 // The block loop of one file, after the resume reply. True on FRAME_OK.
 bool SendBlocks(ModemLink& link, FileHandle& file, int64_t size, int64_t offset,
                 int32_t& lostBlocks) {
   LinkFrame& frame = link.frame;
+  EchoWatch echo;
   int misses = 0, repeats = 0;
   for (;;) {
     link.clock().SleepMs(10);
@@ -48,21 +55,30 @@ bool SendBlocks(ModemLink& link, FileHandle& file, int64_t size, int64_t offset,
     frame.SetLength(uint32_t(n));
     frame.kind = FRAME_DATA;
     link.SealFrame(frame);
-    WriteFrame(link);
+    WriteWatchedFrame(link, echo);
 
     int damaged = 0;
+    echo.Forget();
     for (;;) {
       bool got = link.ReadExact(link.ack.Bytes(), 2, kAckPatience);
+      // Looked at before the check: a pair of our own bytes may pass it.
+      if (got && echo.Heard(link.ack.Bytes(), 2)) {
+        link.LogLine("Нет несущей, передача прервана");
+        return false;
+      }
       if (got && link.CheckAck(link.ack)) break;
       if (!got && misses > kMaxAckMisses) return false;
-      // A modem whose carrier is gone is back in command mode and echoes
-      // every nudge: an endless stream of damaged answers, never a silent
-      // read. No line that damages this many answers in a row carries a file.
+      // The same modem without its echo (or with the echo lost) gives an
+      // endless stream of damaged answers, never a silent read. No line
+      // that damages this many answers in a row carries a file.
       if (got && ++damaged > kMaxDamagedAcks) return false;
-      if (!got) ++lostBlocks;
+      if (!got) {
+        ++lostBlocks;
+        echo.Forget();
+      }
       if (link.port) link.port->Flush();
       frame.kind = ACK_REPEAT;  // the repeat nudge: this block, unsealed as kind 18
-      WriteFrame(link);
+      WriteWatchedFrame(link, echo);
       ++misses;
     }
     misses = 0;

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "frames_scripted_port.h"
 
@@ -128,6 +131,91 @@ TEST(SendFile, CarrierLostMidFileEndsTheSendDespiteTheModemsEcho) {
   EXPECT_FALSE(link.SendFile(file.path.c_str(), "f"));
   EXPECT_GE(DataFrames(*echoing), 1);
   EXPECT_LT(echoing->writes.size(), 100u);
+}
+
+// A modem whose carrier goes after `ackedBlocks` blocks: from then on it is
+// in command mode, says `result` and echoes what is written to it (when
+// `echo`). Its output is a byte stream: a read takes what it asks for and
+// leaves the rest.
+class CarrierLossPort : public ScriptedPort {
+ public:
+  CarrierLossPort(int ackedBlocks, std::string result, bool echo)
+      : acksLeft_(ackedBlocks), result_(std::move(result)), echo_(echo) {}
+
+  int Read(uint8_t* buf, int n) override {
+    if (!ScriptedPort::deliveries.empty()) return ScriptedPort::Read(buf, n);
+    int k = std::min(n, int(stream_.size()));
+    std::copy_n(stream_.begin(), k, buf);
+    stream_.erase(stream_.begin(), stream_.begin() + k);
+    return k;
+  }
+  int Write(const uint8_t* data, int n) override {
+    ScriptedPort::Write(data, n);
+    if (writes.size() > 10000) return n;  // a sender that never gives up still ends
+    if (!lost_ && data[1] == FRAME_DATA) {
+      if (acksLeft_-- > 0) {
+        const uint8_t ack[] = {ACK_NEXT, ACK_NEXT ^ CHECK_BASE};
+        stream_.insert(stream_.end(), ack, ack + 2);
+        return n;
+      }
+      lost_ = true;
+      stream_.insert(stream_.end(), result_.begin(), result_.end());
+    }
+    if (lost_ && echo_) stream_.insert(stream_.end(), data, data + n);
+    if (lost_) ++writtenAfterLoss;
+    return n;
+  }
+  int writtenAfterLoss = 0;
+
+ private:
+  int acksLeft_;
+  std::string result_;
+  bool echo_;
+  bool lost_ = false;
+  std::deque<uint8_t> stream_;
+};
+
+TEST(SendFile, AModemBackInCommandModeEndsTheFileAtOnce) {
+  struct Case {
+    const char* what;
+    std::string result;
+    bool echo;
+  } cases[] = {
+      {"NO CARRIER, then the echo", "\r\nNO CARRIER\r\n", true},
+      {"the echo alone", "", true},
+      {"NO CARRIER without echo", "\r\nNO CARRIER\r\n", false},
+      // The echo of a data frame and not only of nudges: a frame starting
+      // with what looks like the modem's text changes nothing.
+      {"NO CARRIER cut short, then the echo", "\r\nNO CA", true},
+  };
+  for (const Case& c : cases) {
+    OutboxFile file(2000);
+    ScriptedLink link;
+    auto port = std::make_unique<CarrierLossPort>(3, c.result, c.echo);
+    CarrierLossPort* modem = port.get();
+    modem->deliveries = {Resume("f", 0)};
+    link.AttachPort(std::move(port));
+    EXPECT_FALSE(link.SendFile(file.path.c_str(), "f")) << c.what;
+    // The data frame that met the lost carrier and a few nudges, where the
+    // limit on damaged answers alone lets 64 nudges go.
+    EXPECT_LE(modem->writtenAfterLoss, 12) << c.what;
+    EXPECT_EQ(std::count(link.log.begin(), link.log.end(), "Нет несущей, передача прервана"), 1)
+        << c.what;
+  }
+}
+
+TEST(SendFile, AcknowledgementsDamagedOnTheLineAreNotTakenForTheModemsEcho) {
+  OutboxFile file(100);
+  ScriptedLink link;
+  std::mt19937 rng(7);
+  link.scripted->deliveries = {Resume("f", 0)};
+  for (int i = 0; i < 40; ++i) {
+    uint8_t code = uint8_t(rng()), check = uint8_t(code ^ CHECK_BASE ^ (1 + rng() % 255));
+    link.scripted->deliveries.push_back({code, check});
+  }
+  link.scripted->deliveries.push_back(Ack(FRAME_OK));
+  EXPECT_TRUE(link.SendFile(file.path.c_str(), "f"));
+  EXPECT_EQ(DataFrames(*link.scripted), 1);
 }
 
 }  // namespace
