@@ -19,9 +19,9 @@ constexpr size_t kHeardKept = 16;
 // the data frame stays in view for the first few nudges.
 constexpr size_t kWrittenKept = 4 * FRAME_SIZE;
 
-bool Contains(const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle) {
-  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
-         haystack.end();
+template <typename It>
+bool Contains(const std::vector<uint8_t>& haystack, It first, It last) {
+  return std::search(haystack.begin(), haystack.end(), first, last) != haystack.end();
 }
 
 }  // namespace
@@ -35,9 +35,6 @@ void EchoWatch::Wrote(const uint8_t* unit, int n) {
 bool EchoWatch::Heard(const uint8_t* bytes, int n) {
   heard_.insert(heard_.end(), bytes, bytes + n);
   if (heard_.size() > kHeardKept) heard_.erase(heard_.begin(), heard_.end() - kHeardKept);
-  const std::vector<uint8_t> text(kNoCarrier, kNoCarrier + std::strlen(kNoCarrier));
-  if (Contains(heard_, text)) return true;
-  if (heard_.size() < kEchoRun) return false;
-  const std::vector<uint8_t> run(heard_.end() - kEchoRun, heard_.end());
-  return Contains(written_, run);
+  if (Contains(heard_, kNoCarrier, kNoCarrier + std::strlen(kNoCarrier))) return true;
+  return heard_.size() >= kEchoRun && Contains(written_, heard_.end() - kEchoRun, heard_.end());
 }
