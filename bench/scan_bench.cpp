@@ -40,7 +40,11 @@ void Print(const std::string& name, const std::vector<double>& us) {
   std::fflush(stdout);
 }
 
-void Touch(const fs::path& file) { std::ofstream(file) << "x"; }
+// Written a while ago, so that the scan takes it at once.
+void Touch(const fs::path& file) {
+  std::ofstream(file) << "x";
+  fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(1));
+}
 
 // Stations 0..count-1, each with an empty inbox and outbox under `root`,
 // and a window open all day but the first minute.

@@ -40,6 +40,12 @@ int ReadPort(ModemLink& link, uint8_t* buf, int n) {
   return got > 0 ? got : 0;
 }
 
+// What came in before a command (a late result, or a modem that lost its
+// carrier echoing the frames written to it) would be read as its reply.
+void DiscardStaleInput(ModemLink& link) {
+  if (link.port) link.port->DiscardInput();
+}
+
 int WritePort(ModemLink& link, const void* data, int n) {
   if (!link.port) return 0;
   int done = link.port->Write(static_cast<const uint8_t*>(data), n);
@@ -81,12 +87,14 @@ int ModemLink::SendCommand(const char* text) {
   if (std::strcmp(text, "+++") == 0) {
     // The escape needs a second of silence on both sides of it.
     clock_.SleepMs(kCommandPauseMs);
+    DiscardStaleInput(*this);
     int n = WritePort(*this, "+++", 3);
     clock_.SleepMs(kCommandPauseMs);
     return n;
   }
   std::string unit = text;
   unit += '\r';
+  DiscardStaleInput(*this);
   return WritePort(*this, unit.data(), int(unit.size()));
 }
 

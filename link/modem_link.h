@@ -77,6 +77,9 @@ class ModemLink {
   // Set by SendFile when the far station refused the file's header: the
   // line is still up and the next file may follow.
   bool headerRefused = false;
+  // The file the last SendFile opened, as it was then: a delivered file is
+  // deleted only while its path still leads to just that.
+  FileIdentity sentFile{};
 
  protected:
   Clock& clock_;

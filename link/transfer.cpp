@@ -1,9 +1,11 @@
 // File transfer: sending one file in acknowledged blocks, and taking a
 // caller's files until it has no more.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "link/echo_watch.h"
 #include "link/file_receiver.h"
 #include "link/modem_link.h"
 #include "link/payload_text.h"
@@ -29,14 +31,24 @@ void WriteFrame(ModemLink& link) {
   if (link.port) link.port->Write(link.frame.Bytes(), FRAME_SIZE);
 }
 
+void WriteWatchedFrame(ModemLink& link, EchoWatch& echo) {
+  WriteFrame(link);
+  echo.Wrote(link.frame.Bytes(), FRAME_SIZE);
+}
+
 // The block loop of one file, after the resume reply. True on FRAME_OK.
 bool SendBlocks(ModemLink& link, FileHandle& file, int64_t size, int64_t offset,
                 int32_t& lostBlocks) {
   LinkFrame& frame = link.frame;
+  EchoWatch echo;
   int misses = 0, repeats = 0;
   for (;;) {
     link.clock().SleepMs(10);
-    int n = file.Seek(offset) ? file.Read(frame.payload, PAYLOAD_SIZE) : -1;
+    // Never beyond the size the header announced: what a writer adds
+    // meanwhile belongs to a later version of the file, which stays in the
+    // outbox and goes whole at a later call.
+    const int want = int(std::clamp<int64_t>(size - offset, 0, PAYLOAD_SIZE));
+    int n = file.Seek(offset) ? file.Read(frame.payload, want) : -1;
     if (n < 0) {
       link.LogLine("Ошибка чтения файла");
       return false;
@@ -44,21 +56,30 @@ bool SendBlocks(ModemLink& link, FileHandle& file, int64_t size, int64_t offset,
     frame.SetLength(uint32_t(n));
     frame.kind = FRAME_DATA;
     link.SealFrame(frame);
-    WriteFrame(link);
+    WriteWatchedFrame(link, echo);
 
     int damaged = 0;
+    echo.Forget();
     for (;;) {
       bool got = link.ReadExact(link.ack.Bytes(), 2, kAckPatience);
+      // Looked at before the check: a pair of our own bytes may pass it.
+      if (got && echo.Heard(link.ack.Bytes(), 2)) {
+        link.LogLine("Нет несущей, передача прервана");
+        return false;
+      }
       if (got && link.CheckAck(link.ack)) break;
       if (!got && misses > kMaxAckMisses) return false;
-      // A modem whose carrier is gone is back in command mode and echoes
-      // every nudge: an endless stream of damaged answers, never a silent
-      // read. No line that damages this many answers in a row carries a file.
+      // The same modem without its echo (or with the echo lost) gives an
+      // endless stream of damaged answers, never a silent read. No line
+      // that damages this many answers in a row carries a file.
       if (got && ++damaged > kMaxDamagedAcks) return false;
-      if (!got) ++lostBlocks;
+      if (!got) {
+        ++lostBlocks;
+        echo.Forget();
+      }
       if (link.port) link.port->Flush();
       frame.kind = ACK_REPEAT;  // the repeat nudge: this block, unsealed as kind 18
-      WriteFrame(link);
+      WriteWatchedFrame(link, echo);
       ++misses;
     }
     misses = 0;
@@ -105,12 +126,13 @@ bool ModemLink::SendFile(const char* path, const char* name) {
     LogLine(("Слишком длинное имя файла: " + std::string(name)).c_str());
     return false;
   }
+  sentFile = FileIdentity{};
   auto file = OpenFile(path, FileOpen::ReadExisting, FileShare::None);
-  if (!file) {
+  if (!file || !file->Identify(sentFile)) {
     LogLine(("Ошибка открытия файла " + std::string(path)).c_str());
     return false;
   }
-  int64_t size = file->Size();
+  const int64_t size = sentFile.size;
   if (size < 0 || size > INT32_MAX) {
     LogLine(("Файл слишком велик для передачи: " + std::string(path)).c_str());
     return false;

@@ -32,6 +32,18 @@ enum class FileOpen {
 };
 enum class FileShare { None, Read };
 
+// Which file a name or handle leads to, with its size and last write: the
+// same identity seen later means nobody replaced, grew, cut or rewrote the
+// file meanwhile. Device and inode on POSIX, volume serial and file index on
+// Win32; the write time in the system's own units.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  int64_t size = -1;
+  int64_t lastWrite = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class FileHandle {
  public:
   virtual ~FileHandle() = default;
@@ -41,6 +53,7 @@ class FileHandle {
   virtual bool SeekEnd() = 0;
   virtual int64_t Size() = 0;                      // -1 on error
   virtual bool Sync() = 0;                         // data reaches the disk
+  virtual bool Identify(FileIdentity& out) = 0;
 };
 
 // `ownerOnly`: a file created here is readable by its owner alone (POSIX
@@ -51,6 +64,19 @@ class FileHandle {
 std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare share,
                                      bool ownerOnly = false, int busyPatienceMs = 0);
 bool DeleteFilePath(const char* path);
+
+enum class Removal {
+  Deleted,
+  Missing,  // nothing by that name (any more)
+  Changed,  // the name now leads to another file, or to other content
+  Failed,   // it stays: no right to delete it, or it is in use
+};
+// Deletes `path` only while it still leads to the file `expected` names, as
+// it was then.
+Removal DeleteIfUnchanged(const char* path, const FileIdentity& expected);
+// How long ago the file at `path` was last written, by the system's clock;
+// negative when its time lies ahead. False when it cannot be looked at.
+bool SinceLastWrite(const char* path, int64_t& ms);
 // Copies without overwriting: false when `to` exists.
 bool CopyFileNoOverwrite(const char* from, const char* to);
 // Renames; false (and nothing changes) when `to` exists.

@@ -9,6 +9,7 @@
 //   Write(data, n) writes the whole unit in one call and returns within
 //   n * `writeTotalMultiplier` + `writeTotalConstant` ms.
 //   Flush() returns once all pending output has gone out.
+//   DiscardInput() drops what has arrived and not been read, at once.
 // Win32 maps these onto SetCommTimeouts/ReadFile; POSIX emulates them with
 // termios raw mode and poll().
 #pragma once
@@ -41,6 +42,7 @@ class SerialPort {
   virtual int Read(uint8_t* buf, int n) = 0;
   virtual int Write(const uint8_t* data, int n) = 0;
   virtual bool Flush() = 0;
+  virtual void DiscardInput() = 0;
   // Waits up to `ms` for input, ending as soon as some is waiting (it stays
   // unread). False when the device cannot wait on its input (then nothing
   // was waited and the caller sleeps instead) or the line has hung up.

@@ -33,10 +33,19 @@ void TakeModemFromAnswerThread(ModemLink& link) {
   }
 }
 
-// Deletes a delivered file. A file that stays (no right to delete it) would
-// be found again at once and sent for ever in this one call.
+// Deletes a delivered file, unless the path now leads to another file or
+// to other content than was sent (a writer still at work, a new version
+// moved in): that stays for a later call. A file that stays would be found
+// again at once and sent for ever in this one call.
 bool RemoveDelivered(ModemLink& link, const char* path) {
-  if (DeleteFilePath(path) || !PathExists(path)) return true;
+  switch (DeleteIfUnchanged(path, link.sentFile)) {
+    case Removal::Deleted:
+    case Removal::Missing: return true;
+    case Removal::Changed:
+      link.LogLine((std::string("Файл изменен во время передачи, не удален: ") + path).c_str());
+      return false;
+    case Removal::Failed: break;
+  }
   link.LogLine((std::string("Файл передан, но не удален: ") + path).c_str());
   return false;
 }

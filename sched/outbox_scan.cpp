@@ -52,6 +52,16 @@ std::string Printable(const std::string& systemName) {
   return out;
 }
 
+// A program writing its export into an outbox may pause between parts; a
+// file written this recently is left until it has been quiet a while. A time
+// far ahead of the clock is a stamp from elsewhere, not a writer.
+constexpr int64_t kQuietMs = 3000;
+
+bool RecentlyWritten(const std::string& path) {
+  int64_t ms = 0;
+  return SinceLastWrite(path.c_str(), ms) && ms > -kQuietMs && ms < kQuietMs;
+}
+
 int ScannedCount(const StationList& table) {
   int count = std::min<int64_t>(app.settings.stationCount, int64_t(table.size()));
   return std::max(count, 0);
@@ -92,7 +102,7 @@ OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::stri
   // such a station simply has no outbox.
   if (outboxDir[0] == 0) return OutboxLook::NotListed;
   const std::string dir = outboxDir;
-  bool found = false, refused = false;
+  bool found = false, lookAgain = false;
   bool listed = ListDirectory(outboxDir, [&](const DirEntry& entry) {
     if (entry.isDirectory) return true;
     if (!entry.representable) {
@@ -108,7 +118,11 @@ OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::stri
       return true;
     }
     if (RefusedOutboxFiles().IsRefused(full, stamp)) {  // logged when it was refused
-      refused = true;
+      lookAgain = true;
+      return true;
+    }
+    if (RecentlyWritten(full)) {
+      lookAgain = true;
       return true;
     }
     path = std::move(full);
@@ -118,7 +132,7 @@ OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::stri
   });
   if (found) return OutboxLook::FileFound;
   if (!listed) return OutboxLook::NotListed;
-  return refused ? OutboxLook::OnlyRefused : OutboxLook::NothingToSend;
+  return lookAgain ? OutboxLook::LookAgain : OutboxLook::NothingToSend;
 }
 
 bool FindOutgoingFile(bool forced) {

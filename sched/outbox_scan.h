@@ -17,8 +17,8 @@ bool FindOutgoingFile(bool forced);
 enum class OutboxLook {
   FileFound,      // `path` and `name` are set
   NothingToSend,  // listed: no file, or none that can be sent
-  OnlyRefused,    // listed: only files refused as they are now, which a
-                  // change in place makes sendable (no change notice tells)
+  LookAgain,      // listed: only files still being written or refused as
+                  // they are now; either can change with no change notice
   NotListed,      // no outbox (an empty text), or it cannot be listed
 };
 

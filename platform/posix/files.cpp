@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "platform/text.h"
@@ -21,6 +22,17 @@
 namespace {
 
 std::string SystemPath(const char* path) { return Cp1251ToUtf8(path); }
+
+int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity id;
+  id.volume = uint64_t(st.st_dev);
+  id.file = uint64_t(st.st_ino);
+  id.size = int64_t(st.st_size);
+  id.lastWrite = Nanoseconds(st.st_mtim);
+  return id;
+}
 
 class PosixFile : public FileHandle {
  public:
@@ -51,6 +63,12 @@ class PosixFile : public FileHandle {
     return fstat(fd_, &st) == 0 ? int64_t(st.st_size) : -1;
   }
   bool Sync() override { return fdatasync(fd_) == 0; }
+  bool Identify(FileIdentity& out) override {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return false;
+    out = IdentityOf(st);
+    return true;
+  }
 
  private:
   int fd_;
@@ -142,6 +160,27 @@ std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare s
 }
 
 bool DeleteFilePath(const char* path) { return unlink(SystemPath(path).c_str()) == 0; }
+
+// Writers on POSIX are not kept out (the lock is advisory), so the look and
+// the unlink are two steps; what matters is that the look comes last.
+Removal DeleteIfUnchanged(const char* path, const FileIdentity& expected) {
+  const std::string p = SystemPath(path);
+  struct stat st;
+  if (stat(p.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? Removal::Missing : Removal::Failed;
+  if (!(IdentityOf(st) == expected)) return Removal::Changed;
+  if (unlink(p.c_str()) == 0) return Removal::Deleted;
+  return errno == ENOENT ? Removal::Missing : Removal::Failed;
+}
+
+bool SinceLastWrite(const char* path, int64_t& ms) {
+  struct stat st;
+  timespec now;
+  if (stat(SystemPath(path).c_str(), &st) != 0 || clock_gettime(CLOCK_REALTIME, &now) != 0)
+    return false;
+  ms = (Nanoseconds(now) - Nanoseconds(st.st_mtim)) / 1'000'000;
+  return true;
+}
 
 bool CopyFileNoOverwrite(const char* from, const char* to) {
   int in = open(SystemPath(from).c_str(), O_RDONLY | O_CLOEXEC);

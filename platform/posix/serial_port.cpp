@@ -128,6 +128,7 @@ class PosixSerialPort : public SerialPort {
   }
 
   bool Flush() override { return tcdrain(fd_) == 0; }
+  void DiscardInput() override { tcflush(fd_, TCIFLUSH); }
 
   bool PauseForInput(int ms) override {
     pollfd p{fd_, POLLIN, 0};

@@ -9,6 +9,18 @@
 
 namespace {
 
+int64_t Join(DWORD high, DWORD low) { return int64_t((uint64_t(high) << 32) | low); }
+
+bool IdentifyHandle(HANDLE h, FileIdentity& out) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  out.volume = info.dwVolumeSerialNumber;
+  out.file = uint64_t(Join(info.nFileIndexHigh, info.nFileIndexLow));
+  out.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
+  out.lastWrite = Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+  return true;
+}
+
 class Win32File : public FileHandle {
  public:
   explicit Win32File(HANDLE h) : h_(h) {}
@@ -38,6 +50,7 @@ class Win32File : public FileHandle {
     return GetFileSizeEx(h_, &size) ? int64_t(size.QuadPart) : -1;
   }
   bool Sync() override { return FlushFileBuffers(h_) != 0; }
+  bool Identify(FileIdentity& out) override { return IdentifyHandle(h_, out); }
 
  private:
   bool MoveTo(int64_t offset, DWORD from) {
@@ -115,6 +128,41 @@ std::unique_ptr<FileHandle> OpenFile(const char* path, FileOpen how, FileShare s
 }
 
 bool DeleteFilePath(const char* path) { return DeleteFileA(path) != 0; }
+
+// The look and the delete go through one handle that lets nobody write,
+// rename or delete the file in between.
+Removal DeleteIfUnchanged(const char* path, const FileIdentity& expected) {
+  HANDLE h = CreateFileA(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Removal::Missing
+                                                                          : Removal::Failed;
+  }
+  FileIdentity now;
+  Removal result = Removal::Changed;
+  if (!IdentifyHandle(h, now)) {
+    result = Removal::Failed;
+  } else if (now == expected) {
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    result = SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone)
+                 ? Removal::Deleted
+                 : Removal::Failed;
+  }
+  CloseHandle(h);
+  return result;
+}
+
+bool SinceLastWrite(const char* path, int64_t& ms) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const int64_t written = Join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime);
+  ms = (Join(now.dwHighDateTime, now.dwLowDateTime) - written) / 10'000;  // 100 ns units
+  return true;
+}
 
 bool CopyFileNoOverwrite(const char* from, const char* to) {
   return CopyFileA(from, to, TRUE) != 0;

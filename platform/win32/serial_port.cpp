@@ -66,6 +66,7 @@ class Win32SerialPort : public SerialPort {
   }
 
   bool Flush() override { return FlushFileBuffers(h_) != 0; }
+  void DiscardInput() override { PurgeComm(h_, PURGE_RXCLEAR); }
 
  private:
   HANDLE h_;

@@ -37,6 +37,8 @@ class ScriptPort : public SerialPort {
   }
   int Write(const uint8_t*, int n) override { return n; }
   bool Flush() override { return true; }
+  // The input is the fuzzer's: all of it is read, none dropped.
+  void DiscardInput() override {}
 
  private:
   const uint8_t* data_;

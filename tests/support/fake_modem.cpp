@@ -74,6 +74,12 @@ int FakeModem::Write(const uint8_t* data, int n) {
   return n;
 }
 
+void FakeModem::DiscardInput() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const uint64_t now = clock_.TickMs();
+  while (!input_.empty() && input_.front().at <= now) input_.pop_front();
+}
+
 void FakeModem::Answer(const std::string& unit, uint64_t at) {
   if (unit == "+++") {
     // Escape only after a second of silence; the reply follows the second

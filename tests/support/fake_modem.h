@@ -75,6 +75,8 @@ class FakeModem : public SerialPort {
   int Read(uint8_t* buf, int n) override;
   int Write(const uint8_t* data, int n) override;
   bool Flush() override { return true; }
+  // Drops the output that has arrived by now.
+  void DiscardInput() override;
 
  private:
   struct Chunk {

@@ -113,6 +113,13 @@ class SimPort : public SerialPort {
     return n;
   }
 
+  void DiscardInput() override {
+    std::lock_guard<std::mutex> lock(s_->time.mutex());
+    auto& q = s_->dirs[1 - end_].inFlight;
+    const uint64_t now = s_->time.NowUs();
+    while (!q.empty() && q.front().arrivalUs <= now) q.pop_front();
+  }
+
   bool Flush() override {
     std::unique_lock<std::mutex> lock(s_->time.mutex());
     uint64_t until = s_->dirs[end_].busyUntilUs;

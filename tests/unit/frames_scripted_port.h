@@ -31,10 +31,14 @@ class ScriptedPort : public SerialPort {
     return n;
   }
   bool Flush() override { return true; }
+  // The deliveries are what arrives after each read, not input already
+  // waiting: nothing to drop.
+  void DiscardInput() override { ++discards; }
 
   std::deque<Bytes> deliveries;  // one per Read; an empty one is a read that got nothing
   std::vector<Bytes> writes;
   int reads = 0;
+  int discards = 0;
 };
 
 class CountingClock : public Clock {

@@ -30,6 +30,27 @@ TEST(ModemExchange, CommandIsOneUnitEndingInOneCarriageReturn) {
   EXPECT_EQ(b.clock.TickMs(), 0u);
 }
 
+// A modem that lost its carrier during a transfer has echoed the sender's
+// frames: kilobytes wait in the input when the next command goes.
+TEST(ModemExchange, InputWaitingBeforeACommandIsNotTakenForItsReply) {
+  struct Case {
+    const char* command;
+    int mode;
+    uint32_t staleAfterMs;  // when the stale bytes arrive, after the call
+  } cases[] = {
+      {"ATZ", EXPECT_ECHO_OK, 0},
+      {"ATDT555", EXPECT_ECHO, 0},
+      {"+++", EXPECT_OK, 0},
+      {"+++", EXPECT_OK, 900},  // still arriving in the escape's guard second
+  };
+  for (const Case& c : cases) {
+    ModemBench b;
+    b.clock.SleepMs(5000);
+    b.modem->SendAt(b.clock.TickMs() + c.staleAfterMs, ModemResult("NO CARRIER") + std::string(4096, '\x12'));
+    EXPECT_TRUE(b.link.SendAndExpect(c.command, c.mode)) << c.command << " " << c.staleAfterMs;
+  }
+}
+
 TEST(ModemExchange, ReplyMustMatchAfterCarriageReturnsAndLineFeedsAreDropped) {
   struct Case {
     const char* name;

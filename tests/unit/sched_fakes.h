@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
@@ -122,9 +123,12 @@ class FakeLink : public ModemLink {
     log_.Add(std::string("login ") + login + " " + password);
     return loginOk;
   }
+  // Takes the file's identity at the start, as the real one does at open.
   bool SendFile(const char* path, const char* name) override {
     log_.Add(std::string("send ") + name);
-    (void)path;
+    sentFile = FileIdentity{};
+    if (auto file = OpenFile(path, FileOpen::ReadExisting, FileShare::Read)) file->Identify(sentFile);
+    if (duringSend) duringSend(path);
     if (++sends_ > kRunaway) return Runaway();
     headerRefused = refuse.count(name) > 0;
     if (headerRefused) return false;
@@ -195,6 +199,7 @@ class FakeLink : public ModemLink {
   std::set<std::string> refuse;  // names whose header the far station refuses
   std::deque<ScriptedCaller> callers;
   std::function<void()> duringVerify;
+  std::function<void(const char* path)> duringSend;
 
  private:
   // A loop that should have ended is stopped here and fails the test,
@@ -260,8 +265,17 @@ struct ScratchDir {
   }
 };
 
+// A file as a finished export leaves it: written a while ago, so that the
+// scan no longer waits for its writer.
 inline void WriteFile(const std::string& path, const std::string& bytes = "data") {
   std::ofstream(path, std::ios::binary) << bytes;
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
+                                             std::chrono::minutes(1));
+}
+
+inline std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Puts a fresh scripted world into `app` and takes it out again, ending the

@@ -165,6 +165,32 @@ TEST_F(OutboxScan, NameWithoutACp1251FormIsPassedOverWithALogLine) {
   EXPECT_STREQ(app.outgoingName, "отчет.txt");  // CP1251 inside the program
 }
 
+TEST_F(OutboxScan, AFileStillBeingWrittenWaitsUntilItHasBeenQuiet) {
+  namespace fs = std::filesystem;
+  std::string out = scratch.Sub("out");
+  UseStations({MakeStation("A", out)});
+  EXPECT_FALSE(FindOutgoingFile(false));  // listed empty, then watched
+  std::ofstream(out + "/export.csv") << "first part";
+  EXPECT_FALSE(FindOutgoingFile(false));
+  EXPECT_FALSE(FindOutgoingFile(true));
+  // A settled file beside it goes first.
+  WriteFile(out + "/settled");
+  ASSERT_TRUE(FindOutgoingFile(false));
+  EXPECT_STREQ(app.outgoingName, "settled");
+  fs::remove(out + "/settled");
+
+  // Quiet now, with no change in the directory to report: the outbox was
+  // not taken for empty while the file was being written.
+  std::ofstream(out + "/export.csv", std::ios::app) << ", second part";
+  EXPECT_FALSE(FindOutgoingFile(false));
+  fs::last_write_time(out + "/export.csv", fs::file_time_type::clock::now() - std::chrono::seconds(4));
+  ASSERT_TRUE(FindOutgoingFile(false));
+  EXPECT_STREQ(app.outgoingName, "export.csv");
+  // A stamp far ahead of the clock comes from elsewhere, not from a writer.
+  fs::last_write_time(out + "/export.csv", fs::file_time_type::clock::now() + std::chrono::hours(2));
+  EXPECT_TRUE(FindOutgoingFile(false));
+}
+
 TEST_F(OutboxScan, AnOutboxReplacedUnderItsNameIsFoundByTheRelisting) {
   std::string branch = scratch.Sub("branch"), out = scratch.Sub("branch/out");
   UseStations({MakeStation("A", out)});

@@ -235,6 +235,58 @@ TEST_F(CallThreadTest, UndeletableDeliveredFileEndsTheCall) {
   EXPECT_THAT(mine, Contains("no more files"));
 }
 
+// What a writer may do to an outbox file while it is being sent.
+struct ChangeDuringSend {
+  const char* what;
+  void (*change)(const std::string& path);
+};
+
+void PrintTo(const ChangeDuringSend& c, std::ostream* os) { *os << c.what; }
+
+void Append(const std::string& path) { std::ofstream(path, std::ios::app) << "more"; }
+void ReplaceByRename(const std::string& path) {
+  std::ofstream(path + ".new") << "version 2";
+  fs::rename(path + ".new", path);
+}
+void RewriteSameSize(const std::string& path) { std::ofstream(path) << "DATA"; }
+
+class ChangedWhileSent : public CallThreadTest,
+                         public ::testing::WithParamInterface<ChangeDuringSend> {};
+
+TEST_P(ChangedWhileSent, TheFileStaysForALaterCall) {
+  WriteFile(out + "/one", "data");
+  std::string after;
+  link.duringSend = [&](const char* path) {
+    GetParam().change(path);
+    after = ReadWhole(path);
+  };
+  ScanAndClaimLine();
+  CallThread();
+  auto mine = MyEvents();
+  EXPECT_EQ(std::count(mine.begin(), mine.end(), "send one"), 1);
+  EXPECT_THAT(mine, Contains("log Файл изменен во время передачи, не удален: " + out + "/one"));
+  EXPECT_THAT(mine, Contains("no more files"));
+  EXPECT_EQ(ReadWhole(out + "/one"), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ChangedWhileSent,
+                         ::testing::Values(ChangeDuringSend{"Appended", Append},
+                                           ChangeDuringSend{"ReplacedByRename", ReplaceByRename},
+                                           ChangeDuringSend{"RewrittenSameSize", RewriteSameSize}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(CallThreadTest, ADeliveredFileGoneMeanwhileLetsTheCallGoOn) {
+  WriteFile(out + "/one");
+  WriteFile(out + "/two");
+  link.duringSend = [](const char* path) { fs::remove(path); };
+  ScanAndClaimLine();
+  CallThread();
+  auto mine = MyEvents();
+  EXPECT_THAT(mine, Contains("send one"));
+  EXPECT_THAT(mine, Contains("send two"));
+  EXPECT_THAT(mine, Not(Contains(testing::HasSubstr("не удален"))));
+}
+
 class AnswerThreadTest : public SchedTest {
  protected:
   std::string in0, in1;

@@ -303,6 +303,24 @@ TEST_F(PtyPort, PauseForInputEndsWhenAByteArrivesAndLeavesItToRead) {
   EXPECT_EQ(buf[0], 0x11);
 }
 
+TEST_F(PtyPort, DiscardInputDropsWhatHasArrivedAndKeepsWhatComesAfter) {
+  auto port = OpenSerialDevice("COM7");
+  ASSERT_NE(port, nullptr);
+  port->SetTimeouts(LinkTimeouts());
+  ASSERT_EQ(write(master_, "stale echo", 10), 10);
+  ASSERT_TRUE(port->PauseForInput(10'000));
+  port->DiscardInput();
+  ASSERT_EQ(write(master_, "OK", 2), 2);
+  std::string got;
+  auto start = Clock::now();
+  while (got.size() < 2 && MsSince(start) < 10'000) {
+    uint8_t buf[16];
+    int n = port->Read(buf, sizeof buf);
+    got.append(reinterpret_cast<char*>(buf), size_t(n > 0 ? n : 0));
+  }
+  EXPECT_EQ(got, "OK");
+}
+
 TEST_F(PtyPort, PauseForInputOnAHungUpLineLeavesTheWaitToTheCaller) {
   auto port = OpenSerialDevice("COM7");
   ASSERT_NE(port, nullptr);

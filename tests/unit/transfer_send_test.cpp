@@ -2,13 +2,15 @@
 // delivered file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "frames_scripted_port.h"
 
@@ -112,6 +114,41 @@ TEST(SendFile, ReceiverHoldingTheWholeFileGetsOneEmptyFrame) {
   EXPECT_EQ(link.scripted->writes.back()[7], 0);  // data length 0
 }
 
+// A writer appending to the file while it is sent.
+class AppendingPort : public ScriptedPort {
+ public:
+  explicit AppendingPort(const fs::path& file) : file_(file) {}
+  int Write(const uint8_t* data, int n) override {
+    if (n == FRAME_SIZE && data[1] == FRAME_DATA)
+      std::ofstream(file_, std::ios::binary | std::ios::app) << std::string(500, 'y');
+    return ScriptedPort::Write(data, n);
+  }
+
+ private:
+  fs::path file_;
+};
+
+TEST(SendFile, AFileGrowingWhileSentGoesOnlyUpToTheSizeAnnounced) {
+  OutboxFile file(300);
+  ScriptedLink link;
+  auto port = std::make_unique<AppendingPort>(file.path);
+  AppendingPort* appending = port.get();
+  appending->deliveries = {Resume("f", 0), Ack(ACK_NEXT), Ack(FRAME_OK)};
+  link.AttachPort(std::move(port));
+  EXPECT_TRUE(link.SendFile(file.path.c_str(), "f"));
+  ASSERT_EQ(DataFrames(*appending), 2);
+  LinkFrame last;
+  std::memcpy(last.Bytes(), appending->writes.back().data(), FRAME_SIZE);
+  ASSERT_TRUE(link.CheckFrame(last));
+  EXPECT_EQ(last.Length(), 54u);  // 300 - 246: none of the bytes added
+  // What the call thread compares before it deletes: the file as opened.
+  EXPECT_EQ(link.sentFile.size, 300);
+  struct stat st;
+  ASSERT_EQ(stat(file.path.c_str(), &st), 0);
+  EXPECT_EQ(link.sentFile.file, uint64_t(st.st_ino));
+  EXPECT_EQ(link.sentFile.volume, uint64_t(st.st_dev));
+}
+
 // Once the resume reply is read, the port turns into a modem that lost its
 // carrier: back in command mode, it echoes whatever the sender writes.
 class EchoingPort : public ScriptedPort {
@@ -134,6 +171,91 @@ TEST(SendFile, CarrierLostMidFileEndsTheSendDespiteTheModemsEcho) {
   EXPECT_FALSE(link.SendFile(file.path.c_str(), "f"));
   EXPECT_GE(DataFrames(*echoing), 1);
   EXPECT_LT(echoing->writes.size(), 100u);
+}
+
+// A modem whose carrier goes after `ackedBlocks` blocks: from then on it is
+// in command mode, says `result` and echoes what is written to it (when
+// `echo`). Its output is a byte stream: a read takes what it asks for and
+// leaves the rest.
+class CarrierLossPort : public ScriptedPort {
+ public:
+  CarrierLossPort(int ackedBlocks, std::string result, bool echo)
+      : acksLeft_(ackedBlocks), result_(std::move(result)), echo_(echo) {}
+
+  int Read(uint8_t* buf, int n) override {
+    if (!ScriptedPort::deliveries.empty()) return ScriptedPort::Read(buf, n);
+    int k = std::min(n, int(stream_.size()));
+    std::copy_n(stream_.begin(), k, buf);
+    stream_.erase(stream_.begin(), stream_.begin() + k);
+    return k;
+  }
+  int Write(const uint8_t* data, int n) override {
+    ScriptedPort::Write(data, n);
+    if (writes.size() > 10000) return n;  // a sender that never gives up still ends
+    if (!lost_ && data[1] == FRAME_DATA) {
+      if (acksLeft_-- > 0) {
+        const uint8_t ack[] = {ACK_NEXT, ACK_NEXT ^ CHECK_BASE};
+        stream_.insert(stream_.end(), ack, ack + 2);
+        return n;
+      }
+      lost_ = true;
+      stream_.insert(stream_.end(), result_.begin(), result_.end());
+    }
+    if (lost_ && echo_) stream_.insert(stream_.end(), data, data + n);
+    if (lost_) ++writtenAfterLoss;
+    return n;
+  }
+  int writtenAfterLoss = 0;
+
+ private:
+  int acksLeft_;
+  std::string result_;
+  bool echo_;
+  bool lost_ = false;
+  std::deque<uint8_t> stream_;
+};
+
+TEST(SendFile, AModemBackInCommandModeEndsTheFileAtOnce) {
+  struct Case {
+    const char* what;
+    std::string result;
+    bool echo;
+  } cases[] = {
+      {"NO CARRIER, then the echo", "\r\nNO CARRIER\r\n", true},
+      {"the echo alone", "", true},
+      {"NO CARRIER without echo", "\r\nNO CARRIER\r\n", false},
+      // The echo of a data frame and not only of nudges: a frame starting
+      // with what looks like the modem's text changes nothing.
+      {"NO CARRIER cut short, then the echo", "\r\nNO CA", true},
+  };
+  for (const Case& c : cases) {
+    OutboxFile file(2000);
+    ScriptedLink link;
+    auto port = std::make_unique<CarrierLossPort>(3, c.result, c.echo);
+    CarrierLossPort* modem = port.get();
+    modem->deliveries = {Resume("f", 0)};
+    link.AttachPort(std::move(port));
+    EXPECT_FALSE(link.SendFile(file.path.c_str(), "f")) << c.what;
+    // The data frame that met the lost carrier and a few nudges, where the
+    // limit on damaged answers alone lets 64 nudges go.
+    EXPECT_LE(modem->writtenAfterLoss, 12) << c.what;
+    EXPECT_EQ(std::count(link.log.begin(), link.log.end(), "Нет несущей, передача прервана"), 1)
+        << c.what;
+  }
+}
+
+TEST(SendFile, AcknowledgementsDamagedOnTheLineAreNotTakenForTheModemsEcho) {
+  OutboxFile file(100);
+  ScriptedLink link;
+  std::mt19937 rng(7);
+  link.scripted->deliveries = {Resume("f", 0)};
+  for (int i = 0; i < 40; ++i) {
+    uint8_t code = uint8_t(rng()), check = uint8_t(code ^ CHECK_BASE ^ (1 + rng() % 255));
+    link.scripted->deliveries.push_back({code, check});
+  }
+  link.scripted->deliveries.push_back(Ack(FRAME_OK));
+  EXPECT_TRUE(link.SendFile(file.path.c_str(), "f"));
+  EXPECT_EQ(DataFrames(*link.scripted), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Win32 files and directories under Wine: listing with attributes and
 // CP1251 names, sharing modes, copies and renames that never overwrite,
-// and the whole-file replacement of a save.
+// the whole-file replacement of a save, and the stamp and identity that
+// tell a file's versions apart.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -228,6 +229,90 @@ TEST_F(Win32Files, ReplacingContentIsWholeOrNothingAndWaitsForAHolder) {
   }
   EXPECT_EQ(ReadWholeFile(path), "after the wait");
   EXPECT_FALSE(ReplaceFileContent(In("missing\\config.bin").c_str(), "x", 1, 0));
+}
+
+// The identity taken through an open handle, as the sender takes it.
+FileIdentity IdentityOf(const std::string& path) {
+  FileIdentity id;
+  auto f = OpenFile(path.c_str(), FileOpen::ReadExisting, FileShare::Read);
+  EXPECT_NE(f, nullptr) << path;
+  if (f) EXPECT_TRUE(f->Identify(id));
+  return id;
+}
+
+void SetWriteTime(const std::string& path, int64_t secondsAgo) {
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t;
+  t.LowPart = now.dwLowDateTime;
+  t.HighPart = now.dwHighDateTime;
+  t.QuadPart -= uint64_t(secondsAgo * 10'000'000);
+  FILETIME then{t.LowPart, t.HighPart};
+  EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then));
+  CloseHandle(h);
+}
+
+TEST_F(Win32Files, DeleteIfUnchangedKeepsAFileThatIsNoLongerTheOneSent) {
+  const std::string path = In("report.txt");
+  ASSERT_TRUE(WriteWholeFile(path, "version 1"));
+  SetWriteTime(path, 60);
+  const FileIdentity sent = IdentityOf(path);
+  EXPECT_EQ(sent.size, 9);
+  EXPECT_EQ(IdentityOf(path), sent);
+
+  struct Case {
+    const char* what;
+    void (*change)(const std::string& path);
+  } cases[] = {
+      {"appended", [](const std::string& p) {
+         HANDLE h = CreateFileA(p.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+         DWORD put = 0;
+         WriteFile(h, "+", 1, &put, nullptr);
+         CloseHandle(h);
+       }},
+      {"rewritten, same size", [](const std::string& p) { WriteWholeFile(p, "VERSION 1"); }},
+      {"replaced by a move", [](const std::string& p) {
+         WriteWholeFile(p + ".new", "version 1");
+         MoveFileExA((p + ".new").c_str(), p.c_str(), MOVEFILE_REPLACE_EXISTING);
+       }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteWholeFile(path, "version 1"));
+    SetWriteTime(path, 60);
+    const FileIdentity before = IdentityOf(path);
+    c.change(path);
+    EXPECT_EQ(DeleteIfUnchanged(path.c_str(), before), Removal::Changed) << c.what;
+    EXPECT_TRUE(PathExists(path.c_str())) << c.what;
+  }
+
+  const FileIdentity now = IdentityOf(path);
+  {
+    // A writer that still has it open keeps it; so does the sender's own
+    // no-share open.
+    auto writer = OpenFile(path.c_str(), FileOpen::ReadWrite, FileShare::Read);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(DeleteIfUnchanged(path.c_str(), now), Removal::Failed);
+  }
+  EXPECT_EQ(DeleteIfUnchanged(path.c_str(), now), Removal::Deleted);
+  EXPECT_FALSE(PathExists(path.c_str()));
+  EXPECT_EQ(DeleteIfUnchanged(path.c_str(), now), Removal::Missing);
+}
+
+TEST_F(Win32Files, SinceLastWriteFollowsTheSystemClock) {
+  const std::string path = In("export.csv");
+  int64_t ms = -1;
+  EXPECT_FALSE(SinceLastWrite(path.c_str(), ms));
+  ASSERT_TRUE(WriteWholeFile(path, "x"));
+  ASSERT_TRUE(SinceLastWrite(path.c_str(), ms));
+  EXPECT_LT(ms, 60'000);
+  EXPECT_GT(ms, -60'000);
+  SetWriteTime(path, 3600);
+  ASSERT_TRUE(SinceLastWrite(path.c_str(), ms));
+  EXPECT_GT(ms, 3590'000);
+  EXPECT_LT(ms, 3700'000);
 }
 
 TEST_F(Win32Files, DirectoriesHiddenOrNot) {

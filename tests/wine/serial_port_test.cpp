@@ -141,4 +141,26 @@ TEST_F(Win32Serial, ConfigureChangesItsFieldsKeepsTheRestAndCloseRestores) {
   EXPECT_EQ(after.StopBits, ONESTOPBIT);
 }
 
+TEST_F(Win32Serial, DiscardInputDropsWhatHasArrivedAndKeepsWhatComesAfter) {
+  auto a = OpenWithLinkTimeouts("COM1");
+  auto b = OpenWithLinkTimeouts("COM2");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  // One write, so once its first byte is read the rest waits in the input.
+  EXPECT_EQ(a->Write(reinterpret_cast<const uint8_t*>("stale echo"), 10), 10);
+  uint8_t first = 0;
+  ASSERT_TRUE(wine_test::WaitFor([&] { return b->Read(&first, 1) == 1; }, 30000));
+  EXPECT_EQ(first, 's');
+  b->DiscardInput();
+
+  EXPECT_EQ(a->Write(reinterpret_cast<const uint8_t*>("OK"), 2), 2);
+  uint8_t reply[16] = {};
+  int n = 0;
+  ASSERT_TRUE(wine_test::WaitFor([&] {
+    n += b->Read(reply + n, 2 - n);
+    return n >= 2;
+  }, 30000));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(reply), n), "OK");
+}
+
 }  // namespace
