@@ -79,7 +79,8 @@ Removal DeleteIfUnchanged(const char* path, const FileIdentity& expected);
 bool SinceLastWrite(const char* path, int64_t& ms);
 // Copies without overwriting: false when `to` exists.
 bool CopyFileNoOverwrite(const char* from, const char* to);
-// Renames; false (and nothing changes) when `to` exists.
+// Renames; false (and nothing changes) when `to` exists. The new name is on
+// the disk when it returns.
 bool RenameNoOverwrite(const char* from, const char* to);
 // Puts `size` bytes in place of the file at `path` in one step: they go to
 // a new file in the same directory, reach the disk, and only then take the

@@ -204,11 +204,24 @@ bool CopyFileNoOverwrite(const char* from, const char* to) {
   return ok;
 }
 
+// The rename is durable only once the directory that holds the name is.
+static void SyncDirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 bool RenameNoOverwrite(const char* from, const char* to) {
   std::string f = SystemPath(from), t = SystemPath(to);
   // A hard link fails when the target exists; then the old name goes.
   if (link(f.c_str(), t.c_str()) != 0) return false;
   unlink(f.c_str());
+  // A receiver confirms a file once it is moved: the move must outlast a
+  // power loss.
+  SyncDirectoryOf(t);
   return true;
 }
 
@@ -224,15 +237,6 @@ static bool WriteWhole(int fd, const void* data, int64_t size) {
   return true;
 }
 
-// The rename is durable only once the directory that holds the name is.
-static void SyncDirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
 
 bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs) {
   std::string target = SystemPath(path);

@@ -169,7 +169,11 @@ bool CopyFileNoOverwrite(const char* from, const char* to) {
 }
 
 // MoveFileA never replaces an existing target.
-bool RenameNoOverwrite(const char* from, const char* to) { return MoveFileA(from, to) != 0; }
+// Written through: a receiver confirms a file once it is moved, and the move
+// must outlast a power loss.
+bool RenameNoOverwrite(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH) != 0;
+}
 
 namespace {
 

@@ -236,7 +236,9 @@ FileIdentity IdentityOf(const std::string& path) {
   FileIdentity id;
   auto f = OpenFile(path.c_str(), FileOpen::ReadExisting, FileShare::Read);
   EXPECT_NE(f, nullptr) << path;
-  if (f) EXPECT_TRUE(f->Identify(id));
+  if (f) {
+    EXPECT_TRUE(f->Identify(id));
+  }
   return id;
 }
 
