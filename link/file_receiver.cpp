@@ -27,6 +27,7 @@ class Receiver {
  private:
   enum class Opening { Opened, Refused, Failed };
   Opening OpenInboxFile(const std::string& name, int32_t size);
+  void AnswerHeader(const char* why, uint8_t kind);
   void SendAck(uint8_t code);
   void AskRepeat();
   bool ReadVerifiedFrame();
@@ -117,16 +118,19 @@ Receiver::Opening Receiver::OpenInboxFile(const std::string& name, int32_t size)
       case PartialFile::Opened::Ok: return Opening::Opened;
       case PartialFile::Opened::PathTooLong: refusal = "Слишком длинный путь к файлу"; break;
       case PartialFile::Opened::CannotCreate:
-        link_.LogLine("Ошибка создания файла");
-        link_.frame.kind = ACK_REPEAT;
-        if (link_.port) link_.port->Write(link_.frame.Bytes(), FRAME_SIZE);
+        AnswerHeader("Ошибка создания файла", ACK_REPEAT);
         return Opening::Failed;
     }
   }
-  link_.LogLine(refusal);
-  link_.frame.kind = FRAME_NO_MORE;
-  if (link_.port) link_.port->Write(link_.frame.Bytes(), FRAME_SIZE);
+  AnswerHeader(refusal, FRAME_NO_MORE);
   return Opening::Refused;
+}
+
+// The header echoed with only its kind replaced.
+void Receiver::AnswerHeader(const char* why, uint8_t kind) {
+  link_.LogLine(why);
+  link_.frame.kind = kind;
+  if (link_.port) link_.port->Write(link_.frame.Bytes(), FRAME_SIZE);
 }
 
 // False when the read failed after too many missing or damaged frames.

@@ -19,8 +19,7 @@
 
 namespace {
 
-// outgoingPath holds 259 characters and its zero.
-constexpr size_t kMaxPath = sizeof(AppState::outgoingPath) - 1;
+static_assert(sizeof(AppState::outgoingPath) == kMaxOutgoingPath + 1);
 
 RefusedFiles& RefusedOutboxFiles() {
   static RefusedFiles refused;
@@ -112,7 +111,7 @@ OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::stri
     }
     std::string full = dir + kPathSeparator + entry.name;
     FileStamp stamp;
-    if (full.size() <= kMaxPath && !ReadFileStamp(full.c_str(), stamp)) return true;  // gone since
+    if (full.size() <= kMaxOutgoingPath && !ReadFileStamp(full.c_str(), stamp)) return true;  // gone since
     if (Unsendable why = WhyUnsendable(full, entry.name, stamp.size); why != Unsendable::No) {
       ReportPassedOverOnce(PassedOverText(why), full);
       return true;

@@ -5,8 +5,6 @@
 
 namespace {
 
-// outgoingPath holds 259 characters and its zero.
-constexpr size_t kMaxPath = 259;
 // The header carries the name with its NUL.
 constexpr size_t kMaxName = PAYLOAD_SIZE - 1;
 // Sizes travel as signed 32-bit numbers.
@@ -16,7 +14,7 @@ constexpr int64_t kMaxSize = INT32_MAX;
 
 Unsendable WhyUnsendable(const std::string& fullPath, const std::string& name, int64_t size) {
   // Never cut: a shortened path would name another file.
-  if (fullPath.size() > kMaxPath) return Unsendable::PathTooLong;
+  if (fullPath.size() > kMaxOutgoingPath) return Unsendable::PathTooLong;
   if (name.size() > kMaxName) return Unsendable::NameTooLong;
   // Names no receiver of ours takes, and that a Windows station would turn
   // into a device or another name.

@@ -3,8 +3,12 @@
 // ever and hold back the files behind it), and `brenko-config check` lists
 // them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+// The longest outbox path a call takes (outgoingPath's room without its NUL).
+inline constexpr size_t kMaxOutgoingPath = 259;
 
 enum class Unsendable { No, PathTooLong, NameTooLong, NameRefused, TooLarge };
 
