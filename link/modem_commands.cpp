@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/front_end.h"
 #include "link/modem_link.h"
 #include "link/serial_params.h"
 
@@ -155,7 +154,7 @@ bool DialOnce(ModemLink& link, const std::string& command, int& ringing) {
 
 }  // namespace
 
-bool ModemLink::Dial(const char* phone, int32_t attempts, FrontEnd*, int32_t toneDial) {
+bool ModemLink::Dial(const char* phone, int32_t attempts, int32_t toneDial) {
   FlagScope dialing(dialing_);
   waiting = 0;  // ends a WaitForCall polling on the other thread
   std::string command = toneDial != 0 ? "ATDT" : "ATDP";
@@ -177,7 +176,7 @@ bool ModemLink::Dial(const char* phone, int32_t attempts, FrontEnd*, int32_t ton
   }
 }
 
-bool ModemLink::WaitForCall(FrontEnd* window, int32_t rings) {
+bool ModemLink::WaitForCall(CallNotice* window, int32_t rings) {
   char setRings[24];
   std::snprintf(setRings, sizeof setRings, "ATS0=%d", int(rings));
   if (!portOpen) return false;

@@ -9,12 +9,11 @@
 #include <mutex>
 
 #include "config/records.h"
+#include "link/call_notice.h"
 #include "link/frames.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/serial_port.h"
-
-class FrontEnd;
 
 enum ExpectMode { EXPECT_ECHO_OK = 1, EXPECT_ECHO = 2, EXPECT_OK = 3 };
 
@@ -27,12 +26,12 @@ class ModemLink {
 
   // Slots 0..14, in this order.
   virtual bool OpenPort(const char* portName, const uint8_t* commConfig);
-  virtual bool Dial(const char* phone, int32_t attempts, FrontEnd* window, int32_t toneDial);
+  virtual bool Dial(const char* phone, int32_t attempts, int32_t toneDial);
   virtual bool SendFile(const char* path, const char* name);
   virtual bool ReceiveFiles(const char* inboxDir);
   virtual bool Login(const char* login, const char* password);
   virtual bool VerifyCaller(const StationRecord* stations, int32_t count, int32_t& index);
-  virtual bool WaitForCall(FrontEnd* window, int32_t rings);
+  virtual bool WaitForCall(CallNotice* window, int32_t rings);
   virtual bool HangUp();
   virtual bool OpenLog();
   virtual void LogLine(const char* text);

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/app_state.h"
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/record_fields.h"
 
@@ -22,10 +21,10 @@ int RunShow(ToolSession& session, const Arguments& args) {
   if (!session.Open()) return kExitFileError;
   PrintLine("directory=" + session.dir());
   if (session.fresh()) PrintLine("# no configuration saved yet: these are the defaults");
-  PrintLine(std::string("key=") + (app.encryptionKey[0] ? "******" : "(none)"));
-  for (const std::string& line : DescribeSettings(app.settings)) PrintLine(line);
-  PrintLine(CommConfigLine(app.settings));
-  StationSnapshot table = app.stations.Snapshot();
+  PrintLine(std::string("key=") + (session.config.encryptionKey[0] ? "******" : "(none)"));
+  for (const std::string& line : DescribeSettings(session.config.settings)) PrintLine(line);
+  PrintLine(CommConfigLine(session.config.settings));
+  StationSnapshot table = session.config.stations.Snapshot();
   PrintLine("stations=" + std::to_string(table->size()));
   for (size_t i = 0; i < table->size(); ++i) {
     PrintLine("station " + std::to_string(i + 1) + ":");

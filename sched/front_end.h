@@ -2,14 +2,13 @@
 // headless console program, or a recording double in tests.
 #pragma once
 
-class FrontEnd {
+#include "link/call_notice.h"
+
+// CallerConnected (from CallNotice): the main window's message 1128.
+class FrontEnd : public CallNotice {
  public:
-  virtual ~FrontEnd() = default;
   // The status panel now reads `panelText`; `entry` is the line just added.
   virtual void StatusChanged(const char* panelText, const char* entry) = 0;
-  // A caller has connected (the main window's message 1128). Returns once
-  // the shell has taken note.
-  virtual void CallerConnected() = 0;
   // A modal message box: `text` and `caption`, error icon when `errorIcon`.
   virtual void ErrorBox(const char* text, const char* caption, bool errorIcon) = 0;
   // The same without an icon and owned by no window, so that it never holds

@@ -4,9 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/win32/ui_state.h"
-#include "sched/win32/manual_send.h"
+#include "app/win32/send_file.h"
 
 namespace {
 
@@ -31,8 +30,8 @@ bool PickFile(HWND window) {
   ofn.hwndOwner = window;
   ofn.lpstrFilter = "All\0*.*\0Text\0*.TXT\0";
   ofn.nFilterIndex = 1;
-  ofn.lpstrFile = app.pickedFile;
-  ofn.nMaxFile = sizeof app.pickedFile;
+  ofn.lpstrFile = ui.pickedFile;
+  ofn.nMaxFile = sizeof ui.pickedFile;
   ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
   bool picked = GetOpenFileNameA(&ofn) != FALSE;
   if (kept > 0 && kept < sizeof cwd) SetCurrentDirectoryA(cwd);
@@ -53,12 +52,12 @@ bool CopyToOutbox(const char* file, const StationList& table, int index) {
   return CopyFileA(file, target.c_str(), TRUE) != FALSE;
 }
 
-void SendFileCommand(HWND window) {
+void SendFileCommand(HWND window, const Configuration& config) {
   if (!PickFile(window)) return;
   // One table for the list and the copy: a position in the list is an
   // index into it.
-  StationSnapshot table = app.stations.Snapshot();
-  ChooseRecipient(table);
-  if (app.recipientIndex < 0) return;
-  CopyToOutbox(app.pickedFile, *table, app.recipientIndex);
+  StationSnapshot table = config.stations.Snapshot();
+  int chosen = ChooseRecipient(*table, config.UsableCount(*table));
+  if (chosen < 0) return;
+  CopyToOutbox(ui.pickedFile, *table, chosen);
 }
