@@ -3,6 +3,7 @@
 #include "link/file_receiver.h"
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "link/inbox_names.h"
@@ -49,6 +50,7 @@ class Receiver {
   // The blocks of this call turned out not to match the file at all.
   bool outOfStep_ = false;
   int misses_ = 0;
+  std::optional<ProgressReport> report_;
 };
 
 void Receiver::LogLost() {
@@ -191,6 +193,7 @@ bool Receiver::StoreBlock() {
   }
   received_ += n;
   guard_.Stored(raw_);
+  if (report_) report_->Reached(held_ + received_);
   return true;
 }
 
@@ -240,6 +243,7 @@ FileOutcome Receiver::Run() {
   frame.kind = FRAME_RESUME;
   AddResumeCheck(frame, size, held_);
   if (link_.port) link_.port->Write(frame.Bytes(), FRAME_SIZE);
+  report_.emplace(link_.progress, link_.clock(), name_, size, held_, true);
 
   for (;;) {
     link_.clock().SleepMs(10);

@@ -11,6 +11,7 @@
 #include "config/records.h"
 #include "link/call_notice.h"
 #include "link/frames.h"
+#include "link/transfer_progress.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/serial_port.h"
@@ -79,6 +80,8 @@ class ModemLink {
   // The file the last SendFile opened, as it was then: a delivered file is
   // deleted only while its path still leads to just that.
   FileIdentity sentFile{};
+  // Told after every block sent or received (none: nobody asks).
+  ProgressListener* progress = nullptr;
 
  protected:
   Clock& clock_;

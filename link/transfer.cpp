@@ -37,9 +37,10 @@ void WriteWatchedFrame(ModemLink& link, EchoWatch& echo) {
 }
 
 // The block loop of one file, after the resume reply. True on FRAME_OK.
-bool SendBlocks(ModemLink& link, FileHandle& file, int64_t size, int64_t offset,
+bool SendBlocks(ModemLink& link, FileHandle& file, const char* name, int64_t size, int64_t offset,
                 int32_t& lostBlocks) {
   LinkFrame& frame = link.frame;
+  ProgressReport report(link.progress, link.clock(), name, size, offset, false);
   EchoWatch echo;
   int misses = 0, repeats = 0;
   for (;;) {
@@ -95,6 +96,7 @@ bool SendBlocks(ModemLink& link, FileHandle& file, int64_t size, int64_t offset,
         if (n == 0) return false;
         repeats = 0;
         offset += n;
+        report.Reached(offset);
         break;
       case FRAME_OK:
         // Only a receiver that has the whole file may say so; one that
@@ -151,7 +153,7 @@ bool ModemLink::SendFile(const char* path, const char* name) {
   // adds one, covers the size and the held length the same way.
   if (ReadExact(frame.Bytes(), FRAME_SIZE, kHeaderPatience) && PayloadText(frame) == name) {
     if (frame.kind == FRAME_RESUME && CheckResume(frame, size) != ResumeCheck::Differs)
-      ok = SendBlocks(*this, *file, size, int64_t(frame.Length()), lostBlocks);
+      ok = SendBlocks(*this, *file, name, size, int64_t(frame.Length()), lostBlocks);
     else if (frame.kind == FRAME_NO_MORE) {
       headerRefused = true;
       LogLine("Файл отклонен принимающей станцией");

@@ -38,6 +38,7 @@ void Scheduler::AnswerThread() {
       // that call, which waits for this thread to end.
       bool callStarted = lineBusy.exchange(1) != 0;
       ServeCaller();
+      frontEnd_.CallEnded();
       if (callStarted) return;
       lineBusy.store(0);
       continue;

@@ -101,6 +101,7 @@ uint32_t RetryPauseMs(const SettingsBlock& settings) {
 // Every outcome ends here. callAllowed drops before lineBusy, so a check
 // tick between the two never sees a free line with the pause not begun.
 void Scheduler::EndCall() {
+  frontEnd_.CallEnded();
   callAllowed.store(0);
   lineBusy.store(0);
   StartAnswerThread();

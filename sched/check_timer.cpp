@@ -7,7 +7,9 @@ Scheduler::Scheduler(Configuration& config, ModemLink& link, FrontEnd& frontEnd)
       frontEnd_(frontEnd),
       panel_(frontEnd),
       outboxes_(config, link, panel_),
-      inboxes_(config, link.clock()) {}
+      inboxes_(config, link.clock()) {
+  link.progress = &frontEnd;
+}
 
 std::optional<OutgoingCall> Scheduler::FindCall() {
   if (lineBusy.load() != 0 || callAllowed.load() == 0) return std::nullopt;

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "link/call_notice.h"
+#include "link/transfer_progress.h"
 
 // CallerConnected (from CallNotice): the main window's message 1128.
-class FrontEnd : public CallNotice {
+// TransferProgressed (from ProgressListener): after every block of a file
+// being sent or received, on the worker's thread.
+class FrontEnd : public CallNotice, public ProgressListener {
  public:
   // The status panel now reads `panelText`; `entry` is the line just added.
   virtual void StatusChanged(const char* panelText, const char* entry) = 0;
@@ -16,4 +19,7 @@ class FrontEnd : public CallNotice {
   virtual void UnownedErrorBox(const char* text, const char* caption) { ErrorBox(text, caption, false); }
   // The inbox alert started or stopped (tray blinking on Windows).
   virtual void InboxAlertChanged(bool on, int station) { (void)on; (void)station; }
+  void TransferProgressed(const TransferProgress&) override {}
+  // A call, placed or answered, is over: no file is moving any more.
+  virtual void CallEnded() {}
 };
