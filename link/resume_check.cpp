@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/field_text.h"
+
 namespace {
 
 constexpr int kAt = PAYLOAD_SIZE - 16;  // mark (4), size (4), held (4), CRC (4)
@@ -20,7 +22,8 @@ uint32_t Get32(const uint8_t* p) {
 
 // The name's end, or null when the name reaches into the check's place.
 const uint8_t* NameEnd(const LinkFrame& f) {
-  return static_cast<const uint8_t*>(std::memchr(f.payload, 0, kAt));
+  size_t n = FieldTextLength(reinterpret_cast<const char*>(f.payload), kAt);
+  return n < size_t(kAt) ? f.payload + n : nullptr;
 }
 
 // Over the name with its NUL, the mark, the size and the held length.

@@ -35,6 +35,6 @@ bool InboxHasFiles() {
   EmptyDirectories& remembered = EmptyInboxes();
   remembered.StartTick(SchedulerClock().TickMs());
   for (app.inboxStation = 0; app.inboxStation < count; ++app.inboxStation)
-    if (HoldsFile(FieldText((*table)[app.inboxStation].inboxDir), remembered)) return true;
+    if (HoldsFile(TerminatedFieldView((*table)[app.inboxStation].inboxDir), remembered)) return true;
   return false;
 }

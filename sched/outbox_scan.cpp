@@ -138,7 +138,7 @@ bool FindOutgoingFile(bool forced) {
   if (forced) {
     const StationList* table = app.callTable.get();
     if (!table || app.callStation < 0 || app.callStation >= int(table->size())) return false;
-    return TakeFile(FieldText((*table)[app.callStation].outboxDir), nullptr);
+    return TakeFile(TerminatedFieldView((*table)[app.callStation].outboxDir), nullptr);
   }
 
   if (app.lineBusy.load() != 0 || app.callAllowed.load() == 0) return false;
@@ -153,7 +153,7 @@ bool FindOutgoingFile(bool forced) {
   const LocalTime now = SchedulerClock().Now();
   for (app.callStation = 0; app.callStation < count; ++app.callStation) {
     const StationRecord& station = (*table)[app.callStation];
-    if (InDialWindow(station, now.hour, now.minute) && TakeFile(FieldText(station.outboxDir), &remembered))
+    if (InDialWindow(station, now.hour, now.minute) && TakeFile(TerminatedFieldView(station.outboxDir), &remembered))
       return true;
   }
   return false;

@@ -2,17 +2,9 @@
 // within its field, even in a record read from a damaged config.bin.
 #pragma once
 
-#include <algorithm>
-#include <string_view>
-
 #include "config/records.h"
-
-// A text field up to its zero, or its last byte when a damaged record has
-// none: read in place, for the scan's many stations.
-template <size_t N>
-std::string_view FieldText(const char (&field)[N]) {
-  return {field, size_t(std::find(field, field + N - 1, '\0') - field)};
-}
+// Fields read in place, for the scan's many stations: TerminatedFieldView.
+#include "platform/field_text.h"
 
 inline StationRecord Terminated(const StationRecord& station) {
   StationRecord copy = station;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/field_text.h"
 #include "platform/text.h"
 
 namespace {
@@ -113,7 +114,7 @@ void StoreKey(const char* key) {
   if (home.empty()) return;
   std::string dir = home + "/brenko-terminal";
   if (!MakeDirectories(dir)) return;
-  WriteFileAtomically(dir + "/key", std::string(key, strnlen(key, 255)));
+  WriteFileAtomically(dir + "/key", FieldText(key, 255));
 }
 
 void SetAutostart(bool enabled, const char* programPath) {
