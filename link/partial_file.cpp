@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/inbox_names.h"
+#include "platform/le_bytes.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ bool RecordSafeLength(const std::string& partialPath, int64_t length) {
   // Eight bytes written over eight bytes: a sector holds either the old
   // length or the new one.
   uint8_t b[8];
-  for (int i = 0; i < 8; ++i) b[i] = uint8_t(uint64_t(length) >> (8 * i));
+  WriteLe64(b, uint64_t(length));
   auto f = OpenFile((partialPath + kSafeSuffix).c_str(), FileOpen::ReadWrite, FileShare::None);
   return f && f->Seek(0) && f->Write(b, 8) == 8 && f->Sync();
 }
@@ -81,8 +82,7 @@ int64_t SafeLength(const std::string& partialPath) {
   auto f = OpenFile((partialPath + kSafeSuffix).c_str(), FileOpen::ReadExisting, FileShare::None);
   uint8_t b[8];
   if (!f || f->Read(b, 8) != 8) return 0;
-  uint64_t length = 0;
-  for (int i = 7; i >= 0; --i) length = length << 8 | b[i];
+  uint64_t length = ReadLe64(b);
   return length > uint64_t(INT64_MAX) ? 0 : int64_t(length);
 }
 
