@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/posix/system_paths.h"
 #include "platform/text.h"
 
 std::string PosixShell::ResolvedDirectory() const {
@@ -18,10 +19,8 @@ std::string PosixShell::ResolvedDirectory() const {
     if (!realpath(requestedDir_.c_str(), resolved)) return {};
     return resolved;
   }
-  ssize_t n = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
-  if (n <= 0) return {};
-  resolved[n] = 0;
-  std::string path = resolved;
+  std::string path = ProgramSystemPath();
+  if (path.empty()) return {};
   size_t slash = path.rfind('/');
   return slash == 0 ? "/" : path.substr(0, slash);
 }

@@ -13,21 +13,12 @@
 #include <string>
 
 #include "platform/field_text.h"
+#include "platform/posix/system_paths.h"
 #include "platform/text.h"
 
 namespace {
 
 constexpr char kAutostartFile[] = "brenko-terminal.desktop";
-
-// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config; empty when
-// neither can be found.
-std::string ConfigHome() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return xdg;
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.config";
-  return {};
-}
 
 bool MakeDirectories(const std::string& dir) {
   for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
@@ -85,7 +76,7 @@ std::string ExecArgument(const std::string& arg) {
 
 void LoadKey(char key[256]) {
   std::memset(key, 0, 256);
-  std::string home = ConfigHome();
+  std::string home = XdgConfigHome();
   if (home.empty()) return;
   std::string dir = home + "/brenko-terminal";
   std::string path = dir + "/key";
@@ -110,7 +101,7 @@ void LoadKey(char key[256]) {
 }
 
 void StoreKey(const char* key) {
-  std::string home = ConfigHome();
+  std::string home = XdgConfigHome();
   if (home.empty()) return;
   std::string dir = home + "/brenko-terminal";
   if (!MakeDirectories(dir)) return;
@@ -118,7 +109,7 @@ void StoreKey(const char* key) {
 }
 
 void SetAutostart(bool enabled, const char* programPath) {
-  std::string home = ConfigHome();
+  std::string home = XdgConfigHome();
   if (home.empty()) return;
   std::string dir = home + "/autostart";
   std::string path = dir + "/" + kAutostartFile;
