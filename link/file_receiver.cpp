@@ -11,6 +11,7 @@
 #include "link/payload_text.h"
 #include "link/resend_guard.h"
 #include "link/resume_check.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ Receiver::Opening Receiver::OpenInboxFile(const std::string& name, int32_t size)
     refusal = "Нет папки для входящих файлов";
   else if (!IsAcceptableName(name))
     refusal = "Недопустимое имя файла";
-  else if (inboxDir_.size() + 1 + name.size() > kMaxInboxPath)
+  else if (JoinPath(inboxDir_, name).size() > kMaxInboxPath)
     refusal = "Слишком длинный путь к файлу";
   else if (size < 0)
     refusal = "Недопустимый размер файла";

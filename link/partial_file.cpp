@@ -22,10 +22,6 @@ uint64_t NameHash(const std::string& name) {
   return h;
 }
 
-std::string Join(const std::string& dir, const std::string& name) {
-  return dir + kPathSeparator + name;
-}
-
 // Suffixes of the partial's companions: a cut in progress, held-back
 // blocks, the safe length.
 constexpr const char* kCutSuffix = ".cut";
@@ -97,9 +93,9 @@ PartialFile::Opened PartialFile::Open(const std::string& inboxDir, const std::st
                                       int32_t size) {
   inbox_ = inboxDir;
   name_ = name;
-  dir_ = Join(inboxDir, kPartialDirName);
+  dir_ = JoinPath(inboxDir, kPartialDirName);
   std::string own = PartialFileName(name, size);
-  path_ = Join(dir_, own);
+  path_ = JoinPath(dir_, own);
   if (path_.size() + kLongestSuffix > kMaxPartialPath) return Opened::PathTooLong;
   if (!IsDirectory(inboxDir.c_str()) || !MakeDirectory(dir_.c_str(), true))
     return Opened::CannotCreate;
@@ -114,7 +110,7 @@ PartialFile::Opened PartialFile::Open(const std::string& inboxDir, const std::st
       stale.push_back(e.name);
     return true;
   });
-  for (const auto& s : stale) DeleteFilePath(Join(dir_, s).c_str());
+  for (const auto& s : stale) DeleteFilePath(JoinPath(dir_, s).c_str());
   // Blocks held back by a receiver that stopped were never known to belong
   // where they would have gone; a cut it left halfway is redone if needed.
   holdingBack_ = false;
@@ -243,7 +239,7 @@ PartialFile::Placed PartialFile::MoveIntoInbox(std::string& storedAs) {
 PartialFile::Placed PartialFile::PlaceInInbox(std::string& storedAs) {
   for (int n = 0; n < 10000; ++n) {
     std::string candidate = n == 0 ? name_ : NumberedName(name_, n);
-    std::string target = Join(inbox_, candidate);
+    std::string target = JoinPath(inbox_, candidate);
     if (target.size() > kMaxInboxPath) return Placed::Failed;  // a name is never cut
     if (PathExists(target.c_str())) {
       if (SameContent(path_.c_str(), target.c_str())) {

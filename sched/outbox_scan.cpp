@@ -106,10 +106,10 @@ OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::stri
     if (entry.isDirectory) return true;
     if (!entry.representable) {
       ReportPassedOverOnce("Файл пропущен, его имя не записать в кодировке 1251: ",
-                           dir + kPathSeparator + Printable(entry.systemName));
+                           JoinPath(dir, Printable(entry.systemName)));
       return true;
     }
-    std::string full = dir + kPathSeparator + entry.name;
+    std::string full = JoinPath(dir, entry.name);
     FileStamp stamp;
     if (full.size() <= kMaxOutgoingPath && !ReadFileStamp(full.c_str(), stamp)) return true;  // gone since
     if (Unsendable why = WhyUnsendable(full, entry.name, stamp.size); why != Unsendable::No) {

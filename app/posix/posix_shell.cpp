@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/files.h"
 #include "platform/posix/system_paths.h"
 #include "platform/text.h"
 
@@ -29,7 +30,7 @@ std::string PosixShell::ResolvedDirectory() const {
 bool PosixShell::AnotherCopyRuns() {
   std::string dir = ResolvedDirectory();
   if (dir.empty()) return false;
-  std::string lockPath = dir + (dir == "/" ? "" : "/") + ".brenko-terminal.lock";
+  std::string lockPath = JoinPath(dir, ".brenko-terminal.lock");
   lockFd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lockFd_ < 0) return false;
   return flock(lockFd_, LOCK_EX | LOCK_NB) != 0;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/field_text.h"
+#include "platform/files.h"
 #include "platform/posix/system_paths.h"
 #include "platform/text.h"
 
@@ -78,8 +79,8 @@ void LoadKey(char key[256]) {
   std::memset(key, 0, 256);
   std::string home = XdgConfigHome();
   if (home.empty()) return;
-  std::string dir = home + "/brenko-terminal";
-  std::string path = dir + "/key";
+  std::string dir = JoinPath(home, "brenko-terminal");
+  std::string path = JoinPath(dir, "key");
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     // First run: the store starts with an empty key.
@@ -103,16 +104,16 @@ void LoadKey(char key[256]) {
 void StoreKey(const char* key) {
   std::string home = XdgConfigHome();
   if (home.empty()) return;
-  std::string dir = home + "/brenko-terminal";
+  std::string dir = JoinPath(home, "brenko-terminal");
   if (!MakeDirectories(dir)) return;
-  WriteFileAtomically(dir + "/key", FieldText(key, 255));
+  WriteFileAtomically(JoinPath(dir, "key"), FieldText(key, 255));
 }
 
 void SetAutostart(bool enabled, const char* programPath) {
   std::string home = XdgConfigHome();
   if (home.empty()) return;
-  std::string dir = home + "/autostart";
-  std::string path = dir + "/" + kAutostartFile;
+  std::string dir = JoinPath(home, "autostart");
+  std::string path = JoinPath(dir, kAutostartFile);
   if (!enabled) {
     unlink(path.c_str());  // a missing entry is already what we want
     return;

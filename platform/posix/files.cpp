@@ -83,7 +83,7 @@ class PosixFile : public FileHandle {
 static bool IsDirectoryEntry(const std::string& base, const dirent& e) {
   if (e.d_type == DT_DIR) return true;
   if (e.d_type != DT_LNK && e.d_type != DT_UNKNOWN) return false;
-  std::string full = base + "/" + e.d_name;
+  std::string full = JoinPath(base, e.d_name);
   struct stat st;
   return stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

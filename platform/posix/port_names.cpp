@@ -6,6 +6,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "platform/files.h"
 #include "platform/posix/system_paths.h"
 #include "platform/text.h"
 
@@ -49,7 +50,7 @@ int ComNumber(const std::string& name) {
 std::string PortsFilePath() {
   std::string base = XdgConfigHome();
   if (base.empty()) return {};
-  return base + "/brenko-terminal/ports";
+  return JoinPath(base, "brenko-terminal/ports");
 }
 
 std::string SerialDevicePath(const char* name) {

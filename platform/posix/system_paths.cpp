@@ -5,11 +5,13 @@
 
 #include <cstdlib>
 
+#include "platform/files.h"
+
 std::string XdgConfigHome() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && xdg[0] == '/') return xdg;
   const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.config";
+  if (home && home[0] == '/') return JoinPath(home, ".config");
   return {};
 }
 

@@ -98,7 +98,7 @@ void CheckOutboxFiles(Report& r, const char* dir) {
       r.Warn("outbox file " + e.systemName + " can never be sent: its name has no Windows-1251 form");
       return true;
     }
-    std::string full = std::string(dir) + kPathSeparator + e.name;
+    std::string full = JoinPath(dir, e.name);
     FileStamp stamp;
     ReadFileStamp(full.c_str(), stamp);
     Unsendable why = WhyUnsendable(full, e.name, stamp.size);
