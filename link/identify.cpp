@@ -18,7 +18,7 @@ constexpr int kHandshakePatience = 100;
 bool ModemLink::Login(const char* login, const char* password) {
   auto send = [this](uint8_t kind) {
     frame.kind = kind;
-    if (port) port->Write(frame.Bytes(), FRAME_SIZE);
+    WriteFrame();
   };
   auto receive = [this] { return ReadExact(frame.Bytes(), FRAME_SIZE, kHandshakePatience); };
 
@@ -51,7 +51,7 @@ bool ModemLink::Login(const char* login, const char* password) {
 bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32_t& index) {
   auto reply = [this](uint8_t kind) {
     frame.kind = kind;
-    if (port) port->Write(frame.Bytes(), FRAME_SIZE);
+    WriteFrame();
   };
   auto receive = [this](uint8_t kind) {
     return ReadExact(frame.Bytes(), FRAME_SIZE, kHandshakePatience) && frame.kind == kind;

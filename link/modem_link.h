@@ -46,6 +46,9 @@ class ModemLink {
   bool SendAndExpect(const char* text, int mode);
   int ReadModemLine(char* text);  // room for 255 bytes
   bool ReadExact(uint8_t* dst, int count, int patience);
+  // Writes the frame buffer as it stands; false without a port or when the
+  // port took less than the whole frame.
+  bool WriteFrame();
 
   // Takes an already open device (OpenPort's own path, and tests).
   void AttachPort(std::unique_ptr<SerialPort> device);

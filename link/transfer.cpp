@@ -7,6 +7,7 @@
 
 #include "link/echo_watch.h"
 #include "link/file_receiver.h"
+#include "link/lost_bytes.h"
 #include "link/modem_link.h"
 #include "link/payload_text.h"
 #include "link/resume_check.h"
@@ -22,17 +23,8 @@ constexpr int kMostStrayFrames = 8;
 // The name travels with its NUL in the payload.
 constexpr size_t kMaxSentName = PAYLOAD_SIZE - 1;
 
-void LogLostBytes(ModemLink& link, int32_t lostBlocks) {
-  std::string figure = std::to_string(int64_t(lostBlocks) * PAYLOAD_SIZE);
-  link.LogLine(("Утерянных байт - " + figure).c_str());
-}
-
-void WriteFrame(ModemLink& link) {
-  if (link.port) link.port->Write(link.frame.Bytes(), FRAME_SIZE);
-}
-
 void WriteWatchedFrame(ModemLink& link, EchoWatch& echo) {
-  WriteFrame(link);
+  link.WriteFrame();
   echo.Wrote(link.frame.Bytes(), FRAME_SIZE);
 }
 
@@ -141,7 +133,7 @@ bool ModemLink::SendFile(const char* path, const char* name) {
   frame.kind = FRAME_FILE_HEADER;
   PutOnlyPayloadText(frame, name);
   frame.SetLength(uint32_t(size));
-  WriteFrame(*this);
+  WriteFrame();
 
   int32_t lostBlocks = 0;
   bool ok = false;
