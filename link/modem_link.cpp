@@ -11,7 +11,7 @@ ModemLink::~ModemLink() = default;
 
 void ModemLink::AttachPort(std::unique_ptr<SerialPort> device) {
   port = std::move(device);
-  portOpen = port ? 1 : 0;
+  portOpen = port != nullptr;
 }
 
 void ModemLink::SetLogDirectory(const char* dir) {
@@ -27,7 +27,7 @@ bool ModemLink::OpenLog() {
   logFile = OpenFile(JoinPath(logDir_, "term.log").c_str(), FileOpen::ReadWrite, FileShare::Read);
   if (!logFile) return false;
   logFile->SeekEnd();
-  logEnabled = 1;
+  logEnabled = true;
   return true;
 }
 

@@ -220,13 +220,6 @@ void PartialFile::CutBackTo(int64_t length) {
   }
 }
 
-void PartialFile::Discard() {
-  DropHeldBack();
-  Close();
-  DeleteFilePath(path_.c_str());
-  DeleteFilePath(SafePath().c_str());
-}
-
 PartialFile::Placed PartialFile::MoveIntoInbox(std::string& storedAs) {
   // On disk before FRAME_OK, since the sender then deletes its copy.
   if (!JoinHeldBack() || !Create() || !file_->Sync()) return Placed::Failed;

@@ -28,12 +28,44 @@ void WriteWatchedFrame(ModemLink& link, EchoWatch& echo) {
   echo.Wrote(link.frame.Bytes(), FRAME_SIZE);
 }
 
+// Waits for the answer to the block just written, nudging the receiver with
+// a repeat of it after every missing or damaged answer. True with a verified
+// acknowledgement in the link's ack buffer; false when the line is gone: the
+// modem speaks instead of the far station, or too many answers stay away or
+// come damaged.
+bool AwaitAck(ModemLink& link, EchoWatch& echo, int32_t& lostBlocks) {
+  int misses = 0, damaged = 0;
+  echo.Forget();
+  for (;;) {
+    bool got = link.ReadExact(link.ack.Bytes(), 2, kAckPatience);
+    // Looked at before the check: a pair of our own bytes may pass it.
+    if (got && echo.Heard(link.ack.Bytes(), 2)) {
+      link.LogLine("Нет несущей, передача прервана");
+      return false;
+    }
+    if (got && link.CheckAck(link.ack)) return true;
+    if (!got && misses > kMaxAckMisses) return false;
+    // The same modem without its echo (or with the echo lost) gives an
+    // endless stream of damaged answers, never a silent read. No line
+    // that damages this many answers in a row carries a file.
+    if (got && ++damaged > kMaxDamagedAcks) return false;
+    if (!got) {
+      ++lostBlocks;
+      echo.Forget();
+    }
+    if (link.port) link.port->Flush();
+    link.frame.kind = ACK_REPEAT;  // the repeat nudge: this block, unsealed as kind 18
+    WriteWatchedFrame(link, echo);
+    ++misses;
+  }
+}
+
 // The block loop of one file, after the resume reply. True on FRAME_OK.
 bool SendBlocks(ModemLink& link, FileHandle& file, int64_t size, int64_t offset,
                 int32_t& lostBlocks) {
   LinkFrame& frame = link.frame;
   EchoWatch echo;
-  int misses = 0, repeats = 0;
+  int repeats = 0;
   for (;;) {
     link.clock().SleepMs(10);
     // Never beyond the size the header announced: what a writer adds
@@ -49,32 +81,7 @@ bool SendBlocks(ModemLink& link, FileHandle& file, int64_t size, int64_t offset,
     frame.kind = FRAME_DATA;
     link.SealFrame(frame);
     WriteWatchedFrame(link, echo);
-
-    int damaged = 0;
-    echo.Forget();
-    for (;;) {
-      bool got = link.ReadExact(link.ack.Bytes(), 2, kAckPatience);
-      // Looked at before the check: a pair of our own bytes may pass it.
-      if (got && echo.Heard(link.ack.Bytes(), 2)) {
-        link.LogLine("Нет несущей, передача прервана");
-        return false;
-      }
-      if (got && link.CheckAck(link.ack)) break;
-      if (!got && misses > kMaxAckMisses) return false;
-      // The same modem without its echo (or with the echo lost) gives an
-      // endless stream of damaged answers, never a silent read. No line
-      // that damages this many answers in a row carries a file.
-      if (got && ++damaged > kMaxDamagedAcks) return false;
-      if (!got) {
-        ++lostBlocks;
-        echo.Forget();
-      }
-      if (link.port) link.port->Flush();
-      frame.kind = ACK_REPEAT;  // the repeat nudge: this block, unsealed as kind 18
-      WriteWatchedFrame(link, echo);
-      ++misses;
-    }
-    misses = 0;
+    if (!AwaitAck(link, echo, lostBlocks)) return false;
 
     switch (link.ack.code) {
       case ACK_REPEAT:
