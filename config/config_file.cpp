@@ -74,9 +74,7 @@ bool ConfigFilePath(const char* dir, char out[256]) {
   // An empty directory would put the file in a root or the current
   // directory; neither is the program's.
   if (dir[0] == 0) return false;
-  std::string path = dir;
-  if (!IsRootDirectory(dir)) path += kPathSeparator;
-  path += kFileName;
+  std::string path = JoinPath(dir, kFileName);
   if (path.size() + 1 > 256) return false;
   std::memcpy(out, path.c_str(), path.size() + 1);
   return true;

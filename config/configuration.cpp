@@ -25,17 +25,6 @@ constexpr int64_t kMostRecords = std::numeric_limits<int32_t>::max() / kRecordSi
 template <size_t N>
 void Terminate(char (&text)[N]) { text[N - 1] = 0; }
 
-// A foreign key leaves texts without their zero; every reader of a record
-// relies on finding one inside the field.
-void TerminateTexts(StationRecord& r) {
-  Terminate(r.name);
-  Terminate(r.inboxDir);
-  Terminate(r.outboxDir);
-  Terminate(r.phone);
-  Terminate(r.login);
-  Terminate(r.password);
-}
-
 // The records that follow the settings block, at most `announced` and at
 // most as many as the file holds whole.
 StationList ReadStations(FileHandle& file, int32_t announced, const char* key, bool& exact) {
@@ -53,7 +42,8 @@ StationList ReadStations(FileHandle& file, int32_t announced, const char* key, b
     stations.resize(size_t(whole));
   }
   ScrambleBlock(stations.data(), key, int32_t(whole * kRecordSize));
-  for (StationRecord& r : stations) TerminateTexts(r);
+  // A foreign key leaves texts without their zero.
+  for (StationRecord& r : stations) r = Terminated(r);
   return stations;
 }
 

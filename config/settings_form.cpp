@@ -5,6 +5,7 @@
 #include "config/configuration.h"
 #include "config/dialog_fields.h"
 #include "config/scramble.h"
+#include "platform/field_text.h"
 
 SettingsForm CurrentSettingsForm(const Configuration& config) {
   const SettingsBlock& s = config.settings;

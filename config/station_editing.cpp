@@ -4,6 +4,7 @@
 
 #include "config/configuration.h"
 #include "config/dialog_fields.h"
+#include "platform/field_text.h"
 
 int NavigatedIndex(int index, int direction, int count) {
   if (direction == kShowNext) ++index;

@@ -7,6 +7,7 @@
 
 #include "link/echo_watch.h"
 #include "link/file_receiver.h"
+#include "link/lost_bytes.h"
 #include "link/modem_link.h"
 #include "link/payload_text.h"
 #include "link/resume_check.h"
@@ -22,18 +23,41 @@ constexpr int kMostStrayFrames = 8;
 // The name travels with its NUL in the payload.
 constexpr size_t kMaxSentName = PAYLOAD_SIZE - 1;
 
-void LogLostBytes(ModemLink& link, int32_t lostBlocks) {
-  std::string figure = std::to_string(int64_t(lostBlocks) * PAYLOAD_SIZE);
-  link.LogLine(("Утерянных байт - " + figure).c_str());
-}
-
-void WriteFrame(ModemLink& link) {
-  if (link.port) link.port->Write(link.frame.Bytes(), FRAME_SIZE);
-}
-
 void WriteWatchedFrame(ModemLink& link, EchoWatch& echo) {
-  WriteFrame(link);
+  link.WriteFrame();
   echo.Wrote(link.frame.Bytes(), FRAME_SIZE);
+}
+
+// Waits for the answer to the block just written, nudging the receiver with
+// a repeat of it after every missing or damaged answer. True with a verified
+// acknowledgement in the link's ack buffer; false when the line is gone: the
+// modem speaks instead of the far station, or too many answers stay away or
+// come damaged.
+bool AwaitAck(ModemLink& link, EchoWatch& echo, int32_t& lostBlocks) {
+  int misses = 0, damaged = 0;
+  echo.Forget();
+  for (;;) {
+    bool got = link.ReadExact(link.ack.Bytes(), 2, kAckPatience);
+    // Looked at before the check: a pair of our own bytes may pass it.
+    if (got && echo.Heard(link.ack.Bytes(), 2)) {
+      link.LogLine("Нет несущей, передача прервана");
+      return false;
+    }
+    if (got && link.CheckAck(link.ack)) return true;
+    if (!got && misses > kMaxAckMisses) return false;
+    // The same modem without its echo (or with the echo lost) gives an
+    // endless stream of damaged answers, never a silent read. No line
+    // that damages this many answers in a row carries a file.
+    if (got && ++damaged > kMaxDamagedAcks) return false;
+    if (!got) {
+      ++lostBlocks;
+      echo.Forget();
+    }
+    if (link.port) link.port->Flush();
+    link.frame.kind = ACK_REPEAT;  // the repeat nudge: this block, unsealed as kind 18
+    WriteWatchedFrame(link, echo);
+    ++misses;
+  }
 }
 
 // The block loop of one file, after the resume reply. True on FRAME_OK.
@@ -42,7 +66,7 @@ bool SendBlocks(ModemLink& link, FileHandle& file, const char* name, int64_t siz
   LinkFrame& frame = link.frame;
   ProgressReport report(link.progress, link.clock(), name, size, offset, false);
   EchoWatch echo;
-  int misses = 0, repeats = 0;
+  int repeats = 0;
   for (;;) {
     link.clock().SleepMs(10);
     // Never beyond the size the header announced: what a writer adds
@@ -58,32 +82,7 @@ bool SendBlocks(ModemLink& link, FileHandle& file, const char* name, int64_t siz
     frame.kind = FRAME_DATA;
     link.SealFrame(frame);
     WriteWatchedFrame(link, echo);
-
-    int damaged = 0;
-    echo.Forget();
-    for (;;) {
-      bool got = link.ReadExact(link.ack.Bytes(), 2, kAckPatience);
-      // Looked at before the check: a pair of our own bytes may pass it.
-      if (got && echo.Heard(link.ack.Bytes(), 2)) {
-        link.LogLine("Нет несущей, передача прервана");
-        return false;
-      }
-      if (got && link.CheckAck(link.ack)) break;
-      if (!got && misses > kMaxAckMisses) return false;
-      // The same modem without its echo (or with the echo lost) gives an
-      // endless stream of damaged answers, never a silent read. No line
-      // that damages this many answers in a row carries a file.
-      if (got && ++damaged > kMaxDamagedAcks) return false;
-      if (!got) {
-        ++lostBlocks;
-        echo.Forget();
-      }
-      if (link.port) link.port->Flush();
-      frame.kind = ACK_REPEAT;  // the repeat nudge: this block, unsealed as kind 18
-      WriteWatchedFrame(link, echo);
-      ++misses;
-    }
-    misses = 0;
+    if (!AwaitAck(link, echo, lostBlocks)) return false;
 
     switch (link.ack.code) {
       case ACK_REPEAT:
@@ -143,7 +142,7 @@ bool ModemLink::SendFile(const char* path, const char* name) {
   frame.kind = FRAME_FILE_HEADER;
   PutOnlyPayloadText(frame, name);
   frame.SetLength(uint32_t(size));
-  WriteFrame(*this);
+  WriteFrame();
 
   int32_t lostBlocks = 0;
   bool ok = false;

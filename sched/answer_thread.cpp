@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "sched/scheduler.h"
-#include "sched/station_texts.h"
+#include "platform/field_text.h"
 
 void Scheduler::ServeCaller() {
   ModemLink& link = link_;

@@ -9,7 +9,7 @@
 
 #include "platform/files.h"
 #include "sched/scheduler.h"
-#include "sched/station_texts.h"
+#include "platform/field_text.h"
 
 void Scheduler::LogThenShow(const char* text) {
   link_.LogLine(text);
@@ -74,7 +74,7 @@ void Scheduler::PlaceCall(const OutgoingCall& call, const StationRecord& station
   link_.LogLine("Набор номера...");
   ShowStatus(call.path.c_str());
   TakeModemFromAnswerThread();
-  if (!link_.Dial(station.phone, config_.settings.dialAttempts, config_.settings.toneDial)) {
+  if (!link_.Dial(station.phone, config_.settings.dialAttempts, config_.settings.toneDial != 0)) {
     LogThenShow("Ошибка соединения");
     return;  // nothing to hang up
   }

@@ -4,7 +4,7 @@
 
 #include "platform/dir_watch.h"
 #include "platform/files.h"
-#include "sched/station_texts.h"
+#include "platform/field_text.h"
 
 InboxCheck::InboxCheck(const Configuration& config, Clock& clock)
     : config_(config), clock_(clock), empty_(MakeDirectoryWatch()) {}
@@ -25,6 +25,6 @@ bool InboxCheck::FindHolding(int& station) {
   const int count = config_.UsableCount(*table);
   empty_.StartTick(clock_.TickMs());
   for (station = 0; station < count; ++station)
-    if (HoldsFile(FieldText((*table)[station].inboxDir))) return true;
+    if (HoldsFile(TerminatedFieldView((*table)[station].inboxDir))) return true;
   return false;
 }

@@ -3,7 +3,7 @@
 #include "platform/dir_watch.h"
 #include "platform/files.h"
 #include "sched/dial_window.h"
-#include "sched/station_texts.h"
+#include "platform/field_text.h"
 #include "sched/unsendable.h"
 
 namespace {
@@ -76,10 +76,10 @@ OutboxLook OutboxScan::FirstOutgoingFile(const char* outboxDir, std::string& pat
     if (entry.isDirectory) return true;
     if (!entry.representable) {
       ReportPassedOverOnce("Файл пропущен, его имя не записать в кодировке 1251: ",
-                           dir + kPathSeparator + Printable(entry.systemName));
+                           JoinPath(dir, Printable(entry.systemName)));
       return true;
     }
-    std::string full = dir + kPathSeparator + entry.name;
+    std::string full = JoinPath(dir, entry.name);
     FileStamp stamp;
     if (full.size() <= kMaxOutgoingPath && !ReadFileStamp(full.c_str(), stamp)) return true;  // gone since
     if (Unsendable why = WhyUnsendable(full, entry.name, stamp.size); why != Unsendable::No) {
@@ -107,7 +107,7 @@ OutboxLook OutboxScan::FirstOutgoingFile(const char* outboxDir, std::string& pat
 bool OutboxScan::FindNextFile(OutgoingCall& call) {
   const StationList* table = call.table.get();
   if (!table || call.station < 0 || call.station >= int(table->size())) return false;
-  return TakeFile(FieldText((*table)[call.station].outboxDir), nullptr, call);
+  return TakeFile(TerminatedFieldView((*table)[call.station].outboxDir), nullptr, call);
 }
 
 std::optional<OutgoingCall> OutboxScan::FindCall() {
@@ -121,7 +121,7 @@ std::optional<OutgoingCall> OutboxScan::FindCall() {
   const LocalTime now = link_.clock().Now();
   for (call.station = 0; call.station < count; ++call.station) {
     const StationRecord& station = (*call.table)[call.station];
-    if (InDialWindow(station, now.hour, now.minute) && TakeFile(FieldText(station.outboxDir), &empty_, call))
+    if (InDialWindow(station, now.hour, now.minute) && TakeFile(TerminatedFieldView(station.outboxDir), &empty_, call))
       return call;
   }
   return std::nullopt;

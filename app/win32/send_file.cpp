@@ -6,6 +6,8 @@
 
 #include "app/win32/ui_state.h"
 #include "app/win32/send_file.h"
+#include "platform/field_text.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -43,11 +45,11 @@ bool PickFile(HWND window) {
 bool CopyToOutbox(const char* file, const StationList& table, int index) {
   if (index < 0 || index >= int(table.size())) return false;
   const StationRecord& station = table[index];
-  std::string outbox(station.outboxDir, strnlen(station.outboxDir, sizeof station.outboxDir));
+  std::string outbox = FieldText(station.outboxDir);
   if (outbox.empty()) return false;
   char name[MAX_PATH];
   if (!BareName(file, name)) return false;
-  std::string target = outbox + "\\" + name;
+  std::string target = JoinPath(outbox, name);
   if (target.size() >= MAX_PATH) return false;
   return CopyFileA(file, target.c_str(), TRUE) != FALSE;
 }

@@ -146,10 +146,11 @@ TEST_F(ModemCall, DialConnectExchangeHangUpThenBusyAndUnansweredNumbersFail) {
   deaf.join();
   EXPECT_FALSE(busyDialed);
   EXPECT_FALSE(deafDialed);
-  caller.Close();
-  answerer.Close();
-  busyCaller.Close();
-  deafCaller.Close();
+  // Log and port closed, as at the process's end.
+  for (ModemLink* link : {&caller, &answerer, &busyCaller, &deafCaller}) {
+    link->logFile.reset();
+    link->port.reset();
+  }
 
   EXPECT_NE(Log("caller").find(" - CONNECT"), std::string::npos) << Log("caller");
   EXPECT_NE(Log("answerer").find(" - CONNECT"), std::string::npos) << Log("answerer");

@@ -16,9 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(ModemAnswer, PortNotOpenReturnsAtOnceAndTouchesNothing) {
-  for (uint8_t before : {0, 1}) {
+  for (bool before : {false, true}) {
     ModemBench b;
-    b.link.portOpen = 0;
+    b.link.portOpen = false;
     b.link.waiting = before;
     EXPECT_FALSE(b.link.WaitForCall(&b.window, 2));
     EXPECT_TRUE(b.modem->Writes().empty());

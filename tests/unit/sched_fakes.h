@@ -117,7 +117,7 @@ class FakeLink : public ModemLink {
  public:
   FakeLink(EventLog& log, VirtualClock& clock) : ModemLink(clock), log_(log) { portOpen = 1; }
 
-  bool Dial(const char* phone, int32_t, int32_t) override {
+  bool Dial(const char* phone, int32_t, bool) override {
     log_.Add(std::string("dial ") + phone + " answerThreads=" +
              std::to_string(sched->AnswerThreadsRunning()));
     return dialOk;

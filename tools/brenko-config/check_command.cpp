@@ -7,7 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "sched/station_texts.h"
+#include "platform/field_text.h"
 #include "sched/unsendable.h"
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/port_device.h"
@@ -97,7 +97,7 @@ void CheckOutboxFiles(Report& r, const char* dir) {
       r.Warn("outbox file " + e.systemName + " can never be sent: its name has no Windows-1251 form");
       return true;
     }
-    std::string full = std::string(dir) + kPathSeparator + e.name;
+    std::string full = JoinPath(dir, e.name);
     FileStamp stamp;
     ReadFileStamp(full.c_str(), stamp);
     Unsendable why = WhyUnsendable(full, e.name, stamp.size);

@@ -1,16 +1,15 @@
 // show: the settings and the stations, never the key or a password in
 // the clear.
 #include <cstdint>
-#include <cstring>
 
+#include "platform/le_bytes.h"
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/record_fields.h"
 
 namespace {
 
 std::string CommConfigLine(const SettingsBlock& s) {
-  uint32_t baud = 0;
-  std::memcpy(&baud, s.commConfig + kCommConfigBaudRate, sizeof baud);
+  uint32_t baud = ReadLe32(s.commConfig + kCommConfigBaudRate);
   return baud ? "commConfig=baud " + std::to_string(baud) : "commConfig=(port defaults)";
 }
 

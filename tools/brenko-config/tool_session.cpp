@@ -78,9 +78,7 @@ bool ToolSession::Open() {
 }
 
 bool ToolSession::Save() {
-  std::string program = dir_;
-  if (!IsRootDirectory(dir_.c_str())) program += kPathSeparator;
-  program += kProgramFile;
+  std::string program = JoinPath(dir_, kProgramFile);
   if (program.size() >= 255) program.clear();  // no autostart entry for an unusable path
   if (SaveConfiguration(config, program.c_str(), ReportFileError)) return true;
   char path[256] = {};
