@@ -12,6 +12,8 @@
 #include "app/posix/posix_shell.h"
 #include "app/program.h"
 
+using namespace brenko;
+
 namespace {
 
 void PrintUsage() {
