@@ -120,12 +120,16 @@ std::vector<double> TimeFindingTicks(Station& station, int ticks) {
   return us;
 }
 
-// The ticks after every remembered directory became due for relisting,
-// until they all were (each tick relists a few).
-std::vector<double> TimeRelistingTicks(Station& station, int count) {
-  station.clock.shiftMs += EmptyDirectories::kRecheckMs;
-  int ticks = (count + EmptyDirectories::kRechecksPerTick - 1) / EmptyDirectories::kRechecksPerTick;
-  return TimeIdleTicks(station, ticks);
+// Ticks a second apart, as with checkInterval 1, over `seconds` of the
+// clock set forward: the remembered directories' relisting, a share of
+// them each tick.
+std::vector<double> TimePacedTicks(Station& station, int seconds) {
+  std::vector<double> us;
+  for (int i = 0; i < seconds; ++i) {
+    station.clock.shiftMs += 1000;
+    us.push_back(TimeUs([&] { station.scheduler.OnCheckTimer(); }));
+  }
+  return us;
 }
 
 void BenchStations(Station& station, const fs::path& root, int count, int ticks) {
@@ -133,7 +137,11 @@ void BenchStations(Station& station, const fs::path& root, int count, int ticks)
   std::string tag = "tick_stations_" + std::to_string(count);
   Print(tag + "_first", TimeIdleTicks(station, 1));
   Print(tag + "_empty", TimeIdleTicks(station, ticks));
-  Print(tag + "_relisting", TimeRelistingTicks(station, count));
+  // The first minute relists what the first tick listed; after it every
+  // directory's turn comes a minute after its last: the steady state.
+  const int minute = int(EmptyDirectories::kRecheckMs / 1000);
+  Print(tag + "_first_minute", TimePacedTicks(station, minute));
+  Print(tag + "_steady", TimePacedTicks(station, 3 * minute));
   Touch(root / ("s" + std::to_string(count - 1)) / "out" / "waiting.txt");
   Print(tag + "_one_file_last", TimeFindingTicks(station, ticks));
 }

@@ -123,9 +123,11 @@ def scan_section(scans, lines, before=None):
               "bench/scan_bench (links the core; its stations' directories on the same disk as the work tree). "
               "A tick with nothing to send is OnCheckTimer itself; a tick that finds a file is the same outbox "
               "scan and inbox check without starting the call thread. \"first\" is the tick after start "
-              "(every directory listed and watched), \"empty\" the ticks after it, \"relisting\" the ticks "
-              "once the remembered directories are a minute old (each relists a few under a new watch, until "
-              "all were). Each figure: the median over the "
+              "(every directory listed and watched), \"empty\" the ticks after it with no time passing "
+              "between them, \"first_minute\" and \"steady\" ticks a second apart (checkInterval 1, the clock set "
+              "forward): each relists its share of the remembered directories, all of them once a minute, in the "
+              "first minute those the first tick listed, after it each a minute after its last listing (the "
+              "steady state: three minutes of ticks). Each figure: the median over the "
               "program's runs of its per-tick median, with the smallest min and largest max.", "",
               "| case | runs | median us | min us | max us |" + (" median us before |" if before else ""),
               "|---|---|---|---|---|" + ("---|" if before else "")]
@@ -190,13 +192,18 @@ def goals_section(results, lines):
     if rss:
         lines.append(f"| RSS under 8 MB | largest {max(rss) / 1024:.1f} MB | {verdict(max(rss) < GOAL_RSS_KB)} |")
     steady = {}
-    for kind in ("empty", "one_file_last", "relisting"):
+    for kind in ("empty", "one_file_last", "steady"):
         meds = [s[f"tick_stations_1000_{kind}"]["median_us"] for s in scans if f"tick_stations_1000_{kind}" in s]
         if meds:
             steady[kind] = statistics.median(meds)
     if steady:
         worst = max(steady.values())
         shown = ", ".join(f"{kind.replace('_', ' ')} {us / 1000:.2f} ms" for kind, us in steady.items())
+        # The steady state is judged by its slowest tick, not only its median.
+        peaks = [s["tick_stations_1000_steady"]["max_us"] for s in scans if "tick_stations_1000_steady" in s]
+        if peaks:
+            worst = max(worst, max(peaks))
+            shown += f", steady at worst {max(peaks) / 1000:.2f} ms"
         firsts = [s["tick_stations_1000_first"]["median_us"] for s in scans if "tick_stations_1000_first" in s]
         if firsts:
             shown += f" (the first tick after start: {statistics.median(firsts) / 1000:.0f} ms)"
