@@ -1,6 +1,9 @@
 // brenko-config as its users run it: every field round-trips into
 // config.bin byte for byte, bad input changes nothing, secrets stay hidden.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -212,6 +215,90 @@ TEST_F(BrenkoConfigTest, FirstAddReplacesTheBlankStationAndDeleteRemoves) {
   ASSERT_EQ(table->size(), 2u);
   EXPECT_STREQ((*table)[0].name, "A");
   EXPECT_STREQ((*table)[1].name, "C");
+}
+
+TEST_F(BrenkoConfigTest, WindowsThatOpenAreTakenThoseThatNeverOpenAreRefused) {
+  MustRun({"station", "add", "name=A", "window=09:00-18:00"});
+  const std::string before = ReadWholeFile(ConfigPath());
+  struct Case {
+    const char* window;
+    bool taken;
+    const char* why;  // for a refused one
+  } cases[] = {
+      {"00:00-24:00", true, ""},
+      {"12:10-12:12", true, ""},  // 12:11 alone
+      {"23:00-24:30", true, ""},  // open until midnight, as 24:00
+      {"09:00-08:00", false, "it goes across midnight"},
+      {"22:00-06:00", false, "it goes across midnight"},
+      {"12:20-12:10", false, "its end is not after its start"},
+      {"12:10-12:10", false, "its end is not after its start"},
+      {"12:10-12:11", false, "no minute lies strictly between its ends"},
+      {"00:00-00:00", false, "all zero"},
+      {"24:00-24:30", false, "it starts when the day is over"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    for (std::vector<std::string> args : {std::vector<std::string>{"station", "edit", "1"},
+                                          std::vector<std::string>{"station", "add", "name=B"}}) {
+      args.push_back(std::string("window=") + c.window);
+      ToolRun run = Tool(args);
+      if (c.taken) {
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(Tool({"show"}).out.find(std::string("window=") + c.window), std::string::npos);
+      } else {
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find(std::string("window ") + c.window + " never opens (" + c.why + ")"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(ReadWholeFile(ConfigPath()), before) << "nothing written";
+      }
+      WriteWholeFile(ConfigPath(), before);
+    }
+  }
+}
+
+// The headless program holds its directory's lock file locked while it
+// runs; here the test itself holds it, as that other process would.
+TEST_F(BrenkoConfigTest, AChangeWhileTheProgramRunsEndsWithANoteOnItsReload) {
+  const std::string lock = programDir / ".brenko-terminal.lock";
+  const std::string note = "note: a running brenko-terminal holds this directory";
+  MustRun({"station", "add", "name=A"});
+  ToolRun run = Tool({"set", "keepLog", "1"});
+  EXPECT_EQ(run.err, "") << "no program has run here";
+  EXPECT_FALSE(std::filesystem::exists(lock)) << "the lock file is never made by the tool";
+
+  int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(Tool({"set", "keepLog", "0"}).err, "") << "a lock file left behind by a program that ended";
+
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    bool noted;
+  } cases[] = {
+      {{"set", "keepLog", "1"}, "", true},
+      {{"station", "add", "name=B"}, "", true},
+      {{"station", "edit", "2", "name=C"}, "", true},
+      {{"station", "delete", "2"}, "", true},
+      {{"key"}, "ключ\n", true},
+      {{"show"}, "", false},
+      {{"check"}, "", false},
+      {{"set", "toneDial", "2"}, "", false},  // refused: nothing changed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    run = Tool(c.args, c.input);
+    EXPECT_EQ(run.err.find(note) != std::string::npos, c.noted) << run.err;
+    if (c.noted) {
+      EXPECT_EQ(run.exitCode, 0);
+      EXPECT_NE(run.err.find("kill -HUP"), std::string::npos);
+      EXPECT_NE(run.err.find("systemctl reload brenko-terminal"), std::string::npos);
+      EXPECT_EQ(run.err.substr(run.err.size() - 9), " restart\n") << "the last line";
+    }
+  }
+  close(fd);
+  EXPECT_EQ(Tool({"set", "keepLog", "1"}).err, "") << "the program ended";
 }
 
 TEST(BrenkoConfigHelp, ExplainsEveryCommandAndField) {

@@ -2,7 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "brenko_config_run.h"
+#include "config/configuration.h"
 #include "tools/brenko-config/window_forecast.h"
 
 using namespace brenko;
@@ -54,6 +57,7 @@ TEST(WindowForecast, SaysWhyAWindowNeverOpens) {
   EXPECT_EQ(WhyNeverOpen(Window(12, 20, 12, 10)), "its end is not after its start");
   EXPECT_EQ(WhyNeverOpen(Window(12, 10, 12, 10)), "its end is not after its start");
   EXPECT_EQ(WhyNeverOpen(Window(12, 10, 12, 11)), "no minute lies strictly between its ends");
+  EXPECT_EQ(WhyNeverOpen(Window(24, 0, 24, 30)), "it starts when the day is over");
 }
 
 class CheckCommand : public ::testing::Test {
@@ -64,10 +68,33 @@ class CheckCommand : public ::testing::Test {
     all.insert(all.end(), args.begin(), args.end());
     return RunProgram(BRENKO_CONFIG_PATH, all, configHome.path);
   }
+  void MustConfig(const std::vector<std::string>& args) {
+    ToolRun run = Config(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  // A window the tool refuses, as config.bin written by other means (the
+  // settings dialog of an older program, a copied file) may hold it.
+  void StoreWindow(size_t station, int sh, int sm, int eh, int em) {
+    setenv("XDG_CONFIG_HOME", configHome.path.c_str(), 1);
+    Configuration config;
+    std::strcpy(config.programDir, programDir.path.c_str());
+    ASSERT_EQ(LoadConfiguration(config, {}), LoadResult::Loaded);
+    StationList table = *config.stations.Snapshot();
+    table.at(station).windowStartHour = sh;
+    table.at(station).windowStartMinute = sm;
+    table.at(station).windowEndHour = eh;
+    table.at(station).windowEndMinute = em;
+    config.stations.Replace(std::move(table));
+    ASSERT_TRUE(SaveConfiguration(config, "", {}));
+  }
   void SetUp() override {
     std::filesystem::create_directories(configHome / "brenko-terminal");
     WriteWholeFile(configHome / "brenko-terminal/ports", "COM1=/dev/null\n");
-    ASSERT_EQ(Config({"set", "portName", "COM1"}).exitCode, 0);
+    for (std::vector<std::string> set : {std::vector<std::string>{"portName", "COM1"},
+                                         {"answerRings", "2"}, {"keepLog", "1"}, {"toneDial", "1"}}) {
+      set.insert(set.begin(), "set");
+      MustConfig(set);
+    }
     ASSERT_EQ(Config({"station", "add", "name=A", "login=a", "password=p", "window=00:00-23:59",
                       "inboxDir=" + inbox.path, "outboxDir=" + outbox.path})
                   .exitCode,
@@ -86,10 +113,8 @@ TEST_F(CheckCommand, SoundConfigurationNeedsNoAttention) {
 
 TEST_F(CheckCommand, WarnsOfWhatWouldSilentlyNeverWork) {
   ASSERT_EQ(Config({"set", "portName", "COM7"}).exitCode, 0);
-  ASSERT_EQ(Config({"station", "add", "name=B", "login=a", "window=22:00-06:00",
-                    "inboxDir=" + programDir / "gone"})
-                .exitCode,
-            0);
+  MustConfig({"station", "add", "name=B", "login=a", "inboxDir=" + programDir / "gone"});
+  StoreWindow(1, 22, 0, 6, 0);
   ToolRun run = Config({"check"});
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
   for (const std::string& warning : {
@@ -103,6 +128,47 @@ TEST_F(CheckCommand, WarnsOfWhatWouldSilentlyNeverWork) {
            std::string("6 warnings"),
        })
     EXPECT_THAT(run.out, HasSubstr(warning));
+}
+
+TEST_F(CheckCommand, WarnsOfSettingsAndLoginsThatQuietlyStopAPartOfTheWork) {
+  struct Case {
+    std::vector<std::string> change, undo;
+    std::string warning;
+  } cases[] = {
+      {{"set", "answerRings", "0"}, {"set", "answerRings", "2"},
+       "warning: answerRings is 0: the modem never answers, so no station can call in and nothing is"
+       " ever received (set answerRings 2)"},
+      {{"set", "keepLog", "0"}, {"set", "keepLog", "1"},
+       "warning: keepLog is 0: no term.log is kept, so nothing tells afterwards what the calls did"
+       " (set keepLog 1)"},
+      {{"set", "toneDial", "0"}, {"set", "toneDial", "1"},
+       "warning: toneDial is 0: numbers are dialled by pulse (ATDP), which most exchanges no longer take,"
+       " and slowly (set toneDial 1)"},
+      {{"station", "edit", "1", "login="}, {"station", "edit", "1", "login=a"},
+       "  warning: no login: it can never be identified when it calls, and cannot log in when we call it"
+       " (station edit 1 login=NAME)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change[1] + " " + c.change.back());
+    MustConfig(c.change);
+    ToolRun run = Config({"check"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.out, HasSubstr(c.warning + "\n"));
+    EXPECT_THAT(run.out, HasSubstr("\n1 warning\n")) << run.out;
+    MustConfig(c.undo);
+  }
+  EXPECT_EQ(Config({"check"}).exitCode, 0) << "every change undone";
+}
+
+TEST_F(CheckCommand, StationsWithoutALoginAreNotTakenForOneLoginUsedTwice) {
+  MustConfig({"station", "edit", "1", "login="});
+  MustConfig({"station", "add", "name=B", "password=p", "window=00:00-23:59", "inboxDir=" + inbox.path,
+              "outboxDir=" + outbox.path});
+  ToolRun run = Config({"check"});
+  EXPECT_THAT(run.out, HasSubstr("edit 1 login=NAME"));
+  EXPECT_THAT(run.out, HasSubstr("edit 2 login=NAME"));
+  EXPECT_THAT(run.out, Not(HasSubstr("same login")));
+  EXPECT_THAT(run.out, HasSubstr("\n2 warnings\n"));
 }
 
 TEST_F(CheckCommand, ListsOutboxFilesThatCanNeverBeSent) {

@@ -116,6 +116,11 @@ void CheckStation(Report& r, const StationList& table, size_t i, const LocalTime
   CheckOutboxFiles(r, s.outboxDir);
   CheckDirectory(r, s.inboxDir, "inbox", "its calls are refused and no file is stored");
   if (s.password[0] == 0) r.Warn("no password: its calls are refused");
+  if (s.login[0] == 0) {
+    r.Warn("no login: it can never be identified when it calls, and cannot log in when we call it"
+           " (station edit " + std::to_string(i + 1) + " login=NAME)");
+    return;  // a login used twice is told for the ones that have one
+  }
   for (size_t j = 0; j < i; ++j) {
     if (std::strcmp(Terminated(table[j]).login, s.login) != 0) continue;
     r.Warn("same login as station " + std::to_string(j + 1) +
@@ -136,6 +141,20 @@ void CheckPort(Report& r, const SettingsBlock& settings) {
     r.Line(std::string("port ") + name + ": " + device);
 }
 
+// Settings that leave the program running but quietly not doing a part of
+// its work, each with the command that mends it.
+void CheckSettings(Report& r, const SettingsBlock& settings) {
+  if (settings.answerRings == 0)
+    r.WarnTop("answerRings is 0: the modem never answers, so no station can call in and nothing is"
+              " ever received (set answerRings 2)");
+  if (settings.keepLog == 0)
+    r.WarnTop("keepLog is 0: no term.log is kept, so nothing tells afterwards what the calls did"
+              " (set keepLog 1)");
+  if (settings.toneDial == 0)
+    r.WarnTop("toneDial is 0: numbers are dialled by pulse (ATDP), which most exchanges no longer"
+              " take, and slowly (set toneDial 1)");
+}
+
 }  // namespace
 
 int RunCheck(ToolSession& session, const Arguments& args) {
@@ -145,6 +164,7 @@ int RunCheck(ToolSession& session, const Arguments& args) {
   LocalTime now = SystemClock().Now();
   r.Line("now " + HourMinute(now.hour, now.minute));
   CheckPort(r, session.config.settings);
+  CheckSettings(r, session.config.settings);
   StationSnapshot table = session.config.stations.Snapshot();
   for (size_t i = 0; i < table->size(); ++i) CheckStation(r, *table, i, now);
   if (r.warnings() == 0) {

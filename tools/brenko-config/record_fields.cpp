@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/field_text.h"
+#include "tools/brenko-config/window_forecast.h"
 
 namespace brenko {
 
@@ -119,6 +120,14 @@ bool SetField(const Field& f, uint8_t* record, const std::string& value, std::st
       int32_t window[4];
       if (!ParseWindow(value, window)) {
         error = "window takes HH:MM-HH:MM (hours 00-24, minutes 00-59), not \"" + value + "\"";
+        return false;
+      }
+      StationRecord candidate{};
+      std::memcpy(reinterpret_cast<uint8_t*>(&candidate) + f.offset, window, sizeof window);
+      if (!WindowEverOpens(candidate)) {
+        error = "window " + value + " never opens (" + WhyNeverOpen(candidate) +
+                "): the timer would never call the station; a window is open strictly after its"
+                " start and before its end, within one day";
         return false;
       }
       std::memcpy(at, window, sizeof window);

@@ -9,6 +9,7 @@
 #include "config/configuration.h"
 #include "config/key_store.h"
 #include "platform/files.h"
+#include "tools/brenko-config/running_program.h"
 #include "tools/brenko-config/terminal_text.h"
 
 namespace brenko {
@@ -27,6 +28,13 @@ void LoadDefaults(Configuration& config) {
   LoadKey(config.encryptionKey);
   config.settings = SettingsBlock{};
   config.UseStations(StationList(1, StationRecord{}));
+}
+
+// A running program read config.bin and the key when it started and keeps
+// them: what was just written is not what it acts on yet.
+void NoteChangeNotInForce() {
+  Fail(0, "note: a running brenko-terminal holds this directory: it takes the change at its next"
+          " reload (kill -HUP with its process id, or systemctl reload brenko-terminal) or restart");
 }
 
 // The program's message boxes become lines on standard error.
@@ -82,7 +90,10 @@ bool ToolSession::Open() {
 bool ToolSession::Save() {
   std::string program = JoinPath(dir_, kProgramFile);
   if (program.size() >= 255) program.clear();  // no autostart entry for an unusable path
-  if (SaveConfiguration(config, program.c_str(), ReportFileError)) return true;
+  if (SaveConfiguration(config, program.c_str(), ReportFileError)) {
+    if (ProgramHoldsDirectory(dir_)) NoteChangeNotInForce();
+    return true;
+  }
   char path[256] = {};
   ConfigFilePath(dir_.c_str(), path);
   Fail(0, std::string("cannot write ") + path);

@@ -31,12 +31,19 @@ WindowForecast ForecastWindow(const StationRecord& station, const LocalTime& now
   return f;
 }
 
+bool WindowEverOpens(const StationRecord& station) {
+  for (int t = 0; t < kDay; ++t)
+    if (InDialWindow(station, t / 60, t % 60)) return true;
+  return false;
+}
+
 std::string WhyNeverOpen(const StationRecord& s) {
   const int start = s.windowStartHour * 60 + s.windowStartMinute;
   const int end = s.windowEndHour * 60 + s.windowEndMinute;
   if (s.windowStartHour == 0 && s.windowStartMinute == 0 && s.windowEndHour == 0 &&
       s.windowEndMinute == 0)
     return "all zero";
+  if (s.windowStartHour >= 24) return "it starts when the day is over";
   if (s.windowStartHour > s.windowEndHour) return "it goes across midnight";
   if (end <= start) return "its end is not after its start";
   return "no minute lies strictly between its ends";

@@ -18,6 +18,9 @@ struct WindowForecast {
 
 WindowForecast ForecastWindow(const StationRecord& station, const LocalTime& now);
 
+// True when some minute of the day lets the timer call the station.
+bool WindowEverOpens(const StationRecord& station);
+
 // Why a window never opens, in a few words.
 std::string WhyNeverOpen(const StationRecord& station);
 
