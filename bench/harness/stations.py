@@ -34,9 +34,11 @@ class Station:
                              ("answerRings", 1), ("dialAttempts", 3), ("retryPause", 0),
                              ("keepLog", 1)):
             self.config("set", field, str(value))
+        # No window given: it stays all zero and never opens (brenko-config
+        # refuses to be told one that never opens).
         self.config("station", "add", f"name={peer_name}", f"inboxDir={peer_inbox}",
                     f"outboxDir={peer_outbox}", f"phone={phone}", f"login={LOGIN}",
-                    f"password={PASSWORD}", f"window={window}")
+                    f"password={PASSWORD}", *([f"window={window}"] if window else []))
 
     def argv(self):
         return [os.path.join(self.build, "brenko-terminal"), "--dir", self.prog]
@@ -48,5 +50,5 @@ def make_pair(build, root, line, check_interval=1):
     a = Station(build, root, "a", line.modem_a)
     b = Station(build, root, "b", line.modem_b)
     a.set_up(check_interval, "B", a.inbox, a.outbox, "1002", "00:00-24:00")
-    b.set_up(check_interval, "A", b.inbox, b.outbox, "1001", "00:00-00:00")
+    b.set_up(check_interval, "A", b.inbox, b.outbox, "1001", None)
     return a, b

@@ -14,7 +14,7 @@ TEST_F(BusyLine, FailedDialWaitsTheRetryPauseAndALaterCallSucceeds) {
   ASSERT_NO_FATAL_FAILURE(StartLine({{"A", "101"}, {"B", "202"}, {"D", "303"}},
                                     {"--no-answer-after", "900"}));
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}, {{"retryPause", "15"}}));
-  ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", "00:00-00:00"}}));
+  ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
   const std::string file = "figures 1 2 3\n";
   WriteAll(Outbox("A", "B") / "figures.txt", file);
 

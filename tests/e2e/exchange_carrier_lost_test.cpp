@@ -15,7 +15,7 @@ TEST_F(CarrierLost, TheNextCallAfterTheFarStationDiedGetsThrough) {
   ASSERT_NO_FATAL_FAILURE(StartLine({{"A", "101"}, {"B", "202"}}));
   // The pause leaves time to bring B back before A calls again.
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}, {{"retryPause", "30"}}));
-  ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", "00:00-00:00"}}));
+  ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
   const std::string big = RandomBytes(60000, 41);
   WriteAll(Outbox("A", "B") / "big.bin", big);
   ASSERT_NO_FATAL_FAILURE(Start("B"));

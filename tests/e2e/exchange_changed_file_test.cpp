@@ -11,7 +11,7 @@ class ChangedWhileSent : public World {
     World::SetUp();
     ASSERT_NO_FATAL_FAILURE(StartLine({{"A", "101"}, {"B", "202"}}));
     ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}));
-    ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", "00:00-00:00"}}));
+    ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
   }
   void StartBoth() {
     ASSERT_NO_FATAL_FAILURE(Start("B"));

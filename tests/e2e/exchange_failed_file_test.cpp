@@ -13,7 +13,7 @@ class FailedFile : public World {};
 TEST_F(FailedFile, SecondFileFailingStaysAndNoEndOfFilesFrame) {
   ASSERT_NO_FATAL_FAILURE(StartLine({{"A", "101"}, {"B", "202"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}, {{"retryPause", "600"}}));
-  ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", "00:00-00:00"}}));
+  ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
   const std::string first = RandomBytes(150000, 2), second = "not stored now\n";
   WriteAll(Outbox("A", "B") / "first.bin", first);
   // B cannot keep the second file just now: a directory stands where its

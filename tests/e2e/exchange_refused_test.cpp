@@ -12,7 +12,7 @@ class Refused : public World {
   void Run(const Peer& callerSide) {
     ASSERT_NO_FATAL_FAILURE(StartLine({{"A", "101"}, {"B", "202"}}));
     ASSERT_NO_FATAL_FAILURE(Configure("A", {callerSide}, {{"retryPause", "600"}}));
-    ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", "00:00-00:00"}}));
+    ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
     WriteAll(Outbox("A", "B") / "kept.txt", "stays here\n");
     ASSERT_NO_FATAL_FAILURE(Start("B"));
     ASSERT_NO_FATAL_FAILURE(Start("A"));

@@ -23,7 +23,7 @@ TEST_F(Resume, DeadLineInTheMiddleOfAFileResumesAtTheNextCall) {
   ASSERT_NO_FATAL_FAILURE(
       StartLine({{"A", "101"}, {"B", "202"}}, {"--silent-after", "80000", "--fault-calls", "1"}));
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}, {{"retryPause", "10"}}));
-  ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", "00:00-00:00"}}));
+  ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
   const std::string big = RandomBytes(240000, 9);
   WriteAll(Outbox("A", "B") / "big.bin", big);
   ASSERT_NO_FATAL_FAILURE(Start("B"));

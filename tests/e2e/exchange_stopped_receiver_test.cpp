@@ -25,7 +25,7 @@ TEST_F(StoppedReceiver, SigtermMidFileLeavesAPrefixAndTheFileCompletesLater) {
   ASSERT_NO_FATAL_FAILURE(
       StartLine({{"A", "101"}, {"B", "202"}}, {"--corrupt", "0.0015", "--fault-calls", "1"}));
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}, {{"retryPause", "5"}}));
-  ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", "00:00-00:00"}}));
+  ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
   const std::string file = MostlyZeros(40000, 5);
   WriteAll(Outbox("A", "B") / "z.bin", file);
   ASSERT_NO_FATAL_FAILURE(Start("B"));

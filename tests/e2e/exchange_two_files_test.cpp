@@ -9,7 +9,7 @@ class TwoFiles : public World {};
 TEST_F(TwoFiles, OneCallSendsBothDeletesThemAndEndsWithTheEndOfFilesFrame) {
   ASSERT_NO_FATAL_FAILURE(StartLine({{"A", "101"}, {"B", "202"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}));
-  ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", "00:00-00:00"}}));
+  ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
   const std::string one = RandomBytes(30000, 1), two = "short text\n";
   WriteAll(Outbox("A", "B") / "one.bin", one);
   WriteAll(Outbox("A", "B") / "two.txt", two);

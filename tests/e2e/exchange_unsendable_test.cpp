@@ -11,7 +11,7 @@ class Unsendable : public World {};
 TEST_F(Unsendable, PassedOverAndRefusedFilesCauseNoFurtherCall) {
   ASSERT_NO_FATAL_FAILURE(StartLine({{"A", "101"}, {"B", "202"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}));
-  ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", "00:00-00:00"}}));
+  ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
   // A name that fits A's outbox path but makes B's inbox path too long: B
   // refuses its header.
   const size_t inboxPath = Inbox("B", "A").string().size();

@@ -73,6 +73,8 @@ struct Peer {
   std::string name;      // how this station calls the peer
   std::string station;   // the peer's directory name in the world ("B")
   std::string login = "branch", password = "secret";
+  // Empty: none given, so the window stays all zero and never opens (the
+  // tool refuses to be told a window that never opens).
   std::string window = "00:00-23:59";
 };
 
@@ -112,10 +114,12 @@ class World : public ::testing::Test {
     for (const Peer& p : peers) {
       fs::create_directories(Dir(station) / "inbox" / p.station);
       fs::create_directories(Dir(station) / "outbox" / p.station);
-      ASSERT_NO_FATAL_FAILURE(Tool(station, {"station", "add", "name=" + Cp1251ToUtf8(p.name), "phone=" + numbers_[p.station],
-                     "login=" + p.login, "password=" + p.password, "window=" + p.window,
-                     "inboxDir=" + Inbox(station, p.station).string(),
-                     "outboxDir=" + Outbox(station, p.station).string()}));
+      std::vector<std::string> add = {"station", "add", "name=" + Cp1251ToUtf8(p.name), "phone=" + numbers_[p.station],
+                                      "login=" + p.login, "password=" + p.password,
+                                      "inboxDir=" + Inbox(station, p.station).string(),
+                                      "outboxDir=" + Outbox(station, p.station).string()};
+      if (!p.window.empty()) add.push_back("window=" + p.window);
+      ASSERT_NO_FATAL_FAILURE(Tool(station, add));
     }
   }
 
