@@ -54,7 +54,7 @@ bool StartUp(Shell& shell, Program& program) {
   Configuration& config = program.config;
   if (shell.AnotherCopyRuns()) return false;
   SettleProgramDirectory(shell, config);
-  program.link.SetLogDirectory(config.programDir);
+  program.link.SetProgramDirectory(config.programDir);
   LoadConfiguration(config, program.ConfigErrors());
   if (!shell.CreateMainWindow()) return false;
   OpenPort(program);

@@ -66,7 +66,7 @@ struct FlagScope {
 }  // namespace
 
 bool ModemLink::OpenPort(const char* portName, const uint8_t* commConfig) {
-  std::unique_ptr<SerialPort> device = OpenSerialDevice(portName);
+  std::unique_ptr<SerialPort> device = OpenSerialDevice(portName, programDir_);
   if (!device) {
     portOpen = false;
     return false;

@@ -16,12 +16,12 @@ void ModemLink::AttachPort(std::unique_ptr<SerialPort> device) {
   portOpen = port != nullptr;
 }
 
-void ModemLink::SetLogDirectory(const char* dir) {
-  std::snprintf(logDir_, sizeof logDir_, "%s", dir);
+void ModemLink::SetProgramDirectory(const char* dir) {
+  std::snprintf(programDir_, sizeof programDir_, "%s", dir);
 }
 
 bool ModemLink::OpenLog() {
-  logFile = OpenFile(JoinPath(logDir_, "term.log").c_str(), FileOpen::ReadWrite, FileShare::Read);
+  logFile = OpenFile(JoinPath(programDir_, "term.log").c_str(), FileOpen::ReadWrite, FileShare::Read);
   if (!logFile) return false;
   logFile->SeekEnd();
   logEnabled = true;

@@ -54,8 +54,9 @@ class ModemLink {
 
   // Takes an already open device (OpenPort's own path, and tests).
   void AttachPort(std::unique_ptr<SerialPort> device);
-  // Directory of term.log (the program's directory).
-  void SetLogDirectory(const char* dir);
+  // The program's directory: term.log's, and on POSIX the place of the
+  // station's own ports file.
+  void SetProgramDirectory(const char* dir);
   Clock& clock() { return clock_; }
   // Held while a received block or file is being written to disk.
   std::mutex& storing() { return storing_; }
@@ -94,7 +95,7 @@ class ModemLink {
   // Set while Dial runs: a WaitForCall that starts meanwhile leaves the
   // modem alone instead of re-arming `waiting` behind Dial's back.
   std::atomic<bool> dialing_{false};
-  char logDir_[256] = {};
+  char programDir_[256] = {};
   std::mutex logMutex_;
   std::mutex storing_;
 };

@@ -54,8 +54,9 @@ class SerialPort {
   }
 };
 
-// Opens the device by its stored name ("COM1"), read and write, not shared.
+// Opens the device by its stored name ("COM1"), read and write, not shared,
+// for the station in `programDir` (where POSIX finds its ports file).
 // Returns nullptr when the device does not exist or is in use.
-std::unique_ptr<SerialPort> OpenSerialDevice(const char* name);
+std::unique_ptr<SerialPort> OpenSerialDevice(const char* name, const char* programDir);
 
 }  // namespace brenko

@@ -144,8 +144,8 @@ class PosixSerialPort : public SerialPort {
 
 }  // namespace
 
-std::unique_ptr<SerialPort> OpenSerialDevice(const char* name) {
-  std::string path = SerialDevicePath(name);
+std::unique_ptr<SerialPort> OpenSerialDevice(const char* name, const char* programDir) {
+  std::string path = SerialDevicePath(name, programDir);
   // Non-blocking, so that opening a real port does not wait for carrier.
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;

@@ -24,7 +24,7 @@ constexpr char kProgramFile[] = "brenko-terminal";
 // Start-up's state when there is no config.bin yet; loading is not used
 // then, since it would create the file even for a command that fails.
 void LoadDefaults(Configuration& config) {
-  LoadKey(config.encryptionKey);
+  LoadKey(config.programDir, config.encryptionKey);
   config.settings = SettingsBlock{};
   config.UseStations(StationList(1, StationRecord{}));
 }
@@ -71,9 +71,9 @@ bool ToolSession::Open() {
       Fail(0, std::string("cannot read ") + path);
       return false;
     case LoadResult::Damaged:
-      Fail(0, std::string(path) +
-                  " is damaged, cut short, or scrambled with another key than the stored one;"
-                  " nothing was written (restore it, or remove it to start afresh)");
+      Fail(0, std::string(path) + " is damaged, cut short, or scrambled with another key than the one in " +
+                  KeyStoreName(config.programDir) +
+                  "; nothing was written (restore it, or remove it to start afresh)");
       return false;
   }
   return false;
