@@ -74,7 +74,13 @@ int main(int argc, char** argv) {
   auto* link = new ModemLink();
   auto* program = new Program(*link, *frontEnd);
   PosixShell shell(dir);
-  if (!StartUp(shell, *program)) return 0;
+  switch (StartUp(shell, *program)) {
+    case StartOutcome::Running: break;
+    case StartOutcome::AnotherCopy:
+      std::fprintf(stderr, "brenko-terminal: another copy already runs on %s\n", shell.directory().c_str());
+      return kExitAnotherCopy;
+    case StartOutcome::Ended: return shell.exitStatus();
+  }
 
   int sig = RunCheckTimer(stop, shell.checkSeconds(), program->scheduler);
   // Workers are not joined: a block being received is let into its file
