@@ -84,8 +84,9 @@ class ModemLink {
   // The file the last SendFile opened, as it was then: a delivered file is
   // deleted only while its path still leads to just that.
   FileIdentity sentFile{};
-  // Told after every block sent or received (none: nobody asks).
-  ProgressListener* progress = nullptr;
+  // Told after every block sent or received and of every failed dial
+  // attempt (none: nobody asks).
+  LinkEvents* events = nullptr;
 
  protected:
   Clock& clock_;

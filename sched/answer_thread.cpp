@@ -1,6 +1,7 @@
 // The answer thread: keeps the modem in auto-answer and serves callers into
 // their station's inbox, until a call of ours takes the modem over.
 #include <cstdint>
+#include <string>
 
 #include "sched/scheduler.h"
 #include "platform/field_text.h"
@@ -20,12 +21,14 @@ void Scheduler::ServeCaller() {
   if (link.VerifyCaller(table->data(), count, index) && index >= 0 && index < count) {
     StationRecord station = Terminated((*table)[index]);
     ShowStatus(station.name);
+    frontEnd_.Journal(JournalLevel::Info, std::string("call from station ") + station.name);
     ShowStatus("Прием файлов...");
     // A station with no inbox (an empty text) is refused by ReceiveFiles.
     link.ReceiveFiles(station.inboxDir);
     ShowStatus("Прием файлов закончен");
   } else {
     ShowStatus("Идентификация не пройдена.");
+    frontEnd_.Journal(JournalLevel::Warning, "a caller was refused: no station has its login and password");
     link.HangUp();
   }
 }

@@ -56,7 +56,7 @@ class Scheduler {
   void StartCallThread(OutgoingCall call);
   void ServeCaller();
   void PlaceCall(const OutgoingCall& call, const StationRecord& station);
-  void SendOutbox(OutgoingCall call);
+  void SendOutbox(OutgoingCall call, const StationRecord& station);
   bool RemoveDelivered(const char* path);
   void TakeModemFromAnswerThread();
   void EndCall();

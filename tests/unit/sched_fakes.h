@@ -234,9 +234,21 @@ class RecordingFrontEnd : public FrontEnd {
   void InboxAlertChanged(bool on, int station) override {
     log_.Add(std::string(on ? "alert on " : "alert off ") + std::to_string(station));
   }
+  // Kept apart from the events, whose order the tests check line by line.
+  void Journal(JournalLevel level, const std::string& text) override {
+    std::lock_guard<std::mutex> lock(journalMutex_);
+    journal.push_back("<" + std::to_string(int(level)) + ">" + text);
+  }
+  std::vector<std::string> Journaled() {
+    std::lock_guard<std::mutex> lock(journalMutex_);
+    return journal;
+  }
+
+  std::vector<std::string> journal;
 
  private:
   EventLog& log_;
+  std::mutex journalMutex_;
 };
 
 inline StationRecord MakeStation(const std::string& name, const std::string& outbox,

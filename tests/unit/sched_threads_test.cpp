@@ -161,6 +161,43 @@ TEST_F(CallThreadTest, RefusedFileStaysTheNextGoesAndNoCallIsPlacedForIt) {
   EXPECT_EQ(std::string(found->name), first);
 }
 
+// What an administrator reads in the journal of a call: whom it called,
+// each file with its size or why it stayed, and why a call failed.
+TEST_F(CallThreadTest, TheJournalTellsWhomACallReachedAndWhatBecameOfEachFile) {
+  struct Case {
+    const char* what;
+    bool dialOk, loginOk;
+    std::vector<std::string> journal;
+  } cases[] = {
+      {"delivered and refused", true, true,
+       {"<6>calling station B at 100", "<4>station B refused one; it stays in the outbox until it changes",
+        "<6>sent two (5 bytes) to station B"}},
+      {"no connection", false, true,
+       {"<6>calling station B at 100", "<3>no connection with station B; the file waits for a later try"}},
+      {"login refused", true, false,
+       {"<6>calling station B at 100", "<3>station B did not accept our login and password"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(out + "/one");
+    WriteFile(out + "/two", "12345");
+    link.dialOk = c.dialOk;
+    link.loginOk = c.loginOk;
+    link.refuse = {"one"};
+    frontEnd.journal.clear();
+    sched.lineBusy = 0;
+    sched.callAllowed = 1;
+    ASSERT_TRUE(Scan());
+    ASSERT_EQ(found->name, "one");
+    sched.lineBusy = 1;
+    sched.CallThread(*found);
+    EXPECT_EQ(frontEnd.Journaled(), c.journal);
+    StopAnswerThreads();
+    fs::remove_all(out);
+    fs::create_directories(out);
+  }
+}
+
 TEST_F(CallThreadTest, RetryPauseComesFromTheSettings) {
   struct Case {
     int32_t seconds;
