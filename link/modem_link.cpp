@@ -28,6 +28,14 @@ bool ModemLink::OpenLog() {
   return true;
 }
 
+bool ModemLink::ReopenLog(bool keep) {
+  std::lock_guard<std::mutex> lock(logMutex_);
+  logEnabled = false;
+  logFile.reset();
+  if (!keep) return true;
+  return OpenLog();
+}
+
 void ModemLink::LogLine(const char* text) {
   if (!logEnabled) return;
   LocalTime t = clock_.Now();
@@ -39,6 +47,7 @@ void ModemLink::LogLine(const char* text) {
   // One write per line at the end of the file; the lock keeps lines of two
   // threads from interleaving inside the handle.
   std::lock_guard<std::mutex> lock(logMutex_);
+  if (!logFile) return;  // closed meanwhile
   logFile->SeekEnd();
   logFile->Write(line.data(), static_cast<int>(line.size()));
 }

@@ -57,6 +57,9 @@ class ModemLink {
   // The program's directory: term.log's, and on POSIX the place of the
   // station's own ports file.
   void SetProgramDirectory(const char* dir);
+  // Closes term.log and, when `keep`, opens it again by its name: after a
+  // rotation the lines go to the new file. False when it cannot be opened.
+  bool ReopenLog(bool keep);
   Clock& clock() { return clock_; }
   // Held while a received block or file is being written to disk.
   std::mutex& storing() { return storing_; }
@@ -73,7 +76,7 @@ class ModemLink {
   std::unique_ptr<SerialPort> port;
   bool portOpen = false;
   std::atomic<bool> waiting{false};
-  bool logEnabled = false;
+  std::atomic<bool> logEnabled{false};
   CommTimeouts timeouts{};
   LinkFrame frame{};
   std::unique_ptr<FileHandle> logFile;

@@ -52,6 +52,9 @@ class SerialPort {
     (void)ms;
     return false;
   }
+  // True once the device it was opened on is no longer there (a USB modem
+  // unplugged): nothing will ever come through this handle again.
+  virtual bool DeviceGone() { return false; }
 };
 
 // Opens the device by its stored name ("COM1"), read and write, not shared,

@@ -59,8 +59,9 @@ TEST_F(HeadlessStartUp, SecondCopyEndsAtOnceAndTheFirstGoesOn) {
   auto first = Start();
   ASSERT_TRUE(first->WaitForOutput("Welcome to the Brenko Terminal", 30s));
   auto second = Start();
-  EXPECT_EQ(second->Wait(30s), 0);
+  EXPECT_EQ(second->Wait(30s), 1);
   EXPECT_EQ(second->Output(), "");
+  EXPECT_NE(second->Errors().find("another copy already runs on"), std::string::npos) << second->Errors();
   EXPECT_TRUE(first->Running());
   EXPECT_EQ(first->Stop(SIGINT), 0);
 }

@@ -191,6 +191,16 @@ class FakeLink : public ModemLink {
     return true;
   }
 
+  // Scripted opening results; an empty script opens.
+  bool OpenPort(const char* name, const uint8_t*) override {
+    log_.Add(std::string("open ") + name);
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool ok = openResults.empty() || openResults.front();
+    if (!openResults.empty()) openResults.pop_front();
+    portOpen = ok;
+    return ok;
+  }
+
   void AddCaller(ScriptedCaller c) {
     std::lock_guard<std::mutex> lock(mutex_);
     callers.push_back(c);
@@ -201,6 +211,7 @@ class FakeLink : public ModemLink {
   bool loginOk = true;
   bool connectOnTakeOver = false;
   std::deque<bool> sendResults;
+  std::deque<bool> openResults;
   std::set<std::string> refuse;  // names whose header the far station refuses
   std::deque<ScriptedCaller> callers;
   std::function<void()> duringVerify;

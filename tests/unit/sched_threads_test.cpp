@@ -455,4 +455,26 @@ TEST_F(CheckTimerTest, TwoStationsAreCalledInTableOrderOneCallAtATime) {
   EXPECT_FALSE(fs::exists(a + "/fa"));
 }
 
+// A service's answer thread with no port: it says so once, looks again
+// every five seconds, and says when the port is there.
+TEST_F(AnswerThreadTest, AMissingPortIsLookedForUntilItOpens) {
+  std::snprintf(config.settings.portName, sizeof config.settings.portName, "COM3");
+  link.portOpen = false;
+  link.openResults = {false, false, true};
+  sched.KeepPortOpen(true);
+  sched.StartAnswerThread();
+  ASSERT_TRUE(events.WaitFor("open COM3", 3));
+  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (frontEnd.Journaled().size() < 2 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  StopAnswerThreads();
+  EXPECT_EQ(frontEnd.Journaled(),
+            (std::vector<std::string>{"<3>the serial port COM3 cannot be opened; trying again every 5 s",
+                                      "<6>the serial port COM3 is open"}));
+  std::vector<std::string> all = events.All();
+  auto firstOpen = std::find(all.begin(), all.end(), "open COM3");
+  ASSERT_NE(firstOpen, all.begin());
+  EXPECT_EQ(firstOpen[-1].rfind("sleep 5000", 0), 0u) << "each look comes after the pause";
+}
+
 }  // namespace
