@@ -45,7 +45,7 @@ void Scheduler::LookAfterPort() {
   }
   if (link_.portOpen) return;
   link_.clock().SleepMs(kPortRetryMs);
-  if (lineBusy.load() != 0) return;
+  if (lineBusy.load()) return;
   if (link_.OpenPort(name.c_str(), config_.settings.commConfig)) {
     frontEnd_.Journal(JournalLevel::Info, "the serial port " + name + " is open");
     portMissingTold_ = false;
@@ -64,14 +64,14 @@ void Scheduler::AnswerThread() {
       // A line already busy means the check timer started a call just as
       // this caller connected: serve the caller, then leave the modem to
       // that call, which waits for this thread to end.
-      bool callStarted = lineBusy.exchange(1) != 0;
+      bool callStarted = lineBusy.exchange(true);
       ServeCaller();
       frontEnd_.CallEnded();
       if (callStarted) return;
-      lineBusy.store(0);
+      lineBusy.store(false);
       continue;
     }
-    if (lineBusy.load() != 0) return;  // a call is being placed
+    if (lineBusy.load()) return;  // a call is being placed
     if (keepPortOpen_) {
       LookAfterPort();
       continue;

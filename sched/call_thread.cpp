@@ -116,11 +116,11 @@ uint32_t RetryPauseMs(const SettingsBlock& settings) {
 // tick between the two never sees a free line with the pause not begun.
 void Scheduler::EndCall() {
   frontEnd_.CallEnded();
-  callAllowed.store(0);
-  lineBusy.store(0);
+  callAllowed.store(false);
+  lineBusy.store(false);
   StartAnswerThread();
   link_.clock().SleepMs(RetryPauseMs(config_.settings));
-  callAllowed.store(1);
+  callAllowed.store(true);
 }
 
 void Scheduler::CallThread(const OutgoingCall& call) {

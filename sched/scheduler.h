@@ -55,9 +55,9 @@ class Scheduler {
   OutboxScan& outboxes() { return outboxes_; }
 
   // Set while a call is placed or a caller served.
-  std::atomic<int> lineBusy{0};
+  std::atomic<bool> lineBusy{false};
   // Cleared for the retry pause after a call.
-  std::atomic<int> callAllowed{1};
+  std::atomic<bool> callAllowed{true};
 
  private:
   void StartCallThread(OutgoingCall call);
