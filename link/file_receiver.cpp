@@ -138,7 +138,8 @@ bool Receiver::ReadVerifiedFrame() {
   LinkFrame& frame = link_.frame;
   for (;;) {
     if (!link_.ReadExact(frame.Bytes(), FRAME_SIZE, kFramePatience)) {
-      if (misses_ > kMaxMisses) return false;
+      // The caller is gone: asking again only keeps the line from the next.
+      if (misses_ > kMaxMisses || link_.carrierLost) return false;
       guard_.ReadFailed();
       AskRepeat();
       continue;

@@ -48,6 +48,8 @@ class ModemLink {
   bool SendAndExpect(const char* text, ExpectMode mode);
   int ReadModemLine(char* text);  // room for 255 bytes
   bool ReadExact(uint8_t* dst, int count, int patience);
+  // Set by a ReadExact that stopped at the local modem's "NO CARRIER".
+  bool carrierLost = false;
   // Writes the frame buffer as it stands; false without a port or when the
   // port took less than the whole frame.
   bool WriteFrame();
