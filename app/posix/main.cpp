@@ -1,19 +1,24 @@
 // brenko-terminal: the headless program. Runs the start-up sequence in the
-// program directory, then the check timer, until SIGINT or SIGTERM.
+// program directory, then the check timer, until SIGINT or SIGTERM; under
+// systemd it reports when it is ready and when it stops.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
+#include "app/posix/command_line.h"
 #include "app/posix/console_front_end.h"
 #include "app/posix/posix_shell.h"
+#include "app/posix/service_notify.h"
 #include "app/status_log.h"
 #include "link/modem_link.h"
 #include "sched/scan.h"
+
+#include "brenko_version.h"  // generated
 
 namespace {
 
@@ -23,7 +28,29 @@ void PrintUsage() {
       "  Exchanges files with the stations of DIR/config.bin over the modem.\n"
       "  DIR is the program directory (config.bin, term.log); default: the\n"
       "  directory of this program. Configure it with brenko-config.\n"
-      "  Ends on SIGINT or SIGTERM.\n");
+      "  Ends on SIGINT or SIGTERM.\n"
+      "  -h, --help  this text\n"
+      "  --version   the program's version\n");
+}
+
+// Answers --help and --version, or refuses a bad command line; -1 when the
+// program is to run.
+int AnswerCommandLine(const CommandLine& line) {
+  switch (line.action) {
+    case CommandLine::Action::Run:
+      return -1;
+    case CommandLine::Action::Help:
+      PrintUsage();
+      return 0;
+    case CommandLine::Action::Version:
+      std::printf("brenko-terminal %s\n", kBrenkoVersion);
+      return 0;
+    case CommandLine::Action::Error:
+      break;
+  }
+  std::fprintf(stderr, "brenko-terminal: %s\nTry 'brenko-terminal --help' for more information.\n",
+               line.error.c_str());
+  return 2;
 }
 
 // Blocks the stop signals in every thread; the main loop waits for them.
@@ -58,29 +85,24 @@ void LogStop(int sig) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
-      dir = argv[++i];
-    } else {
-      PrintUsage();
-      return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
-    }
-  }
+  CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (int status = AnswerCommandLine(line); status >= 0) return status;
   sigset_t stop = StopSignals();
   signal(SIGPIPE, SIG_IGN);
 
   static ConsoleFrontEnd frontEnd;
   app.frontEnd = &frontEnd;
   app.link = new ModemLink();  // lives until the process ends
-  PosixShell shell(dir);
+  PosixShell shell(line.dir);
   if (!StartUp(shell)) return 0;
+  NotifyServiceReady();
 
   int sig = RunCheckTimer(stop, shell.checkSeconds());
   // Workers are not joined: a block being received is let into its file
   // first, and the next call resumes the file from what it holds. Leave
   // without static destructors, which could pull the link from under a
   // worker.
+  NotifyServiceStopping();
   app.link->StopStoring();
   LogStop(sig);
   std::fflush(stdout);

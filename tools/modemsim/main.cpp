@@ -8,12 +8,18 @@
 
 #include "tools/modemsim/modemsim.h"
 
+#include "brenko_version.h"  // generated
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   modemsim::Config config;
   std::string error;
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::printf("%s", modemsim::Usage().c_str());
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("modemsim %s\n", kBrenkoVersion);
     return 0;
   }
   if (args.empty() || !modemsim::ParseArguments(args, config, error)) {
