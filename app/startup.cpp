@@ -4,13 +4,8 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/front_end.h"
-#include "app/status_log.h"
-#include "config/configuration.h"
-#include "link/modem_link.h"
+#include "app/program.h"
 #include "platform/files.h"
-#include "sched/threads.h"
 
 namespace {
 
@@ -18,50 +13,53 @@ const char kStars[] = "***************************************************";
 static_assert(sizeof kStars == 52, "a line of 51 asterisks");
 const char kWelcome[] = "Welcome to the Brenko Terminal";
 
-void SettleProgramDirectory(Shell& shell) {
-  char dir[sizeof app.programDir] = {};
+void SettleProgramDirectory(Shell& shell, Configuration& config) {
+  char dir[sizeof config.programDir] = {};
   if (!shell.ProgramDirectory(dir, sizeof dir)) return;
-  std::memcpy(app.programDir, dir, sizeof dir);
+  std::memcpy(config.programDir, dir, sizeof dir);
   ChangeDirectory(dir);  // a failure is not reported
 }
 
-void OpenPort() {
+void OpenPort(Program& program) {
+  const SettingsBlock& settings = program.config.settings;
   // A damaged file may leave the port name without its zero.
-  char portName[sizeof app.settings.portName + 1] = {};
-  std::memcpy(portName, app.settings.portName, sizeof app.settings.portName);
-  if (!app.link->OpenPort(portName, app.settings.commConfig))
-    app.frontEnd->ErrorBox("Error open port", "error", true);
+  char portName[sizeof settings.portName + 1] = {};
+  std::memcpy(portName, settings.portName, sizeof settings.portName);
+  if (!program.link.OpenPort(portName, settings.commConfig))
+    program.frontEnd.ErrorBox("Error open port", "error", true);
 }
 
-void OpenLogIfAsked() {
-  if (app.settings.keepLog && !app.link->OpenLog())
-    app.frontEnd->ErrorBox("Error create Log file", "error", true);
+void OpenLogIfAsked(Program& program) {
+  if (program.config.settings.keepLog && !program.link.OpenLog())
+    program.frontEnd.ErrorBox("Error create Log file", "error", true);
 }
 
-void WriteBanner(Shell& shell) {
+void WriteBanner(Shell& shell, Program& program) {
   char date[100] = {};
   shell.FormatBannerDate(date, sizeof date);
-  app.link->LogLine(kStars);
-  app.link->LogLine(date);
-  ShowStatus(date);
-  app.link->LogLine(kStars);
-  ShowStatus(kWelcome);
-  app.link->LogLine(kWelcome);
+  ModemLink& link = program.link;
+  link.LogLine(kStars);
+  link.LogLine(date);
+  program.scheduler.ShowStatus(date);
+  link.LogLine(kStars);
+  program.scheduler.ShowStatus(kWelcome);
+  link.LogLine(kWelcome);
 }
 
 }  // namespace
 
-bool StartUp(Shell& shell) {
+bool StartUp(Shell& shell, Program& program) {
+  Configuration& config = program.config;
   if (shell.AnotherCopyRuns()) return false;
-  SettleProgramDirectory(shell);
-  app.link->SetLogDirectory(app.programDir);
-  LoadConfiguration();
+  SettleProgramDirectory(shell, config);
+  program.link.SetLogDirectory(config.programDir);
+  LoadConfiguration(config, program.ConfigErrors());
   if (!shell.CreateMainWindow()) return false;
-  OpenPort();
-  shell.StartCheckTimer(app.settings.checkInterval);
-  StartAnswerThread(app.frontEnd);
-  OpenLogIfAsked();
-  WriteBanner(shell);
-  shell.ShowMainWindow(app.settings.hideToTray != 0);
+  OpenPort(program);
+  shell.StartCheckTimer(config.settings.checkInterval);
+  program.scheduler.StartAnswerThread();
+  OpenLogIfAsked(program);
+  WriteBanner(shell, program);
+  shell.ShowMainWindow(config.settings.hideToTray != 0);
   return true;
 }

@@ -2,6 +2,8 @@
 // platform's pieces.
 #pragma once
 
+struct Program;
+
 class Shell {
  public:
   virtual ~Shell() = default;
@@ -19,8 +21,7 @@ class Shell {
   virtual void ShowMainWindow(bool hideToTray) = 0;
 };
 
-// Runs the sequence; false means "end the program". `app.link` and
-// `app.frontEnd` are set by the shell before. Worker threads are never
-// joined: a shell ends the process without running static destructors, so
-// nothing a worker may still use is torn down under it.
-bool StartUp(Shell& shell);
+// Runs the sequence on `program`; false means "end the program". Worker
+// threads are never joined: a shell ends the process without running static
+// destructors, so nothing a worker may still use is torn down under it.
+bool StartUp(Shell& shell, Program& program);

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "config/configuration.h"
 #include "link/modem_link.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "sched/empty_directories.h"
-#include "sched/scan.h"
+#include "sched/scheduler.h"
 
 namespace {
 
@@ -46,9 +46,36 @@ void Touch(const fs::path& file) {
   fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(1));
 }
 
+class SilentFrontEnd : public FrontEnd {
+ public:
+  void StatusChanged(const char*, const char*) override {}
+  void CallerConnected() override {}
+  void ErrorBox(const char*, const char*, bool) override {}
+};
+
+// The machine's clock, set forward at will: the scan's minutely relisting
+// without waiting for it.
+class ShiftedClock : public ::Clock {
+ public:
+  void SleepMs(uint32_t ms) override { SystemClock().SleepMs(ms); }
+  uint64_t TickMs() override { return SystemClock().TickMs() + shiftMs; }
+  LocalTime Now() override { return SystemClock().Now(); }
+  uint64_t shiftMs = 0;
+};
+
+// One scheduler for the whole run, as in the program: what it remembers of
+// the directories carries over from one figure to the next.
+struct Station {
+  ShiftedClock clock;
+  ModemLink link{clock};  // the port is never opened
+  SilentFrontEnd frontEnd;
+  Configuration config;
+  Scheduler scheduler{config, link, frontEnd};
+};
+
 // Stations 0..count-1, each with an empty inbox and outbox under `root`,
 // and a window open all day but the first minute.
-void SetUpStations(const fs::path& root, int count) {
+void SetUpStations(Station& station, const fs::path& root, int count) {
   fs::remove_all(root);
   StationList list(count);
   for (int i = 0; i < count; ++i) {
@@ -62,10 +89,7 @@ void SetUpStations(const fs::path& root, int count) {
     std::snprintf(s.outboxDir, sizeof s.outboxDir, "%s", (dir / "out").c_str());
     s.windowEndHour = 24;
   }
-  app.stations.Replace(std::move(list));
-  app.settings.stationCount = count;
-  app.lineBusy.store(0);
-  app.callAllowed.store(1);
+  station.config.UseStations(std::move(list));
 }
 
 template <typename F>
@@ -76,71 +100,60 @@ double TimeUs(F&& work) {
 }
 
 // A whole tick with nothing to send: OnCheckTimer starts no call.
-std::vector<double> TimeIdleTicks(int ticks) {
+std::vector<double> TimeIdleTicks(Station& station, int ticks) {
   std::vector<double> us;
-  for (int i = 0; i < ticks; ++i) us.push_back(TimeUs([] { OnCheckTimer(); }));
+  for (int i = 0; i < ticks; ++i) us.push_back(TimeUs([&] { station.scheduler.OnCheckTimer(); }));
   return us;
 }
 
 // A tick that finds a file: the same scan and inbox check OnCheckTimer runs,
 // without starting the call thread it would then start.
-std::vector<double> TimeFindingTicks(int ticks) {
+std::vector<double> TimeFindingTicks(Station& station, int ticks) {
   std::vector<double> us;
   for (int i = 0; i < ticks; ++i)
-    us.push_back(TimeUs([] {
-      if (!FindOutgoingFile(false)) std::abort();
-      InboxHasFiles();
+    us.push_back(TimeUs([&] {
+      if (!station.scheduler.FindCall()) std::abort();
+      station.scheduler.UpdateInboxAlert();
     }));
   return us;
 }
 
-// The machine's clock, set forward at will: the scan's minutely relisting
-// without waiting for it.
-class ShiftedClock : public ::Clock {
- public:
-  void SleepMs(uint32_t ms) override { SystemClock().SleepMs(ms); }
-  uint64_t TickMs() override { return SystemClock().TickMs() + shiftMs; }
-  LocalTime Now() override { return SystemClock().Now(); }
-  uint64_t shiftMs = 0;
-};
-
-ShiftedClock shiftedClock;
-
 // The ticks after every remembered directory became due for relisting,
 // until they all were (each tick relists a few).
-std::vector<double> TimeRelistingTicks(int count) {
-  shiftedClock.shiftMs += EmptyDirectories::kRecheckMs;
+std::vector<double> TimeRelistingTicks(Station& station, int count) {
+  station.clock.shiftMs += EmptyDirectories::kRecheckMs;
   int ticks = (count + EmptyDirectories::kRechecksPerTick - 1) / EmptyDirectories::kRechecksPerTick;
-  return TimeIdleTicks(ticks);
+  return TimeIdleTicks(station, ticks);
 }
 
-void BenchStations(const fs::path& root, int count, int ticks) {
-  SetUpStations(root, count);
+void BenchStations(Station& station, const fs::path& root, int count, int ticks) {
+  SetUpStations(station, root, count);
   std::string tag = "tick_stations_" + std::to_string(count);
-  Print(tag + "_first", TimeIdleTicks(1));
-  Print(tag + "_empty", TimeIdleTicks(ticks));
-  Print(tag + "_relisting", TimeRelistingTicks(count));
+  Print(tag + "_first", TimeIdleTicks(station, 1));
+  Print(tag + "_empty", TimeIdleTicks(station, ticks));
+  Print(tag + "_relisting", TimeRelistingTicks(station, count));
   Touch(root / ("s" + std::to_string(count - 1)) / "out" / "waiting.txt");
-  Print(tag + "_one_file_last", TimeFindingTicks(ticks));
+  Print(tag + "_one_file_last", TimeFindingTicks(station, ticks));
 }
 
-void BenchFullOutbox(const fs::path& root, int files, int ticks) {
-  SetUpStations(root, 1);
+void BenchFullOutbox(Station& station, const fs::path& root, int files, int ticks) {
+  SetUpStations(station, root, 1);
   for (int i = 0; i < files; ++i) Touch(root / "s0" / "out" / ("f" + std::to_string(i)));
-  Print("tick_outbox_files_" + std::to_string(files), TimeFindingTicks(ticks));
+  Print("tick_outbox_files_" + std::to_string(files), TimeFindingTicks(station, ticks));
 }
 
 // The call thread's loop over one outbox: a forced scan, then the delivered
 // file is deleted (not timed), until the outbox is empty.
-void BenchDrain(const fs::path& root, int files) {
-  SetUpStations(root, 1);
+void BenchDrain(Station& station, const fs::path& root, int files) {
+  SetUpStations(station, root, 1);
   for (int i = 0; i < files; ++i) Touch(root / "s0" / "out" / ("f" + std::to_string(i)));
-  if (!FindOutgoingFile(false)) std::abort();  // as the tick that starts the call
+  std::optional<OutgoingCall> call = station.scheduler.FindCall();  // as the tick that starts the call
+  if (!call) std::abort();
   std::vector<double> us;
   for (int sent = 0; sent < files; ++sent) {
-    DeleteFilePath(app.outgoingPath);
+    DeleteFilePath(call->path.c_str());
     bool more = false;
-    us.push_back(TimeUs([&] { more = FindOutgoingFile(true); }));
+    us.push_back(TimeUs([&] { more = station.scheduler.outboxes().FindNextFile(*call); }));
     if (more != (sent + 1 < files)) std::abort();
   }
   int tenth = std::max(1, files / 10);
@@ -158,13 +171,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   fs::path root = fs::current_path() / "scan-bench-stations";
-  ModemLink link(shiftedClock);  // the scheduler's clock; the port is never opened
-  app.link = &link;
+  auto* station = new Station();  // its scans' watches end with the process
   int ticks = quick ? 20 : 200;
-  for (int count : {1, 100, quick ? 200 : 1000}) BenchStations(root, count, count >= 1000 ? ticks / 4 : ticks);
-  BenchFullOutbox(root, quick ? 1000 : 10000, ticks);
-  BenchDrain(root, quick ? 100 : 1000);
+  for (int count : {1, 100, quick ? 200 : 1000})
+    BenchStations(*station, root, count, count >= 1000 ? ticks / 4 : ticks);
+  BenchFullOutbox(*station, root, quick ? 1000 : 10000, ticks);
+  BenchDrain(*station, root, quick ? 100 : 1000);
   fs::remove_all(root);
-  app.link = nullptr;
   return 0;
 }

@@ -62,3 +62,13 @@ foreach(layer ${LAYERS})
     endif()
   endforeach()
 endforeach()
+
+# The layer check itself, on a small tree with two includes against the
+# layers and one file that keeps to them: both faults are named, nothing else.
+if(NOT WIN32)
+  add_test(NAME unit_layer_check_refuses_upward_includes
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}/tests/layers/upward
+            -DSTAMP=${CMAKE_BINARY_DIR}/layers-fixture.checked -P ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake)
+  set_tests_properties(unit_layer_check_refuses_upward_includes PROPERTIES LABELS unit
+    PASS_REGULAR_EXPRESSION "config/portable.cpp: #include <windows.h> outside a win32 folder\n *sched/reaches_up.cpp: #include \"app/program.h\"\n\n")
+endif()

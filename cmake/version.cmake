@@ -1,5 +1,4 @@
-# The release number as a header (brenko_version.h) for the programs that
-# print it; project() in CMakeLists.txt is the only place it is written.
-configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${CMAKE_BINARY_DIR}/generated/brenko_version.h @ONLY)
+# The release number, written only in project() in CMakeLists.txt, reaches
+# the programs that print it as the macro BRENKO_VERSION (a string).
 add_library(brenko_version INTERFACE)
-target_include_directories(brenko_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
+target_compile_definitions(brenko_version INTERFACE BRENKO_VERSION="${PROJECT_VERSION}")

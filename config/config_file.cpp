@@ -6,8 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/front_end.h"
 #include "config/records.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -21,18 +19,18 @@ constexpr char kFileName[] = "config.bin";
 // keeps it this long is another program, and waiting longer helps nobody.
 constexpr int kBusyPatienceMs = 3000;
 
-void ReportOpenFailure() {
+void ReportOpenFailure(const ConfigErrorSink& errors) {
   static const char kText[] = "Ошибка работы с файлом настроек";
-  if (app.frontEnd) {
-    app.frontEnd->UnownedErrorBox(kText, "Error");
+  if (errors) {
+    errors(kText);
   } else {
     std::fprintf(stderr, "%s\n", Cp1251ToUtf8(kText).c_str());
   }
 }
 
-std::unique_ptr<FileHandle> OpenConfig(FileOpen how, int busyPatienceMs = 0) {
+std::unique_ptr<FileHandle> OpenConfig(const char* dir, FileOpen how, int busyPatienceMs = 0) {
   char path[256];
-  if (!ConfigFilePath(app.programDir, path)) return nullptr;
+  if (!ConfigFilePath(dir, path)) return nullptr;
   return OpenFile(path, how, FileShare::None, /*ownerOnly=*/true, busyPatienceMs);
 }
 
@@ -76,20 +74,19 @@ bool ConfigFilePath(const char* dir, char out[256]) {
   // An empty directory would put the file in a root or the current
   // directory; neither is the program's.
   if (dir[0] == 0) return false;
-  std::string path = dir;
-  if (!IsRootDirectory(dir)) path += kPathSeparator;
-  path += kFileName;
+  std::string path = JoinPath(dir, kFileName);
   if (path.size() + 1 > 256) return false;
   std::memcpy(out, path.c_str(), path.size() + 1);
   return true;
 }
 
-bool ConfigFile(void* buffer, int32_t count, int operation, int64_t* moved) {
+bool ConfigFile(const char* dir, void* buffer, int32_t count, int operation,
+                const ConfigErrorSink& errors, int64_t* moved) {
   if (moved) *moved = 0;
   if (operation < CONFIG_READ_SETTINGS || operation > CONFIG_WRITE_STATIONS) return false;
-  std::unique_ptr<FileHandle> file = OpenConfig(OpeningOf(operation));
+  std::unique_ptr<FileHandle> file = OpenConfig(dir, OpeningOf(operation));
   if (!file) {
-    ReportOpenFailure();
+    ReportOpenFailure(errors);
     return false;
   }
   int64_t done = 0;
@@ -112,21 +109,20 @@ bool ConfigFile(void* buffer, int32_t count, int operation, int64_t* moved) {
   return done > 0;
 }
 
-int64_t ConfigFileLength() {
-  std::unique_ptr<FileHandle> file = OpenConfig(FileOpen::ReadExisting);
+int64_t ConfigFileLength(const char* dir) {
+  std::unique_ptr<FileHandle> file = OpenConfig(dir, FileOpen::ReadExisting);
   return file ? file->Size() : -1;
 }
 
-std::unique_ptr<FileHandle> OpenConfigForLoad() {
-  std::unique_ptr<FileHandle> file = OpenConfig(FileOpen::ReadWrite, kBusyPatienceMs);
-  if (!file) ReportOpenFailure();
+std::unique_ptr<FileHandle> OpenConfigForLoad(const char* dir, const ConfigErrorSink& errors) {
+  std::unique_ptr<FileHandle> file = OpenConfig(dir, FileOpen::ReadWrite, kBusyPatienceMs);
+  if (!file) ReportOpenFailure(errors);
   return file;
 }
 
-bool ReplaceConfigFile(const void* data, int64_t size) {
+bool ReplaceConfigFile(const char* dir, const void* data, int64_t size, const ConfigErrorSink& errors) {
   char path[256];
-  if (ConfigFilePath(app.programDir, path) && ReplaceFileContent(path, data, size, kBusyPatienceMs))
-    return true;
-  ReportOpenFailure();
+  if (ConfigFilePath(dir, path) && ReplaceFileContent(path, data, size, kBusyPatienceMs)) return true;
+  ReportOpenFailure(errors);
   return false;
 }

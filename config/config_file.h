@@ -1,9 +1,15 @@
 // config.bin in the program's directory: the only access to it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/files.h"
+
+// Where the file's failures are told ("Ошибка работы с файлом настроек"):
+// a message box in the window program, standard error elsewhere. Empty:
+// standard error.
+using ConfigErrorSink = std::function<void(const char* text)>;
 
 enum ConfigOperation {
   CONFIG_READ_SETTINGS = 1,
@@ -15,31 +21,32 @@ enum ConfigOperation {
 // Reads or writes the settings block (100 bytes at offset 0) or `count`
 // station records (at offset 100) from or into `buffer`. True when at least
 // one byte moved (CONFIG_WRITE_STATIONS with count 0: nothing, true). When
-// the file cannot be opened the front end shows "Ошибка работы с файлом
-// настроек". `moved`, when given, receives the number of bytes moved.
-bool ConfigFile(void* buffer, int32_t count, int operation, int64_t* moved = nullptr);
+// the file in `dir` cannot be opened, `errors` is told. `moved`, when
+// given, receives the number of bytes moved.
+bool ConfigFile(const char* dir, void* buffer, int32_t count, int operation,
+                const ConfigErrorSink& errors, int64_t* moved = nullptr);
 
 // The path of config.bin in `dir` (the drive-root rule applies); false when
 // it does not fit the 256-byte buffer.
 bool ConfigFilePath(const char* dir, char out[256]);
 
-// The length of config.bin in bytes; -1 when it is missing or cannot be
-// opened (no message: the operations above report that).
-int64_t ConfigFileLength();
+// The length of config.bin in `dir` in bytes; -1 when it is missing or
+// cannot be opened (no message: the operations above report that).
+int64_t ConfigFileLength(const char* dir);
 
 // Loading and saving go through these rather than ConfigFile's single
 // operations, so that a save is all or nothing and a load sees one save.
 // Both wait a moment for another holder of the file (a save in progress,
-// another reader) and, when the file still cannot be had, show the same
-// message as ConfigFile.
+// another reader) and, when the file still cannot be had, tell `errors` as
+// ConfigFile does.
 
 // config.bin opened once for a whole load: the settings block and the
 // records then come from the same save. Created empty when missing.
-std::unique_ptr<FileHandle> OpenConfigForLoad();
+std::unique_ptr<FileHandle> OpenConfigForLoad(const char* dir, const ConfigErrorSink& errors);
 
 // Up to `n` bytes at `offset`; the number of bytes moved (0 on error).
 int64_t ReadConfigAt(FileHandle& file, int64_t offset, void* buffer, int64_t n);
 
 // Puts `size` bytes in place of config.bin in one step: a failed or broken
 // save leaves the previous file whole, and a reader finds either file.
-bool ReplaceConfigFile(const void* data, int64_t size);
+bool ReplaceConfigFile(const char* dir, const void* data, int64_t size, const ConfigErrorSink& errors);

@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
 #include "config/config_file.h"
 #include "config/key_store.h"
 #include "config/scramble.h"
@@ -26,20 +25,9 @@ constexpr int64_t kMostRecords = std::numeric_limits<int32_t>::max() / kRecordSi
 template <size_t N>
 void Terminate(char (&text)[N]) { text[N - 1] = 0; }
 
-// A foreign key leaves texts without their zero; every reader of a record
-// relies on finding one inside the field.
-void TerminateTexts(StationRecord& r) {
-  Terminate(r.name);
-  Terminate(r.inboxDir);
-  Terminate(r.outboxDir);
-  Terminate(r.phone);
-  Terminate(r.login);
-  Terminate(r.password);
-}
-
 // The records that follow the settings block, at most `announced` and at
 // most as many as the file holds whole.
-StationList ReadStations(FileHandle& file, int32_t announced, bool& exact) {
+StationList ReadStations(FileHandle& file, int32_t announced, const char* key, bool& exact) {
   const int64_t fileLength = file.Size();
   int64_t held = fileLength > kSettingsSize ? (fileLength - kSettingsSize) / kRecordSize : 0;
   int64_t wanted = std::clamp<int64_t>(announced, 0, std::min(held, kMostRecords));
@@ -53,33 +41,35 @@ StationList ReadStations(FileHandle& file, int32_t announced, bool& exact) {
     exact = false;
     stations.resize(size_t(whole));
   }
-  ScrambleBlock(stations.data(), app.encryptionKey, int32_t(whole * kRecordSize));
-  for (StationRecord& r : stations) TerminateTexts(r);
+  ScrambleBlock(stations.data(), key, int32_t(whole * kRecordSize));
+  // A foreign key leaves texts without their zero.
+  for (StationRecord& r : stations) r = Terminated(r);
   return stations;
 }
 
-LoadResult LoadSettingsAndStations(StationList& stations) {
-  std::unique_ptr<FileHandle> file = OpenConfigForLoad();
+LoadResult LoadSettingsAndStations(Configuration& config, StationList& stations,
+                                   const ConfigErrorSink& errors) {
+  std::unique_ptr<FileHandle> file = OpenConfigForLoad(config.programDir, errors);
   if (!file) return LoadResult::Unreadable;
   SettingsBlock block{};
   int64_t moved = ReadConfigAt(*file, 0, &block, kSettingsSize);
   if (moved == 0) return LoadResult::Empty;
   if (moved < kSettingsSize) return LoadResult::Damaged;
-  ScrambleBlock(&block, app.encryptionKey, int32_t(kSettingsSize));
+  ScrambleBlock(&block, config.encryptionKey, int32_t(kSettingsSize));
   Terminate(block.portName);
-  app.settings = block;
+  config.settings = block;
   bool exact = false;
-  stations = ReadStations(*file, block.stationCount, exact);
+  stations = ReadStations(*file, block.stationCount, config.encryptionKey, exact);
   return exact ? LoadResult::Loaded : LoadResult::Damaged;
 }
 
 // config.bin as one piece: the settings block and the table, each
 // scrambled as its own run.
-std::string FileImage(const SettingsBlock& settings, const StationList& table) {
+std::string FileImage(const SettingsBlock& settings, const StationList& table, const char* key) {
   SettingsBlock block = settings;
-  ScrambleBlock(&block, app.encryptionKey, int32_t(kSettingsSize));
+  ScrambleBlock(&block, key, int32_t(kSettingsSize));
   StationList copy = table;
-  ScrambleBlock(copy.data(), app.encryptionKey, int32_t(int64_t(copy.size()) * kRecordSize));
+  ScrambleBlock(copy.data(), key, int32_t(int64_t(copy.size()) * kRecordSize));
   std::string image(reinterpret_cast<const char*>(&block), size_t(kSettingsSize));
   image.append(reinterpret_cast<const char*>(copy.data()), copy.size() * size_t(kRecordSize));
   return image;
@@ -87,36 +77,44 @@ std::string FileImage(const SettingsBlock& settings, const StationList& table) {
 
 }  // namespace
 
-LoadResult LoadConfiguration() {
-  LoadKey(app.encryptionKey);
-  app.encryptionKey[sizeof app.encryptionKey - 1] = 0;
-  app.settings = SettingsBlock{};
+int Configuration::UsableCount(const StationList& table) const {
+  return int(std::clamp<int64_t>(settings.stationCount, 0, int64_t(table.size())));
+}
+
+void Configuration::UseStations(StationList list) {
+  settings.stationCount = int32_t(list.size());
+  stations.Replace(std::move(list));
+}
+
+LoadResult LoadConfiguration(Configuration& config, const ConfigErrorSink& errors) {
+  LoadKey(config.encryptionKey);
+  config.encryptionKey[sizeof config.encryptionKey - 1] = 0;
+  config.settings = SettingsBlock{};
   StationList stations;
-  LoadResult result = LoadSettingsAndStations(stations);
+  LoadResult result = LoadSettingsAndStations(config, stations, errors);
   // The program never runs with an empty table.
   if (stations.empty()) stations.push_back(StationRecord{});
-  app.settings.stationCount = int32_t(stations.size());
-  app.stations.Replace(std::move(stations));
+  config.UseStations(std::move(stations));
   return result;
 }
 
-bool SaveConfiguration() {
+bool SaveConfiguration(Configuration& config, const ConfigErrorSink& errors) {
   char path[256] = {};
   if (!ProgramFilePath(path, sizeof path)) path[0] = 0;
-  return SaveConfiguration(path);
+  return SaveConfiguration(config, path, errors);
 }
 
-bool SaveConfiguration(const char* programPath) {
-  StoreKey(app.encryptionKey);
+bool SaveConfiguration(Configuration& config, const char* programPath, const ConfigErrorSink& errors) {
+  StoreKey(config.encryptionKey);
   // Without a known program file there is nothing to start at log-on.
-  if (!app.settings.autoStart || programPath[0]) {
-    SetAutostart(app.settings.autoStart != 0, programPath);
+  if (!config.settings.autoStart || programPath[0]) {
+    SetAutostart(config.settings.autoStart != 0, programPath);
   }
 
-  StationSnapshot table = app.stations.Snapshot();
-  app.settings.stationCount = int32_t(table->size());
+  StationSnapshot table = config.stations.Snapshot();
+  config.settings.stationCount = int32_t(table->size());
   // Settings and stations in one replacement: a save that stops half-way
   // must never leave the settings block alone, the table lost.
-  const std::string image = FileImage(app.settings, *table);
-  return ReplaceConfigFile(image.data(), int64_t(image.size()));
+  const std::string image = FileImage(config.settings, *table, config.encryptionKey);
+  return ReplaceConfigFile(config.programDir, image.data(), int64_t(image.size()), errors);
 }

@@ -28,7 +28,3 @@ void CopyToField(char* field, size_t size, const std::string& text) {
   std::memcpy(field, text.data(), n);
   std::memset(field + n, 0, size - n);
 }
-
-std::string FieldText(const char* field, size_t size) {
-  return std::string(field, strnlen(field, size));
-}

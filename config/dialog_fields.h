@@ -14,10 +14,6 @@ std::string UnsignedDecimal(int32_t value);
 // Copies `text` into a fixed field of `size` bytes and fills the rest with
 // zeros; a text of `size` or more characters is cut to `size` - 1.
 void CopyToField(char* field, size_t size, const std::string& text);
-// The text of a fixed field, up to its first zero (or its whole width).
-std::string FieldText(const char* field, size_t size);
 
 template <size_t N>
 void CopyToField(char (&field)[N], const std::string& text) { CopyToField(field, N, text); }
-template <size_t N>
-std::string FieldText(const char (&field)[N]) { return FieldText(field, N); }

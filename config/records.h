@@ -72,3 +72,16 @@ inline constexpr int kCommConfigFlags = 16;     // DCB flag word, bit 1 = fParit
 inline constexpr int kCommConfigByteSize = 26;  // DCB.ByteSize
 inline constexpr int kCommConfigParity = 27;    // DCB.Parity (never taken)
 inline constexpr int kCommConfigStopBits = 28;  // DCB.StopBits
+
+// Every text field of `r` ends in a zero within its field, also in a
+// record read from a damaged or foreign config.bin: every reader of a
+// record relies on finding one.
+inline StationRecord Terminated(StationRecord r) {
+  r.name[sizeof r.name - 1] = 0;
+  r.inboxDir[sizeof r.inboxDir - 1] = 0;
+  r.outboxDir[sizeof r.outboxDir - 1] = 0;
+  r.phone[sizeof r.phone - 1] = 0;
+  r.login[sizeof r.login - 1] = 0;
+  r.password[sizeof r.password - 1] = 0;
+  return r;
+}

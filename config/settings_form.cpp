@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
 #include "config/configuration.h"
 #include "config/dialog_fields.h"
 #include "config/scramble.h"
+#include "platform/field_text.h"
 
-SettingsForm CurrentSettingsForm() {
-  const SettingsBlock& s = app.settings;
+SettingsForm CurrentSettingsForm(const Configuration& config) {
+  const SettingsBlock& s = config.settings;
   SettingsForm f;
   f.portName = FieldText(s.portName);
   f.checkInterval = UnsignedDecimal(s.checkInterval);
@@ -20,9 +20,9 @@ SettingsForm CurrentSettingsForm() {
   f.autoStart = s.autoStart != 0;
   f.keepLog = s.keepLog != 0;
   f.alwaysOnTop = s.alwaysOnTop != 0;
-  // Unscrambled in a copy: app.encryptionKey keeps its stored form.
-  char key[sizeof app.encryptionKey];
-  std::memcpy(key, app.encryptionKey, sizeof key);
+  // Unscrambled in a copy: the configuration keeps the stored form.
+  char key[sizeof config.encryptionKey];
+  std::memcpy(key, config.encryptionKey, sizeof key);
   key[sizeof key - 1] = 0;
   f.key = f.keyAgain = ScrambleKey(key);
   std::memset(key, 0, sizeof key);
@@ -31,8 +31,7 @@ SettingsForm CurrentSettingsForm() {
 
 namespace {
 
-void TakeSettings(const SettingsForm& f) {
-  SettingsBlock& s = app.settings;
+void TakeSettings(const SettingsForm& f, SettingsBlock& s) {
   CopyToField(s.portName, f.portName);
   s.answerRings = ReadUnsignedDecimal(f.answerRings);
   s.checkInterval = ReadUnsignedDecimal(f.checkInterval);
@@ -45,19 +44,19 @@ void TakeSettings(const SettingsForm& f) {
   s.alwaysOnTop = f.alwaysOnTop;
 }
 
-void TakeKey(const std::string& typed) {
-  CopyToField(app.encryptionKey, typed.substr(0, kKeyLimit));
-  ScrambleKey(app.encryptionKey);
+void TakeKey(const std::string& typed, char (&key)[256]) {
+  CopyToField(key, typed.substr(0, kKeyLimit));
+  ScrambleKey(key);
 }
 
 }  // namespace
 
-SettingsSave SaveSettingsForm(const SettingsForm& form) {
+SettingsSave SaveSettingsForm(Configuration& config, const SettingsForm& form, const ConfigErrorSink& errors) {
   // A longer name would be cut into the name of another device.
   if (form.portName.size() > size_t(kPortNameLimit)) return SettingsSave::PortNameTooLong;
-  TakeSettings(form);
+  TakeSettings(form, config.settings);
   if (form.key.substr(0, kKeyLimit) != form.keyAgain.substr(0, kKeyLimit))
     return SettingsSave::KeysDiffer;
-  TakeKey(form.key);
-  return SaveConfiguration() ? SettingsSave::Saved : SettingsSave::FileFailed;
+  TakeKey(form.key, config.encryptionKey);
+  return SaveConfiguration(config, errors) ? SettingsSave::Saved : SettingsSave::FileFailed;
 }

@@ -1,8 +1,10 @@
 // The settings dialog's form apart from the window: what it shows of the
-// current settings and key, and how a confirmed form is taken into
-// app.settings and the key and written out.
+// current settings and key, and how a confirmed form is taken into the
+// configuration and written out.
 #pragma once
 #include <string>
+
+#include "config/configuration.h"
 
 // The controls' texts and ticks.
 struct SettingsForm {
@@ -28,7 +30,7 @@ enum class SettingsSave {
 };
 
 // The current settings and the key in the form (the key unscrambled).
-SettingsForm CurrentSettingsForm();
-// Takes `form` into app.settings, then (when the keys agree) the key, and
+SettingsForm CurrentSettingsForm(const Configuration& config);
+// Takes `form` into the settings, then (when the keys agree) the key, and
 // writes key, autostart, settings block and station table.
-SettingsSave SaveSettingsForm(const SettingsForm& form);
+SettingsSave SaveSettingsForm(Configuration& config, const SettingsForm& form, const ConfigErrorSink& errors);

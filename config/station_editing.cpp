@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
+#include "config/configuration.h"
 #include "config/dialog_fields.h"
+#include "platform/field_text.h"
 
 int NavigatedIndex(int index, int direction, int count) {
   if (direction == kShowNext) ++index;
@@ -45,46 +46,60 @@ void ReadForm(const StationForm& f, const StationRecord& previous, StationRecord
   r.windowStartMinute = ReadUnsignedDecimal(f.startMinute);
 }
 
-void UseTable(StationList stations) {
-  app.settings.stationCount = int32_t(stations.size());
-  app.stations.Replace(std::move(stations));
-}
-
 }  // namespace
 
-bool StoreStationForm(const StationForm& form) {
-  StationSnapshot table = app.stations.Snapshot();
+void StationEditor::Restart() {
+  shown_ = 0;
+  adding_ = false;
+}
+
+bool StationEditor::Navigate(int direction, StationRecord& shown) {
+  StationSnapshot table = config_.stations.Snapshot();
+  shown_ = NavigatedIndex(shown_, direction, int(table->size()));
+  if (table->empty()) return false;
+  shown = (*table)[size_t(shown_)];
+  return true;
+}
+
+NavigationButtons StationEditor::Buttons() const {
+  return NavigationFor(shown_, config_.stations.Count());
+}
+
+bool StationEditor::Store(const StationForm& form) {
+  StationSnapshot table = config_.stations.Snapshot();
   const int count = int(table->size());
-  if (app.addingStation) {
-    ReadForm(form, StationRecord{}, app.editRecord);
+  if (adding_) {
+    ReadForm(form, StationRecord{}, record_);
     StationList grown = *table;
-    grown.push_back(app.editRecord);
-    UseTable(std::move(grown));
-    app.addingStation = 0;
-    app.editIndex = count;
+    grown.push_back(record_);
+    config_.UseStations(std::move(grown));
+    adding_ = false;
+    shown_ = count;
     return true;
   }
-  if (app.editIndex < 0 || app.editIndex >= count) return false;
+  if (shown_ < 0 || shown_ >= count) return false;
   // Starting from the stored record keeps its reserved bytes as they were.
-  const StationRecord& shown = (*table)[app.editIndex];
-  app.editRecord = shown;
-  ReadForm(form, shown, app.editRecord);
-  return app.stations.Store(app.editIndex, app.editRecord);
+  const StationRecord& shown = (*table)[shown_];
+  record_ = shown;
+  ReadForm(form, shown, record_);
+  return config_.stations.Store(shown_, record_);
 }
 
-void BeginAddingStation() {
-  app.addingStation = 1;
-  app.editRecord = StationRecord{};
+void StationEditor::BeginAdding() {
+  adding_ = true;
+  record_ = StationRecord{};
 }
 
-bool DeleteShownStation() {
-  StationSnapshot table = app.stations.Snapshot();
+bool StationEditor::CanDelete() const { return config_.stations.Count() > 1; }
+
+bool StationEditor::DeleteShown() {
+  StationSnapshot table = config_.stations.Snapshot();
   const int count = int(table->size());
-  if (count <= 1 || app.editIndex < 0 || app.editIndex >= count) return false;
+  if (count <= 1 || shown_ < 0 || shown_ >= count) return false;
   StationList rest;
   rest.reserve(size_t(count - 1));
   for (int i = 0; i < count; ++i)
-    if (i != app.editIndex) rest.push_back((*table)[i]);
-  UseTable(std::move(rest));
+    if (i != shown_) rest.push_back((*table)[i]);
+  config_.UseStations(std::move(rest));
   return true;
 }

@@ -3,14 +3,17 @@
 #include "link/file_receiver.h"
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "link/inbox_names.h"
+#include "link/lost_bytes.h"
 #include "link/modem_link.h"
 #include "link/partial_file.h"
 #include "link/payload_text.h"
 #include "link/resend_guard.h"
 #include "link/resume_check.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -34,7 +37,6 @@ class Receiver {
   bool StoreBlock();
   FileOutcome Finish();
   FileOutcome End(const char* why);
-  void LogLost();
 
   ModemLink& link_;
   std::string inboxDir_;
@@ -49,12 +51,8 @@ class Receiver {
   // The blocks of this call turned out not to match the file at all.
   bool outOfStep_ = false;
   int misses_ = 0;
+  std::optional<ProgressReport> report_;
 };
-
-void Receiver::LogLost() {
-  std::string figure = std::to_string(int64_t(lostBlocks_) * PAYLOAD_SIZE);
-  link_.LogLine(("Утерянных байт - " + figure).c_str());
-}
 
 void Receiver::SendAck(uint8_t code) {
   link_.ack.code = code;
@@ -102,7 +100,7 @@ Receiver::Opening Receiver::OpenInboxFile(const std::string& name, int32_t size)
     refusal = "Нет папки для входящих файлов";
   else if (!IsAcceptableName(name))
     refusal = "Недопустимое имя файла";
-  else if (inboxDir_.size() + 1 + name.size() > kMaxInboxPath)
+  else if (JoinPath(inboxDir_, name).size() > kMaxInboxPath)
     refusal = "Слишком длинный путь к файлу";
   else if (size < 0)
     refusal = "Недопустимый размер файла";
@@ -130,7 +128,7 @@ Receiver::Opening Receiver::OpenInboxFile(const std::string& name, int32_t size)
 void Receiver::AnswerHeader(const char* why, uint8_t kind) {
   link_.LogLine(why);
   link_.frame.kind = kind;
-  if (link_.port) link_.port->Write(link_.frame.Bytes(), FRAME_SIZE);
+  link_.WriteFrame();
 }
 
 // False when the read failed after too many missing or damaged frames.
@@ -191,6 +189,7 @@ bool Receiver::StoreBlock() {
   }
   received_ += n;
   guard_.Stored(raw_);
+  if (report_) report_->Reached(held_ + received_);
   return true;
 }
 
@@ -216,7 +215,7 @@ FileOutcome Receiver::Finish() {
   }
   SendAck(FRAME_OK);
   link_.LogLine("Файл успешно принят");
-  LogLost();
+  LogLostBytes(link_, lostBlocks_);
   lostBlocks_ = 0;
   return FileOutcome::Complete;
 }
@@ -239,13 +238,14 @@ FileOutcome Receiver::Run() {
   frame.SetLength(uint32_t(held_));
   frame.kind = FRAME_RESUME;
   AddResumeCheck(frame, size, held_);
-  if (link_.port) link_.port->Write(frame.Bytes(), FRAME_SIZE);
+  link_.WriteFrame();
+  report_.emplace(link_.progress, link_.clock(), name_, size, held_, true);
 
   for (;;) {
     link_.clock().SleepMs(10);
     if (!ReadVerifiedFrame()) {
       link_.LogLine("Разрыв связи...");
-      LogLost();
+      LogLostBytes(link_, lostBlocks_);
       return End(nullptr);
     }
     if (frame.kind == FRAME_DATA && !StoreBlock()) return FileOutcome::Ended;

@@ -1,5 +1,5 @@
 // Sealing and checking frames and acknowledgements; the bounded read through
-// which every frame and acknowledgement arrives.
+// which every frame and acknowledgement arrives, and the write of a frame.
 #include <cstring>
 #include <vector>
 
@@ -101,7 +101,9 @@ bool ModemLink::ReadExact(uint8_t* dst, int count, int patience) {
   return false;
 }
 
+bool ModemLink::WriteFrame() { return port && port->Write(frame.Bytes(), FRAME_SIZE) == FRAME_SIZE; }
+
 bool ModemLink::SendNoMoreFiles() {
   frame.kind = FRAME_NO_MORE;
-  return port && port->Write(frame.Bytes(), FRAME_SIZE) == FRAME_SIZE;
+  return WriteFrame();
 }

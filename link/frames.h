@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/le_bytes.h"
+
 inline constexpr int FRAME_SIZE = 256;
 inline constexpr int PAYLOAD_SIZE = 246;
 inline constexpr uint8_t CHECK_BASE = 0x4D;
@@ -34,13 +36,8 @@ struct LinkFrame {
   uint8_t payload[PAYLOAD_SIZE];
   uint8_t secondHalfCheck;
 
-  uint32_t Length() const {
-    return uint32_t(length[0]) | uint32_t(length[1]) << 8 | uint32_t(length[2]) << 16 |
-           uint32_t(length[3]) << 24;
-  }
-  void SetLength(uint32_t v) {
-    for (int i = 0; i < 4; ++i) length[i] = uint8_t(v >> (8 * i));
-  }
+  uint32_t Length() const { return ReadLe32(length); }
+  void SetLength(uint32_t v) { WriteLe32(length, v); }
   uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this); }
   const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(this); }
 };

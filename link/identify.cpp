@@ -7,22 +7,18 @@
 
 #include "link/modem_link.h"
 #include "link/payload_text.h"
+#include "platform/field_text.h"
 
 namespace {
 
 constexpr int kHandshakePatience = 100;
-
-// A record's text field, up to its NUL or the field's end.
-std::string FieldText(const char* field, size_t size) {
-  return std::string(field, strnlen(field, size));
-}
 
 }  // namespace
 
 bool ModemLink::Login(const char* login, const char* password) {
   auto send = [this](uint8_t kind) {
     frame.kind = kind;
-    if (port) port->Write(frame.Bytes(), FRAME_SIZE);
+    WriteFrame();
   };
   auto receive = [this] { return ReadExact(frame.Bytes(), FRAME_SIZE, kHandshakePatience); };
 
@@ -55,7 +51,7 @@ bool ModemLink::Login(const char* login, const char* password) {
 bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32_t& index) {
   auto reply = [this](uint8_t kind) {
     frame.kind = kind;
-    if (port) port->Write(frame.Bytes(), FRAME_SIZE);
+    WriteFrame();
   };
   auto receive = [this](uint8_t kind) {
     return ReadExact(frame.Bytes(), FRAME_SIZE, kHandshakePatience) && frame.kind == kind;
@@ -68,14 +64,14 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
   std::string login = PayloadText(frame);
   int32_t found = -1;
   for (int32_t i = 0; i < count && found < 0; ++i)
-    if (FieldText(stations[i].login, sizeof stations[i].login) == login) found = i;
+    if (FieldText(stations[i].login) == login) found = i;
   if (found < 0) {
     LogLine("Станция не найдена в списке");
     return false;
   }
   index = found;
   const StationRecord& station = stations[found];
-  LogLine(("Станция - " + FieldText(station.name, sizeof station.name)).c_str());
+  LogLine(("Станция - " + FieldText(station.name)).c_str());
   // An empty password admits whoever sends the login, and a station added
   // with a name alone has an empty login as well: anyone at all.
   if (station.password[0] == 0) {
@@ -85,7 +81,7 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
   reply(FRAME_LOGIN_ACCEPTED);
 
   if (!receive(FRAME_PASSWORD)) return false;
-  if (PayloadText(frame) != FieldText(station.password, sizeof station.password)) {
+  if (PayloadText(frame) != FieldText(station.password)) {
     LogLine("Неверный пароль");
     return false;
   }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/front_end.h"
 #include "link/modem_link.h"
 #include "link/serial_params.h"
 
@@ -67,7 +66,7 @@ struct FlagScope {
 bool ModemLink::OpenPort(const char* portName, const uint8_t* commConfig) {
   std::unique_ptr<SerialPort> device = OpenSerialDevice(portName);
   if (!device) {
-    portOpen = 0;
+    portOpen = false;
     return false;
   }
   device->Configure(SerialParamsFromCommConfig(commConfig));
@@ -98,7 +97,7 @@ int ModemLink::SendCommand(const char* text) {
   return WritePort(*this, unit.data(), int(unit.size()));
 }
 
-bool ModemLink::SendAndExpect(const char* text, int mode) {
+bool ModemLink::SendAndExpect(const char* text, ExpectMode mode) {
   uint8_t buf[kLineRead + 1] = {};
   SendCommand(text);
   clock_.SleepMs(kCommandPauseMs);
@@ -155,10 +154,10 @@ bool DialOnce(ModemLink& link, const std::string& command, int& ringing) {
 
 }  // namespace
 
-bool ModemLink::Dial(const char* phone, int32_t attempts, FrontEnd*, int32_t toneDial) {
+bool ModemLink::Dial(const char* phone, int32_t attempts, bool toneDial) {
   FlagScope dialing(dialing_);
-  waiting = 0;  // ends a WaitForCall polling on the other thread
-  std::string command = toneDial != 0 ? "ATDT" : "ATDP";
+  waiting = false;  // ends a WaitForCall polling on the other thread
+  std::string command = toneDial ? "ATDT" : "ATDP";
   command += phone;
   int32_t tries = 0;
   int ringing = 0;
@@ -177,16 +176,16 @@ bool ModemLink::Dial(const char* phone, int32_t attempts, FrontEnd*, int32_t ton
   }
 }
 
-bool ModemLink::WaitForCall(FrontEnd* window, int32_t rings) {
+bool ModemLink::WaitForCall(CallNotice* window, int32_t rings) {
   char setRings[24];
   std::snprintf(setRings, sizeof setRings, "ATS0=%d", int(rings));
   if (!portOpen) return false;
 
   FlagScope inside(inWaitForCall_);
-  waiting = 1;
+  waiting = true;
   if (dialing_.load()) {
     // A Dial has begun (it may have cleared `waiting` before we set it).
-    waiting = 0;
+    waiting = false;
     return false;
   }
   if (!SendAndExpect("ATZ", EXPECT_ECHO_OK) || !SendAndExpect("AT&F", EXPECT_ECHO_OK) ||
@@ -204,7 +203,7 @@ bool ModemLink::WaitForCall(FrontEnd* window, int32_t rings) {
     CleanReply(buf, kAnswerLooked, reply);
     if (StartsWith(reply, "CONNECT")) {
       if (window) window->CallerConnected();
-      waiting = 0;
+      waiting = false;
       LogLine(reply);
       return true;
     }

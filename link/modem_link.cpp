@@ -11,27 +11,18 @@ ModemLink::~ModemLink() = default;
 
 void ModemLink::AttachPort(std::unique_ptr<SerialPort> device) {
   port = std::move(device);
-  portOpen = port ? 1 : 0;
+  portOpen = port != nullptr;
 }
 
 void ModemLink::SetLogDirectory(const char* dir) {
   std::snprintf(logDir_, sizeof logDir_, "%s", dir);
 }
 
-void ModemLink::Close() {
-  logFile.reset();
-  port.reset();
-}
-
 bool ModemLink::OpenLog() {
-  char path[300];
-  char sep[2] = {IsRootDirectory(logDir_) ? '\0' : kPathSeparator, 0};
-  int n = std::snprintf(path, sizeof path, "%s%sterm.log", logDir_, sep);
-  if (n < 0 || n >= static_cast<int>(sizeof path)) return false;
-  logFile = OpenFile(path, FileOpen::ReadWrite, FileShare::Read);
+  logFile = OpenFile(JoinPath(logDir_, "term.log").c_str(), FileOpen::ReadWrite, FileShare::Read);
   if (!logFile) return false;
   logFile->SeekEnd();
-  logEnabled = 1;
+  logEnabled = true;
   return true;
 }
 

@@ -9,12 +9,12 @@
 #include <mutex>
 
 #include "config/records.h"
+#include "link/call_notice.h"
 #include "link/frames.h"
+#include "link/transfer_progress.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/serial_port.h"
-
-class FrontEnd;
 
 enum ExpectMode { EXPECT_ECHO_OK = 1, EXPECT_ECHO = 2, EXPECT_OK = 3 };
 
@@ -27,12 +27,12 @@ class ModemLink {
 
   // Slots 0..14, in this order.
   virtual bool OpenPort(const char* portName, const uint8_t* commConfig);
-  virtual bool Dial(const char* phone, int32_t attempts, FrontEnd* window, int32_t toneDial);
+  virtual bool Dial(const char* phone, int32_t attempts, bool toneDial);
   virtual bool SendFile(const char* path, const char* name);
   virtual bool ReceiveFiles(const char* inboxDir);
   virtual bool Login(const char* login, const char* password);
   virtual bool VerifyCaller(const StationRecord* stations, int32_t count, int32_t& index);
-  virtual bool WaitForCall(FrontEnd* window, int32_t rings);
+  virtual bool WaitForCall(CallNotice* window, int32_t rings);
   virtual bool HangUp();
   virtual bool OpenLog();
   virtual void LogLine(const char* text);
@@ -43,16 +43,17 @@ class ModemLink {
   virtual bool SendNoMoreFiles();
 
   int SendCommand(const char* text);
-  bool SendAndExpect(const char* text, int mode);
+  bool SendAndExpect(const char* text, ExpectMode mode);
   int ReadModemLine(char* text);  // room for 255 bytes
   bool ReadExact(uint8_t* dst, int count, int patience);
+  // Writes the frame buffer as it stands; false without a port or when the
+  // port took less than the whole frame.
+  bool WriteFrame();
 
   // Takes an already open device (OpenPort's own path, and tests).
   void AttachPort(std::unique_ptr<SerialPort> device);
   // Directory of term.log (the program's directory).
   void SetLogDirectory(const char* dir);
-  // Process-exit clean-up: closes the log, then the port.
-  void Close();
   Clock& clock() { return clock_; }
   // Held while a received block or file is being written to disk.
   std::mutex& storing() { return storing_; }
@@ -67,9 +68,9 @@ class ModemLink {
   std::function<void()> secureOnStop;
 
   std::unique_ptr<SerialPort> port;
-  uint8_t portOpen = 0;
-  std::atomic<uint8_t> waiting{0};
-  uint8_t logEnabled = 0;
+  bool portOpen = false;
+  std::atomic<bool> waiting{false};
+  bool logEnabled = false;
   CommTimeouts timeouts{};
   LinkFrame frame{};
   std::unique_ptr<FileHandle> logFile;
@@ -80,6 +81,8 @@ class ModemLink {
   // The file the last SendFile opened, as it was then: a delivered file is
   // deleted only while its path still leads to just that.
   FileIdentity sentFile{};
+  // Told after every block sent or received (none: nobody asks).
+  ProgressListener* progress = nullptr;
 
  protected:
   Clock& clock_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/inbox_names.h"
+#include "platform/le_bytes.h"
 
 namespace {
 
@@ -19,10 +20,6 @@ uint64_t NameHash(const std::string& name) {
     h *= 0x100000001b3ULL;
   }
   return h;
-}
-
-std::string Join(const std::string& dir, const std::string& name) {
-  return dir + kPathSeparator + name;
 }
 
 // Suffixes of the partial's companions: a cut in progress, held-back
@@ -72,7 +69,7 @@ bool RecordSafeLength(const std::string& partialPath, int64_t length) {
   // Eight bytes written over eight bytes: a sector holds either the old
   // length or the new one.
   uint8_t b[8];
-  for (int i = 0; i < 8; ++i) b[i] = uint8_t(uint64_t(length) >> (8 * i));
+  WriteLe64(b, uint64_t(length));
   auto f = OpenFile((partialPath + kSafeSuffix).c_str(), FileOpen::ReadWrite, FileShare::None);
   return f && f->Seek(0) && f->Write(b, 8) == 8 && f->Sync();
 }
@@ -81,8 +78,7 @@ int64_t SafeLength(const std::string& partialPath) {
   auto f = OpenFile((partialPath + kSafeSuffix).c_str(), FileOpen::ReadExisting, FileShare::None);
   uint8_t b[8];
   if (!f || f->Read(b, 8) != 8) return 0;
-  uint64_t length = 0;
-  for (int i = 7; i >= 0; --i) length = length << 8 | b[i];
+  uint64_t length = ReadLe64(b);
   return length > uint64_t(INT64_MAX) ? 0 : int64_t(length);
 }
 
@@ -97,9 +93,9 @@ PartialFile::Opened PartialFile::Open(const std::string& inboxDir, const std::st
                                       int32_t size) {
   inbox_ = inboxDir;
   name_ = name;
-  dir_ = Join(inboxDir, kPartialDirName);
+  dir_ = JoinPath(inboxDir, kPartialDirName);
   std::string own = PartialFileName(name, size);
-  path_ = Join(dir_, own);
+  path_ = JoinPath(dir_, own);
   if (path_.size() + kLongestSuffix > kMaxPartialPath) return Opened::PathTooLong;
   if (!IsDirectory(inboxDir.c_str()) || !MakeDirectory(dir_.c_str(), true))
     return Opened::CannotCreate;
@@ -114,7 +110,7 @@ PartialFile::Opened PartialFile::Open(const std::string& inboxDir, const std::st
       stale.push_back(e.name);
     return true;
   });
-  for (const auto& s : stale) DeleteFilePath(Join(dir_, s).c_str());
+  for (const auto& s : stale) DeleteFilePath(JoinPath(dir_, s).c_str());
   // Blocks held back by a receiver that stopped were never known to belong
   // where they would have gone; a cut it left halfway is redone if needed.
   holdingBack_ = false;
@@ -224,13 +220,6 @@ void PartialFile::CutBackTo(int64_t length) {
   }
 }
 
-void PartialFile::Discard() {
-  DropHeldBack();
-  Close();
-  DeleteFilePath(path_.c_str());
-  DeleteFilePath(SafePath().c_str());
-}
-
 PartialFile::Placed PartialFile::MoveIntoInbox(std::string& storedAs) {
   // On disk before FRAME_OK, since the sender then deletes its copy.
   if (!JoinHeldBack() || !Create() || !file_->Sync()) return Placed::Failed;
@@ -243,7 +232,7 @@ PartialFile::Placed PartialFile::MoveIntoInbox(std::string& storedAs) {
 PartialFile::Placed PartialFile::PlaceInInbox(std::string& storedAs) {
   for (int n = 0; n < 10000; ++n) {
     std::string candidate = n == 0 ? name_ : NumberedName(name_, n);
-    std::string target = Join(inbox_, candidate);
+    std::string target = JoinPath(inbox_, candidate);
     if (target.size() > kMaxInboxPath) return Placed::Failed;  // a name is never cut
     if (PathExists(target.c_str())) {
       if (SameContent(path_.c_str(), target.c_str())) {

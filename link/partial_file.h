@@ -43,7 +43,6 @@ class PartialFile {
   bool Secure();
   // Keeps only the first `length` bytes; when that fails, drops it all.
   void CutBackTo(int64_t length);
-  void Discard();
   // Moves the whole file, held-back bytes joined, into the inbox under its
   // name or the first free numbered name; a file already there with the
   // same content makes this copy redundant and it is dropped. `storedAs`

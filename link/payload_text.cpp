@@ -3,10 +3,10 @@
 
 #include <cstring>
 
+#include "platform/field_text.h"
+
 std::string PayloadText(const LinkFrame& f) {
-  const void* end = std::memchr(f.payload, 0, PAYLOAD_SIZE);
-  size_t n = end ? size_t(static_cast<const uint8_t*>(end) - f.payload) : size_t(PAYLOAD_SIZE);
-  return std::string(reinterpret_cast<const char*>(f.payload), n);
+  return FieldText(reinterpret_cast<const char*>(f.payload), PAYLOAD_SIZE);
 }
 
 bool PutPayloadText(LinkFrame& f, const char* text) {

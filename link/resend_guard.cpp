@@ -18,8 +18,6 @@ int DifferingBytes(const LinkFrame& a, const LinkFrame& b) {
 
 }  // namespace
 
-void ResendGuard::Reset() { *this = ResendGuard(); }
-
 void ResendGuard::Stored(const LinkFrame& raw) {
   last_ = raw;
   haveLast_ = true;

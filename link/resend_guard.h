@@ -25,8 +25,6 @@ class ModemLink;
 
 class ResendGuard {
  public:
-  // A new file: nothing stored yet.
-  void Reset();
   // `raw` is the verified frame as it arrived (before CheckFrame), now stored.
   void Stored(const LinkFrame& raw);
   // A frame that failed verification, as it arrived.

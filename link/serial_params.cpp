@@ -2,12 +2,9 @@
 #include "link/serial_params.h"
 
 #include "config/records.h"
+#include "platform/le_bytes.h"
 
 namespace {
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 constexpr uint32_t kParityCheckBit = 1u << 1;  // DCB.fParity
 

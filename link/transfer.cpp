@@ -7,6 +7,7 @@
 
 #include "link/echo_watch.h"
 #include "link/file_receiver.h"
+#include "link/lost_bytes.h"
 #include "link/modem_link.h"
 #include "link/payload_text.h"
 #include "link/resume_check.h"
@@ -22,26 +23,50 @@ constexpr int kMostStrayFrames = 8;
 // The name travels with its NUL in the payload.
 constexpr size_t kMaxSentName = PAYLOAD_SIZE - 1;
 
-void LogLostBytes(ModemLink& link, int32_t lostBlocks) {
-  std::string figure = std::to_string(int64_t(lostBlocks) * PAYLOAD_SIZE);
-  link.LogLine(("Утерянных байт - " + figure).c_str());
-}
-
-void WriteFrame(ModemLink& link) {
-  if (link.port) link.port->Write(link.frame.Bytes(), FRAME_SIZE);
-}
-
 void WriteWatchedFrame(ModemLink& link, EchoWatch& echo) {
-  WriteFrame(link);
+  link.WriteFrame();
   echo.Wrote(link.frame.Bytes(), FRAME_SIZE);
 }
 
+// Waits for the answer to the block just written, nudging the receiver with
+// a repeat of it after every missing or damaged answer. True with a verified
+// acknowledgement in the link's ack buffer; false when the line is gone: the
+// modem speaks instead of the far station, or too many answers stay away or
+// come damaged.
+bool AwaitAck(ModemLink& link, EchoWatch& echo, int32_t& lostBlocks) {
+  int misses = 0, damaged = 0;
+  echo.Forget();
+  for (;;) {
+    bool got = link.ReadExact(link.ack.Bytes(), 2, kAckPatience);
+    // Looked at before the check: a pair of our own bytes may pass it.
+    if (got && echo.Heard(link.ack.Bytes(), 2)) {
+      link.LogLine("Нет несущей, передача прервана");
+      return false;
+    }
+    if (got && link.CheckAck(link.ack)) return true;
+    if (!got && misses > kMaxAckMisses) return false;
+    // The same modem without its echo (or with the echo lost) gives an
+    // endless stream of damaged answers, never a silent read. No line
+    // that damages this many answers in a row carries a file.
+    if (got && ++damaged > kMaxDamagedAcks) return false;
+    if (!got) {
+      ++lostBlocks;
+      echo.Forget();
+    }
+    if (link.port) link.port->Flush();
+    link.frame.kind = ACK_REPEAT;  // the repeat nudge: this block, unsealed as kind 18
+    WriteWatchedFrame(link, echo);
+    ++misses;
+  }
+}
+
 // The block loop of one file, after the resume reply. True on FRAME_OK.
-bool SendBlocks(ModemLink& link, FileHandle& file, int64_t size, int64_t offset,
+bool SendBlocks(ModemLink& link, FileHandle& file, const char* name, int64_t size, int64_t offset,
                 int32_t& lostBlocks) {
   LinkFrame& frame = link.frame;
+  ProgressReport report(link.progress, link.clock(), name, size, offset, false);
   EchoWatch echo;
-  int misses = 0, repeats = 0;
+  int repeats = 0;
   for (;;) {
     link.clock().SleepMs(10);
     // Never beyond the size the header announced: what a writer adds
@@ -57,32 +82,7 @@ bool SendBlocks(ModemLink& link, FileHandle& file, int64_t size, int64_t offset,
     frame.kind = FRAME_DATA;
     link.SealFrame(frame);
     WriteWatchedFrame(link, echo);
-
-    int damaged = 0;
-    echo.Forget();
-    for (;;) {
-      bool got = link.ReadExact(link.ack.Bytes(), 2, kAckPatience);
-      // Looked at before the check: a pair of our own bytes may pass it.
-      if (got && echo.Heard(link.ack.Bytes(), 2)) {
-        link.LogLine("Нет несущей, передача прервана");
-        return false;
-      }
-      if (got && link.CheckAck(link.ack)) break;
-      if (!got && misses > kMaxAckMisses) return false;
-      // The same modem without its echo (or with the echo lost) gives an
-      // endless stream of damaged answers, never a silent read. No line
-      // that damages this many answers in a row carries a file.
-      if (got && ++damaged > kMaxDamagedAcks) return false;
-      if (!got) {
-        ++lostBlocks;
-        echo.Forget();
-      }
-      if (link.port) link.port->Flush();
-      frame.kind = ACK_REPEAT;  // the repeat nudge: this block, unsealed as kind 18
-      WriteWatchedFrame(link, echo);
-      ++misses;
-    }
-    misses = 0;
+    if (!AwaitAck(link, echo, lostBlocks)) return false;
 
     switch (link.ack.code) {
       case ACK_REPEAT:
@@ -95,6 +95,7 @@ bool SendBlocks(ModemLink& link, FileHandle& file, int64_t size, int64_t offset,
         if (n == 0) return false;
         repeats = 0;
         offset += n;
+        report.Reached(offset);
         break;
       case FRAME_OK:
         // Only a receiver that has the whole file may say so; one that
@@ -141,7 +142,7 @@ bool ModemLink::SendFile(const char* path, const char* name) {
   frame.kind = FRAME_FILE_HEADER;
   PutOnlyPayloadText(frame, name);
   frame.SetLength(uint32_t(size));
-  WriteFrame(*this);
+  WriteFrame();
 
   int32_t lostBlocks = 0;
   bool ok = false;
@@ -151,7 +152,7 @@ bool ModemLink::SendFile(const char* path, const char* name) {
   // adds one, covers the size and the held length the same way.
   if (ReadExact(frame.Bytes(), FRAME_SIZE, kHeaderPatience) && PayloadText(frame) == name) {
     if (frame.kind == FRAME_RESUME && CheckResume(frame, size) != ResumeCheck::Differs)
-      ok = SendBlocks(*this, *file, size, int64_t(frame.Length()), lostBlocks);
+      ok = SendBlocks(*this, *file, name, size, int64_t(frame.Length()), lostBlocks);
     else if (frame.kind == FRAME_NO_MORE) {
       headerRefused = true;
       LogLine("Файл отклонен принимающей станцией");

@@ -110,3 +110,9 @@ bool ChangeDirectory(const char* dir);
 // True for a directory text that already ends at a root ("C:\", "/"), to
 // which a file name is joined without a further separator.
 bool IsRootDirectory(const char* dir);
+// `name` inside `dir`: one separator between them, none after a root
+// ("/" + "x" is "/x", "C:\" + "x" is "C:\x"). An empty `dir` is the
+// caller's to refuse: the result would name a root.
+inline std::string JoinPath(const std::string& dir, const std::string& name) {
+  return IsRootDirectory(dir.c_str()) ? dir + name : dir + kPathSeparator + name;
+}

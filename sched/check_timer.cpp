@@ -1,29 +1,35 @@
 // One tick of the check timer: maybe start a call, then the inbox alert.
-#include "app/app_state.h"
-#include "app/front_end.h"
-#include "sched/scan.h"
-#include "sched/threads.h"
+#include "sched/scheduler.h"
 
-namespace {
-
-void StartCallIfFound() {
-  if (!FindOutgoingFile(false)) return;
-  // A caller may have taken the line while the scan ran; then no call now,
-  // and the file is found again on a later tick.
-  int expected = 0;
-  if (app.lineBusy.compare_exchange_strong(expected, 1)) StartCallThread();
+Scheduler::Scheduler(Configuration& config, ModemLink& link, FrontEnd& frontEnd)
+    : config_(config),
+      link_(link),
+      frontEnd_(frontEnd),
+      panel_(frontEnd),
+      outboxes_(config, link, panel_),
+      inboxes_(config, link.clock()) {
+  link.progress = &frontEnd;
 }
 
-void UpdateInboxAlert() {
-  bool holding = InboxHasFiles();
-  if (holding == (app.inboxAlert != 0)) return;
-  app.inboxAlert = holding ? 1 : 0;
-  if (app.frontEnd) app.frontEnd->InboxAlertChanged(holding, app.inboxStation);
+std::optional<OutgoingCall> Scheduler::FindCall() {
+  if (lineBusy.load() != 0 || callAllowed.load() == 0) return std::nullopt;
+  return outboxes_.FindCall();
 }
 
-}  // namespace
+bool Scheduler::UpdateInboxAlert() {
+  bool holding = inboxes_.FindHolding(inboxStation_);
+  if (holding == inboxAlert_) return holding;
+  inboxAlert_ = holding;
+  frontEnd_.InboxAlertChanged(holding, inboxStation_);
+  return holding;
+}
 
-void OnCheckTimer() {
-  StartCallIfFound();
+void Scheduler::OnCheckTimer() {
+  if (std::optional<OutgoingCall> call = FindCall()) {
+    // A caller may have taken the line while the scan ran; then no call
+    // now, and the file is found again on a later tick.
+    int expected = 0;
+    if (lineBusy.compare_exchange_strong(expected, 1)) StartCallThread(std::move(*call));
+  }
   UpdateInboxAlert();
 }

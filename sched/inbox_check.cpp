@@ -1,40 +1,30 @@
 #include "sched/inbox_check.h"
 
-#include <algorithm>
+#include <string>
 
-#include "app/app_state.h"
 #include "platform/dir_watch.h"
 #include "platform/files.h"
-#include "sched/empty_directories.h"
-#include "sched/link_clock.h"
-#include "sched/station_texts.h"
+#include "platform/field_text.h"
 
-namespace {
+InboxCheck::InboxCheck(const Configuration& config, Clock& clock)
+    : config_(config), clock_(clock), empty_(MakeDirectoryWatch()) {}
 
-EmptyDirectories& EmptyInboxes() {
-  static EmptyDirectories inboxes(MakeDirectoryWatch());
-  return inboxes;
-}
-
-bool HoldsFile(std::string_view inboxText, EmptyDirectories& remembered) {
-  if (inboxText.empty() || !remembered.MustList(inboxText)) return false;
+bool InboxCheck::HoldsFile(std::string_view inboxText) {
+  if (inboxText.empty() || !empty_.MustList(inboxText)) return false;
   bool found = false;
   bool listed = ListDirectory(std::string(inboxText).c_str(), [&](const DirEntry& entry) {
     found = !entry.isDirectory;
     return !found;
   });
-  if (listed && !found) remembered.FoundEmpty(inboxText);
+  if (listed && !found) empty_.FoundEmpty(inboxText);
   return found;
 }
 
-}  // namespace
-
-bool InboxHasFiles() {
-  StationSnapshot table = app.stations.Snapshot();
-  int count = std::max<int64_t>(0, std::min<int64_t>(app.settings.stationCount, int64_t(table->size())));
-  EmptyDirectories& remembered = EmptyInboxes();
-  remembered.StartTick(SchedulerClock().TickMs());
-  for (app.inboxStation = 0; app.inboxStation < count; ++app.inboxStation)
-    if (HoldsFile(FieldText((*table)[app.inboxStation].inboxDir), remembered)) return true;
+bool InboxCheck::FindHolding(int& station) {
+  StationSnapshot table = config_.stations.Snapshot();
+  const int count = config_.UsableCount(*table);
+  empty_.StartTick(clock_.TickMs());
+  for (station = 0; station < count; ++station)
+    if (HoldsFile(TerminatedFieldView((*table)[station].inboxDir))) return true;
   return false;
 }

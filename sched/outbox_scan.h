@@ -1,18 +1,17 @@
 // The outbox scan: which station to call, and which of its files to send.
 #pragma once
 
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 
-#include "config/records.h"
-
-// Unforced (the check timer): only while the line is free and the pause
-// after a call is over, visits the stations in table order and takes the
-// first one inside its dialing window whose outbox holds a file; the table
-// it used is kept in app.callTable, the station in app.callStation.
-// Forced (the call thread): one look into the outbox of app.callStation in
-// app.callTable, whatever the time. True when app.outgoingPath and
-// app.outgoingName name the file to send.
-bool FindOutgoingFile(bool forced);
+#include "config/configuration.h"
+#include "link/modem_link.h"
+#include "sched/empty_directories.h"
+#include "sched/panel_text.h"
+#include "sched/refused_files.h"
 
 enum class OutboxLook {
   FileFound,      // `path` and `name` are set
@@ -27,6 +26,47 @@ enum class OutboxLook {
 // refused by the far station as they are now.
 OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& name);
 
-// The far station refused the file at `path`: it is passed over until it
-// changes.
-void RememberRefused(const char* path);
+// The call a scan found: the table it read, the station in it, and the
+// file to send next.
+struct OutgoingCall {
+  StationSnapshot table;
+  int station = 0;
+  std::string path;  // full path
+  std::string name;  // bare name
+};
+
+class OutboxScan {
+ public:
+  OutboxScan(const Configuration& config, ModemLink& link, PanelText& panel);
+
+  // The check timer's scan: visits the stations in table order and takes
+  // the first one inside its dialing window whose outbox holds a file.
+  std::optional<OutgoingCall> FindCall();
+  // The call thread's look into the outbox of the call's station, whatever
+  // the time; true when `call` now names the next file.
+  bool FindNextFile(OutgoingCall& call);
+
+  // The first file of `outboxDir` that can be sent, as its full path and
+  // bare name. Passed over: files no call can deliver (logged once a run)
+  // and files refused by the far station as they are now.
+  OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& name);
+
+  // The far station refused the file at `path`: it is passed over until it
+  // changes.
+  void RememberRefused(const char* path);
+
+ private:
+  bool TakeFile(std::string_view outboxText, EmptyDirectories* remembered, OutgoingCall& call);
+  void ReportPassedOverOnce(const char* reason, const std::string& where);
+  void Log(const char* text);
+
+  const Configuration& config_;
+  ModemLink& link_;
+  PanelText& panel_;
+  // Outboxes with nothing to send, not listed again until they change.
+  EmptyDirectories empty_;
+  RefusedFiles refused_;
+  // Files passed over, logged once a run, not on every tick.
+  std::mutex reportedMutex_;
+  std::set<std::string> reported_;
+};

@@ -1,7 +1,7 @@
 // The headless program's front end: status entries and notices on standard
 // output, message boxes on standard error, both in UTF-8.
 #pragma once
-#include "app/front_end.h"
+#include "sched/front_end.h"
 
 class ConsoleFrontEnd : public FrontEnd {
  public:

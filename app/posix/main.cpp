@@ -9,16 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/posix/command_line.h"
 #include "app/posix/console_front_end.h"
 #include "app/posix/posix_shell.h"
 #include "app/posix/service_notify.h"
-#include "app/status_log.h"
-#include "link/modem_link.h"
-#include "sched/scan.h"
-
-#include "brenko_version.h"  // generated
+#include "app/program.h"
 
 namespace {
 
@@ -43,7 +38,7 @@ int AnswerCommandLine(const CommandLine& line) {
       PrintUsage();
       return 0;
     case CommandLine::Action::Version:
-      std::printf("brenko-terminal %s\n", kBrenkoVersion);
+      std::printf("brenko-terminal %s\n", BRENKO_VERSION);
       return 0;
     case CommandLine::Action::Error:
       break;
@@ -66,20 +61,20 @@ sigset_t StopSignals() {
 // Runs the check timer until a stop signal arrives, and returns it. An
 // interval of 0 ticks every 10 ms, the shortest period the Windows timer
 // gives.
-int RunCheckTimer(const sigset_t& stop, int seconds) {
+int RunCheckTimer(const sigset_t& stop, int seconds, Scheduler& scheduler) {
   long ms = seconds > 0 ? seconds * 1000L : 10;
   for (;;) {
     timespec wait{ms / 1000, (ms % 1000) * 1000000L};
     int sig = sigtimedwait(&stop, nullptr, &wait);
     if (sig == SIGINT || sig == SIGTERM) return sig;
-    OnCheckTimer();
+    scheduler.OnCheckTimer();
   }
 }
 
-void LogStop(int sig) {
+void LogStop(int sig, Program& program) {
   std::string text = std::string("Остановка по сигналу ") + (sig == SIGINT ? "SIGINT" : "SIGTERM");
-  app.link->LogLine(text.c_str());
-  ShowStatus(text.c_str());
+  program.link.LogLine(text.c_str());
+  program.scheduler.ShowStatus(text.c_str());
 }
 
 }  // namespace
@@ -90,21 +85,22 @@ int main(int argc, char** argv) {
   sigset_t stop = StopSignals();
   signal(SIGPIPE, SIG_IGN);
 
-  static ConsoleFrontEnd frontEnd;
-  app.frontEnd = &frontEnd;
-  app.link = new ModemLink();  // lives until the process ends
+  // These live until the process ends.
+  auto* frontEnd = new ConsoleFrontEnd();
+  auto* link = new ModemLink();
+  auto* program = new Program(*link, *frontEnd);
   PosixShell shell(line.dir);
-  if (!StartUp(shell)) return 0;
+  if (!StartUp(shell, *program)) return 0;
   NotifyServiceReady();
 
-  int sig = RunCheckTimer(stop, shell.checkSeconds());
+  int sig = RunCheckTimer(stop, shell.checkSeconds(), program->scheduler);
   // Workers are not joined: a block being received is let into its file
   // first, and the next call resumes the file from what it holds. Leave
   // without static destructors, which could pull the link from under a
   // worker.
   NotifyServiceStopping();
-  app.link->StopStoring();
-  LogStop(sig);
+  link->StopStoring();
+  LogStop(sig, *program);
   std::fflush(stdout);
   _exit(0);
 }

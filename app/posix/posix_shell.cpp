@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/files.h"
+#include "platform/posix/system_paths.h"
 #include "platform/text.h"
 
 std::string PosixShell::ResolvedDirectory() const {
@@ -18,10 +20,8 @@ std::string PosixShell::ResolvedDirectory() const {
     if (!realpath(requestedDir_.c_str(), resolved)) return {};
     return resolved;
   }
-  ssize_t n = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
-  if (n <= 0) return {};
-  resolved[n] = 0;
-  std::string path = resolved;
+  std::string path = ProgramSystemPath();
+  if (path.empty()) return {};
   size_t slash = path.rfind('/');
   return slash == 0 ? "/" : path.substr(0, slash);
 }
@@ -30,7 +30,7 @@ std::string PosixShell::ResolvedDirectory() const {
 bool PosixShell::AnotherCopyRuns() {
   std::string dir = ResolvedDirectory();
   if (dir.empty()) return false;
-  std::string lockPath = dir + (dir == "/" ? "" : "/") + ".brenko-terminal.lock";
+  std::string lockPath = JoinPath(dir, ".brenko-terminal.lock");
   lockFd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lockFd_ < 0) return false;
   return flock(lockFd_, LOCK_EX | LOCK_NB) != 0;

@@ -1,7 +1,6 @@
 // Registering the main window's class and creating the window.
 #include "app/win32/main_window.h"
 
-#include "app/app_state.h"
 #include "app/win32/controls.h"
 #include "app/win32/skin.h"
 #include "app/win32/status_panel.h"
@@ -41,7 +40,7 @@ bool RegisterMainClass(HINSTANCE instance) {
   return RegisterClassExA(&wc) != 0;
 }
 
-bool CreateMainWindow(HINSTANCE instance) {
+bool CreateMainWindow(HINSTANCE instance, bool alwaysOnTop) {
   ui.instance = instance;
   ui.mainWindow = CreateWindowExA(0, kMainClassName, kMainTitle, WS_DLGFRAME, CW_USEDEFAULT,
                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
@@ -50,7 +49,7 @@ bool CreateMainWindow(HINSTANCE instance) {
   CreateButtons(ui.mainWindow, instance);
   ui.statusPanel = CreateStatusPanel(ui.mainWindow, instance);
   SetControlFonts();
-  PlaceMainWindow(app.settings.alwaysOnTop != 0);
+  PlaceMainWindow(alwaysOnTop);
   AddTrayIcon();
   LoadSkin();
   return true;

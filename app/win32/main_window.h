@@ -18,7 +18,8 @@ inline constexpr UINT kPanelChangedMessage = WM_APP + 1;
 bool RegisterMainClass(HINSTANCE instance);
 // Creates the main window (hidden) with its buttons and status panel,
 // places it in the middle of the desktop, adds the tray icon and loads the
-// skin; false only when the window itself cannot be created.
-bool CreateMainWindow(HINSTANCE instance);
+// skin; false only when the window itself cannot be created. Topmost, or
+// explicitly not, as `alwaysOnTop` says.
+bool CreateMainWindow(HINSTANCE instance, bool alwaysOnTop);
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

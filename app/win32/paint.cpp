@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
+#include "app/win32/ui_state.h"
 #include "app/win32/skin.h"
 
 namespace {
@@ -22,7 +22,7 @@ void PaintContactLine(HDC dc) {
 void PaintMainWindow(HWND window) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(window, &ps);
-  if (app.skinPending) BuildSkinRegion(dc);
+  if (ui.skinPending) BuildSkinRegion(dc);
   PaintSkin(window, dc);
   PaintContactLine(dc);
   EndPaint(window, &ps);

@@ -1,6 +1,5 @@
 #include "app/win32/skin.h"
 
-#include "app/app_state.h"
 #include "app/win32/ui_state.h"
 
 namespace {
@@ -64,7 +63,7 @@ void LoadSkin() {
 
 void BuildSkinRegion(HDC paintContext) {
   if (!ui.skinBitmap) {
-    app.skinPending = 0;
+    ui.skinPending = false;
     return;
   }
   HRGN shape = CreateRectRgn(0, 0, 0, 0);
@@ -74,7 +73,7 @@ void BuildSkinRegion(HDC paintContext) {
   Release(s);
   // The window owns the region from here on.
   SetWindowRgn(ui.mainWindow, shape, TRUE);
-  app.skinPending = 0;
+  ui.skinPending = false;
 }
 
 void PaintSkin(HWND window, HDC paintContext) {

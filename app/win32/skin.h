@@ -8,7 +8,7 @@
 // missing or unreadable file leaves no skin.
 void LoadSkin();
 // Cuts the main window's shape out of the skin, row by row, and clears
-// app.skinPending. Without a skin the window keeps its rectangle.
+// ui.skinPending. Without a skin the window keeps its rectangle.
 void BuildSkinRegion(HDC paintContext);
 // Copies the skin so that its top-left pixel lies on the window's
 // top-left corner, the origin of the window's shape.

@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-#include "app/status_log.h"
+#include "app/program.h"
 #include "app/win32/main_window.h"
 #include "app/win32/ui_state.h"
 
@@ -37,7 +37,8 @@ void UpdateStatusPanel(const char* panelText) {
 void RefreshStatusPanel() {
   // Cleared before the text is read: an entry added from now on asks again.
   refreshPending = false;
+  if (!ui.program) return;
   char text[kStatusCapacity];
-  CurrentStatus(text);
+  ui.program->scheduler.CurrentStatus(text);
   SetWindowTextA(ui.statusPanel, text);
 }

@@ -1,4 +1,4 @@
-// The status panel on the main window: the text of app/status_log, shown by
+// The status panel on the main window: the scheduler's panel text, shown by
 // the main thread whichever thread added the entry.
 #pragma once
 #include <windows.h>

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
 #include "app/win32/ui_state.h"
 #include "res/resource_ids.h"
 
@@ -39,10 +38,10 @@ void SetTrayPicture(int iconId) {
   Shell_NotifyIconA(NIM_MODIFY, &ui.trayIcon);
 }
 
-HMENU BuildTrayMenu() {
+HMENU BuildTrayMenu(bool inboxAlert) {
   HMENU menu = CreatePopupMenu();
   if (!menu) return nullptr;
-  if (app.inboxAlert) {
+  if (inboxAlert) {
     AppendMenuA(menu, MF_STRING | MF_CHECKED, kCmdOpenInbox, "Полученные файлы...");
     AppendSeparator(menu);
   }
@@ -56,13 +55,13 @@ HMENU BuildTrayMenu() {
   return menu;
 }
 
-void ShowTrayMenu(HWND window) {
+void ShowTrayMenu(HWND window, bool inboxAlert) {
   POINT cursor{};
   GetCursorPos(&cursor);
   // Without the foreground the menu would not close when the user clicks
   // elsewhere.
   SetForegroundWindow(window);
-  HMENU menu = BuildTrayMenu();
+  HMENU menu = BuildTrayMenu(inboxAlert);
   if (!menu) return;
   TrackPopupMenu(menu, 0, cursor.x, cursor.y, 0, window, nullptr);
   DestroyMenu(menu);

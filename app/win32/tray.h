@@ -19,7 +19,7 @@ void DeleteTrayIcon();
 // Shows icon resource `iconId` in the tray (the blinking, and back to rest).
 void SetTrayPicture(int iconId);
 // The menu as it stands now: the inbox item only while the alert is on.
-HMENU BuildTrayMenu();
+HMENU BuildTrayMenu(bool inboxAlert);
 // Builds the menu, shows it at the mouse cursor and tracks it; the chosen
 // item arrives later as WM_COMMAND.
-void ShowTrayMenu(HWND window);
+void ShowTrayMenu(HWND window, bool inboxAlert);

@@ -1,11 +1,16 @@
-// The Windows shell's handles: the module, the main window and its
-// controls, the skin and the tray icon. Portable code never sees them; it
-// reaches the window through the front end.
+// The Windows shell's state: the program it runs, the module, the main
+// window and its controls, the skin and the tray icon. Portable code never
+// sees them; it reaches the window through the front end.
 #pragma once
 #include <windows.h>
 #include <shellapi.h>
 
+struct Program;
+
 struct UiState {
+  // Set by WinMain before the window exists; the window's and the dialogs'
+  // handlers reach configuration and scheduler through it.
+  Program* program = nullptr;
   HINSTANCE instance = nullptr;
   HWND mainWindow = nullptr;
   HWND aboutButton = nullptr;
@@ -16,6 +21,12 @@ struct UiState {
   // The notification-area icon, first-version record; the inbox alert
   // changes its picture through it.
   NOTIFYICONDATAA trayIcon{};
+  // The window's shape is still to be cut from the skin (at the first paint).
+  bool skinPending = true;
+  // The tray frame shown last, 2 to 11; the next alert goes on from it.
+  int trayFrame = 2;
+  // The file "Отправить файл..." chose last, proposed again next time.
+  char pickedFile[260] = {};
 };
 
 extern UiState ui;

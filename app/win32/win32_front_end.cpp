@@ -5,7 +5,7 @@
 #include "app/win32/main_window.h"
 #include "app/win32/status_panel.h"
 #include "app/win32/ui_state.h"
-#include "sched/win32/inbox_alert.h"
+#include "app/win32/inbox_alert.h"
 
 void Win32FrontEnd::StatusChanged(const char* panelText, const char*) {
   UpdateStatusPanel(panelText);

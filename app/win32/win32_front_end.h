@@ -1,7 +1,7 @@
 // The core's reports on Windows: the status panel, message 1128 to the main
 // window, message boxes owned by it, and the tray icon's blinking.
 #pragma once
-#include "app/front_end.h"
+#include "sched/front_end.h"
 
 class Win32FrontEnd : public FrontEnd {
  public:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/app_state.h"
+#include "app/program.h"
 #include "app/win32/main_window.h"
 #include "app/win32/program_directory.h"
 #include "app/win32/ui_state.h"
@@ -26,7 +26,9 @@ bool Win32Shell::ProgramDirectory(char* dir, int size) {
   return ProgramDirectoryOf(path, dir, size);
 }
 
-bool Win32Shell::CreateMainWindow() { return ::CreateMainWindow(instance_); }
+bool Win32Shell::CreateMainWindow() {
+  return ::CreateMainWindow(instance_, program_.config.settings.alwaysOnTop != 0);
+}
 
 void Win32Shell::StartCheckTimer(int seconds) {
   // The stored period is an unsigned number of seconds; beyond the
@@ -45,7 +47,7 @@ void Win32Shell::FormatBannerDate(char* out, int size) {
 void Win32Shell::ShowMainWindow(bool hideToTray) {
   // The first paint cuts the window's shape; it must come before the
   // window is seen, also when it starts hidden in the tray.
-  if (app.skinPending) SendMessageA(ui.mainWindow, WM_PAINT, 0, 0);
+  if (ui.skinPending) SendMessageA(ui.mainWindow, WM_PAINT, 0, 0);
   if (!hideToTray) ShowWindow(ui.mainWindow, showCommand_);
   UpdateWindow(ui.mainWindow);
 }

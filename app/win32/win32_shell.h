@@ -7,7 +7,8 @@
 
 class Win32Shell : public Shell {
  public:
-  Win32Shell(HINSTANCE instance, int showCommand) : instance_(instance), showCommand_(showCommand) {}
+  Win32Shell(HINSTANCE instance, int showCommand, Program& program)
+      : instance_(instance), showCommand_(showCommand), program_(program) {}
 
   bool AnotherCopyRuns() override;
   bool ProgramDirectory(char* dir, int size) override;
@@ -19,4 +20,5 @@ class Win32Shell : public Shell {
  private:
   HINSTANCE instance_;
   int showCommand_;
+  Program& program_;
 };

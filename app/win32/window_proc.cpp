@@ -1,18 +1,21 @@
 // MainWindowProc: the dispatcher of everything that happens on the main
 // window. No exception leaves it into the window system.
-#include "app/app_state.h"
+#include "app/program.h"
 #include "app/win32/about.h"
 #include "app/win32/main_window.h"
 #include "app/win32/paint.h"
 #include "app/win32/status_panel.h"
 #include "app/win32/tray.h"
 #include "app/win32/ui_state.h"
-#include "config/dialogs.h"
-#include "sched/scan.h"
-#include "sched/win32/inbox_alert.h"
-#include "sched/win32/manual_send.h"
+#include "app/win32/dialogs.h"
+#include "app/win32/inbox_alert.h"
+#include "app/win32/send_file.h"
 
 namespace {
+
+void OpenSettings() {
+  if (ui.program) ShowSettingsDialog(ui.program->config, ui.program->ConfigErrors());
+}
 
 void OnButton(HWND button) {
   if (!button) return;
@@ -21,13 +24,13 @@ void OnButton(HWND button) {
   } else if (button == ui.hideButton) {
     ShowWindow(ui.mainWindow, SW_HIDE);
   } else if (button == ui.settingsButton) {
-    ShowSettingsDialog();
+    OpenSettings();
   }
 }
 
 void ShowFromTray() {
   // The shape must be cut before the window is seen.
-  if (app.skinPending) SendMessageA(ui.mainWindow, WM_PAINT, 0, 0);
+  if (ui.skinPending) SendMessageA(ui.mainWindow, WM_PAINT, 0, 0);
   ShowWindow(ui.mainWindow, SW_SHOWNORMAL);
 }
 
@@ -49,13 +52,13 @@ bool OnCommand(HWND window, WORD id, LPARAM lParam) {
       ShowAbout();
       return true;
     case kCmdSettings:
-      ShowSettingsDialog();
+      OpenSettings();
       return true;
     case kCmdOpenInbox:
-      OpenInbox();
+      if (ui.program) OpenInbox(ui.program->config, ui.program->scheduler.inboxStation());
       return true;
     case kCmdSendFile:
-      SendFileCommand(window);
+      if (ui.program) SendFileCommand(window, ui.program->config);
       return true;
     default:
       return false;
@@ -63,7 +66,7 @@ bool OnCommand(HWND window, WORD id, LPARAM lParam) {
 }
 
 void OnTimer(UINT_PTR id) {
-  if (id == kCheckTimer) OnCheckTimer();
+  if (id == kCheckTimer && ui.program) ui.program->scheduler.OnCheckTimer();
   else if (id == kBlinkTimer) BlinkStep();
 }
 
@@ -71,7 +74,8 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kTrayCallbackMessage:
       // Only the right button's release over the icon opens the menu.
-      if (LOWORD(lParam) == WM_RBUTTONUP) ShowTrayMenu(window);
+      if (LOWORD(lParam) == WM_RBUTTONUP)
+        ShowTrayMenu(window, ui.program && ui.program->scheduler.inboxAlert());
       return 0;
     case WM_LBUTTONDOWN:
       // The system's own move mode, not the caption-drag form.

@@ -2,21 +2,22 @@
 // start-up sequence and then the message loop until the window is gone.
 #include <windows.h>
 
-#include "app/app_state.h"
+#include "app/program.h"
 #include "app/startup.h"
 #include "app/win32/main_window.h"
+#include "app/win32/ui_state.h"
 #include "app/win32/win32_front_end.h"
 #include "app/win32/win32_shell.h"
-#include "link/modem_link.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int showCommand) {
   if (!previous && !RegisterMainClass(instance)) return 0;
 
-  static Win32FrontEnd frontEnd;
-  app.frontEnd = &frontEnd;
-  app.link = new ModemLink();  // lives until the process ends
-  Win32Shell shell(instance, showCommand);
-  if (!StartUp(shell)) return 0;
+  // These live until the process ends.
+  auto* frontEnd = new Win32FrontEnd();
+  auto* link = new ModemLink();
+  ui.program = new Program(*link, *frontEnd);
+  Win32Shell shell(instance, showCommand, *ui.program);
+  if (!StartUp(shell, *ui.program)) return 0;
 
   MSG msg{};
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

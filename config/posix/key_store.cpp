@@ -12,21 +12,14 @@
 #include <cstring>
 #include <string>
 
+#include "platform/field_text.h"
+#include "platform/files.h"
+#include "platform/posix/system_paths.h"
 #include "platform/text.h"
 
 namespace {
 
 constexpr char kAutostartFile[] = "brenko-terminal.desktop";
-
-// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config; empty when
-// neither can be found.
-std::string ConfigHome() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return xdg;
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.config";
-  return {};
-}
 
 bool MakeDirectories(const std::string& dir) {
   for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
@@ -84,10 +77,10 @@ std::string ExecArgument(const std::string& arg) {
 
 void LoadKey(char key[256]) {
   std::memset(key, 0, 256);
-  std::string home = ConfigHome();
+  std::string home = XdgConfigHome();
   if (home.empty()) return;
-  std::string dir = home + "/brenko-terminal";
-  std::string path = dir + "/key";
+  std::string dir = JoinPath(home, "brenko-terminal");
+  std::string path = JoinPath(dir, "key");
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     // First run: the store starts with an empty key.
@@ -109,18 +102,18 @@ void LoadKey(char key[256]) {
 }
 
 void StoreKey(const char* key) {
-  std::string home = ConfigHome();
+  std::string home = XdgConfigHome();
   if (home.empty()) return;
-  std::string dir = home + "/brenko-terminal";
+  std::string dir = JoinPath(home, "brenko-terminal");
   if (!MakeDirectories(dir)) return;
-  WriteFileAtomically(dir + "/key", std::string(key, strnlen(key, 255)));
+  WriteFileAtomically(JoinPath(dir, "key"), FieldText(key, 255));
 }
 
 void SetAutostart(bool enabled, const char* programPath) {
-  std::string home = ConfigHome();
+  std::string home = XdgConfigHome();
   if (home.empty()) return;
-  std::string dir = home + "/autostart";
-  std::string path = dir + "/" + kAutostartFile;
+  std::string dir = JoinPath(home, "autostart");
+  std::string path = JoinPath(dir, kAutostartFile);
   if (!enabled) {
     unlink(path.c_str());  // a missing entry is already what we want
     return;

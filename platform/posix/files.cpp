@@ -17,6 +17,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/posix/system_paths.h"
 #include "platform/text.h"
 
 namespace {
@@ -82,7 +83,7 @@ class PosixFile : public FileHandle {
 static bool IsDirectoryEntry(const std::string& base, const dirent& e) {
   if (e.d_type == DT_DIR) return true;
   if (e.d_type != DT_LNK && e.d_type != DT_UNKNOWN) return false;
-  std::string full = base + "/" + e.d_name;
+  std::string full = JoinPath(base, e.d_name);
   struct stat st;
   return stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -288,10 +289,8 @@ bool MakeDirectory(const char* path, bool) {
 }
 
 bool ProgramFilePath(char* buf, size_t size) {
-  char raw[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", raw, sizeof raw - 1);
-  if (n <= 0) return false;
-  raw[n] = 0;
+  std::string raw = ProgramSystemPath();
+  if (raw.empty()) return false;
   std::string cp;
   if (!Utf8ToCp1251(raw, cp) || cp.size() + 1 > size) return false;
   std::memcpy(buf, cp.c_str(), cp.size() + 1);

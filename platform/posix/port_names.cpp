@@ -4,9 +4,10 @@
 #include <strings.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <fstream>
 
+#include "platform/files.h"
+#include "platform/posix/system_paths.h"
 #include "platform/text.h"
 
 namespace {
@@ -47,16 +48,9 @@ int ComNumber(const std::string& name) {
 }  // namespace
 
 std::string PortsFilePath() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (xdg && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !home[0]) return {};
-    base = std::string(home) + "/.config";
-  }
-  return base + "/brenko-terminal/ports";
+  std::string base = XdgConfigHome();
+  if (base.empty()) return {};
+  return JoinPath(base, "brenko-terminal/ports");
 }
 
 std::string SerialDevicePath(const char* name) {

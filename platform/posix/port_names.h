@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-// The ports file: $XDG_CONFIG_HOME/brenko-terminal/ports, ~/.config when the
-// variable is unset. Empty when neither is known.
+// The ports file: brenko-terminal/ports in the XDG configuration directory
+// (XdgConfigHome). Empty when that is not known.
 std::string PortsFilePath();
 
 // The device for `name`: the ports file's line "NAME=/dev/..." when there is

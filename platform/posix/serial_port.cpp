@@ -7,12 +7,12 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/posix/port_names.h"
 #include "platform/posix/serial_termios.h"
 
@@ -20,19 +20,15 @@ namespace {
 
 constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
 
-uint64_t NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
-}
+// The device's time-outs run on the machine's own monotonic clock, never on
+// the link's injectable one: a line waits in real time even under a test
+// that runs the protocol in virtual time.
+uint64_t NowMs() { return SystemClock().TickMs(); }
 
 void SleepUntil(uint64_t deadline) {
   uint64_t now = NowMs();
   if (deadline <= now) return;
-  uint64_t ms = deadline - now;
-  timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
+  SystemClock().SleepMs(uint32_t(std::min<uint64_t>(deadline - now, UINT32_MAX)));
 }
 
 class PosixSerialPort : public SerialPort {

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "app/front_end.h"
+#include "link/call_notice.h"
 #include "config/records.h"
 #include "link/modem_link.h"
 #include "platform/text.h"
@@ -28,11 +28,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-class CountingFrontEnd : public FrontEnd {
+class CountingWindow : public CallNotice {
  public:
-  void StatusChanged(const char*, const char*) override {}
   void CallerConnected() override { ++connected; }
-  void ErrorBox(const char*, const char*, bool) override {}
   std::atomic<int> connected{0};
 };
 
@@ -122,13 +120,13 @@ TEST_F(ModemCall, DialConnectExchangeHangUpThenBusyAndUnansweredNumbersFail) {
   // The unreachable numbers are dialled alongside; each fails after its
   // single try and the 10 s pause.
   bool busyDialed = true, deafDialed = true;
-  std::jthread busy([&] { busyDialed = busyCaller.Dial("5550199", 0, nullptr, 1); });
-  std::jthread deaf([&] { deafDialed = deafCaller.Dial("5550198", 0, nullptr, 1); });
+  std::jthread busy([&] { busyDialed = busyCaller.Dial("5550199", 0, 1); });
+  std::jthread deaf([&] { deafDialed = deafCaller.Dial("5550198", 0, 1); });
 
-  CountingFrontEnd window;
+  CountingWindow window;
   bool answered = false;
   std::jthread answer([&] { answered = answerer.WaitForCall(&window, 2); });
-  EXPECT_TRUE(caller.Dial("5550102", 0, nullptr, 1));
+  EXPECT_TRUE(caller.Dial("5550102", 0, 1));
   answer.join();
   ASSERT_TRUE(answered);
   EXPECT_EQ(window.connected.load(), 1);
@@ -148,10 +146,11 @@ TEST_F(ModemCall, DialConnectExchangeHangUpThenBusyAndUnansweredNumbersFail) {
   deaf.join();
   EXPECT_FALSE(busyDialed);
   EXPECT_FALSE(deafDialed);
-  caller.Close();
-  answerer.Close();
-  busyCaller.Close();
-  deafCaller.Close();
+  // Log and port closed, as at the process's end.
+  for (ModemLink* link : {&caller, &answerer, &busyCaller, &deafCaller}) {
+    link->logFile.reset();
+    link->port.reset();
+  }
 
   EXPECT_NE(Log("caller").find(" - CONNECT"), std::string::npos) << Log("caller");
   EXPECT_NE(Log("answerer").find(" - CONNECT"), std::string::npos) << Log("answerer");

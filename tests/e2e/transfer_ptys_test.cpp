@@ -14,7 +14,7 @@
 #include <iterator>
 #include <thread>
 
-#include "app/front_end.h"
+#include "link/call_notice.h"
 #include "config/records.h"
 #include "link/modem_link.h"
 #include "platform/text.h"
@@ -25,11 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class QuietFrontEnd : public FrontEnd {
+class QuietWindow : public CallNotice {
  public:
-  void StatusChanged(const char*, const char*) override {}
   void CallerConnected() override {}
-  void ErrorBox(const char*, const char*, bool) override {}
 };
 
 std::string FileText(const fs::path& p) {
@@ -70,14 +68,14 @@ TEST(TransferPtys, HandshakeAndA100KFileOverSimulatedModems) {
   bool verified = false, received = false;
   std::atomic<bool> answered{false};
   std::thread answer([&] {
-    QuietFrontEnd window;
+    QuietWindow window;
     int32_t index = -1;
     if (!answerer.WaitForCall(&window, 1)) return;
     answered = true;
     verified = answerer.VerifyCaller(&station, 1, index);
     if (verified) received = answerer.ReceiveFiles(station.inboxDir);
   });
-  bool dialed = caller.Dial("5550102", 0, nullptr, 1);
+  bool dialed = caller.Dial("5550102", 0, 1);
   EXPECT_TRUE(dialed);
   bool loggedIn = false, sent = false;
   if (dialed) {

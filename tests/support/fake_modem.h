@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/front_end.h"
+#include "link/call_notice.h"
 #include "link/modem_link.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
@@ -115,13 +115,11 @@ class RecordingLink : public ModemLink {
   std::vector<LinkEvent> events_;
 };
 
-// A front end that records the caller-connected notice on a link's events.
-class RecordingFrontEnd : public FrontEnd {
+// A window that records the caller-connected notice on a link's events.
+class RecordingWindow : public CallNotice {
  public:
-  explicit RecordingFrontEnd(RecordingLink& link) : link_(link) {}
-  void StatusChanged(const char*, const char*) override {}
+  explicit RecordingWindow(RecordingLink& link) : link_(link) {}
   void CallerConnected() override { link_.Record("caller-connected"); }
-  void ErrorBox(const char*, const char*, bool) override {}
 
  private:
   RecordingLink& link_;
@@ -132,6 +130,6 @@ struct ModemBench {
   FakeClock clock;
   RecordingLink link{clock};
   FakeModem* modem;
-  RecordingFrontEnd window{link};
+  RecordingWindow window{link};
   ModemBench();
 };

@@ -89,9 +89,9 @@ TEST_F(BrenkoConfigTest, EveryFieldRoundTripsByteForByteAndSurvivesAKeyChange) {
   EXPECT_EQ(ReadWholeFile(ConfigPath()), FileOf(settings, {first, second}, key));
 
   // The program's own reader agrees.
-  EXPECT_EQ(LoadConfiguration(), LoadResult::Loaded);
-  EXPECT_EQ(Bytes(&app.settings, 100), Bytes(&settings, 100));
-  StationSnapshot table = app.stations.Snapshot();
+  EXPECT_EQ(LoadConfiguration(config, {}), LoadResult::Loaded);
+  EXPECT_EQ(Bytes(&config.settings, 100), Bytes(&settings, 100));
+  StationSnapshot table = config.stations.Snapshot();
   ASSERT_EQ(table->size(), 2u);
   EXPECT_EQ(Bytes(table->data(), 2 * 928), Bytes(&first, 928) + Bytes(&second, 928));
 
@@ -205,8 +205,8 @@ TEST_F(BrenkoConfigTest, FirstAddReplacesTheBlankStationAndDeleteRemoves) {
   MustRun({"station", "add", "name=B"});
   MustRun({"station", "add", "name=C"});
   MustRun({"station", "delete", "2"});
-  EXPECT_EQ(LoadConfiguration(), LoadResult::Loaded);
-  StationSnapshot table = app.stations.Snapshot();
+  EXPECT_EQ(LoadConfiguration(config, {}), LoadResult::Loaded);
+  StationSnapshot table = config.stations.Snapshot();
   ASSERT_EQ(table->size(), 2u);
   EXPECT_STREQ((*table)[0].name, "A");
   EXPECT_STREQ((*table)[1].name, "C");

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/front_end.h"
+#include "sched/front_end.h"
 #include "config/config_file.h"
 #include "config/records.h"
 #include "config_test_dirs.h"
@@ -15,18 +15,11 @@
 
 namespace {
 
-struct RecordedBox {
-  std::string text, caption;
-  bool errorIcon;
-};
-
-class RecordingFrontEnd : public FrontEnd {
- public:
-  std::vector<RecordedBox> boxes;
-  void StatusChanged(const char*, const char*) override {}
-  void CallerConnected() override {}
-  void ErrorBox(const char* text, const char* caption, bool errorIcon) override {
-    boxes.push_back({text, caption, errorIcon});
+// Where the file's failures are told, as the shells' message boxes.
+struct RecordingErrors {
+  std::vector<std::string> boxes;
+  ConfigErrorSink Sink() {
+    return [this](const char* text) { boxes.push_back(text); };
   }
 };
 
@@ -55,35 +48,34 @@ TEST(ConfigFilePath, JoinsDirectoryAndNameWithinTheBuffer) {
 
 class ConfigFileTest : public ConfigDirs {
  protected:
-  RecordingFrontEnd frontEnd;
+  RecordingErrors errors;
 };
 
 TEST_F(ConfigFileTest, ReadingMissingFileCreatesItEmptyWithoutMessage) {
-  app.frontEnd = &frontEnd;
   SettingsBlock block{};
   int64_t moved = -1;
-  EXPECT_FALSE(ConfigFile(&block, 0, CONFIG_READ_SETTINGS, &moved));
+  EXPECT_FALSE(ConfigFile(config.programDir, &block, 0, CONFIG_READ_SETTINGS, errors.Sink(), &moved));
   EXPECT_EQ(moved, 0);
-  EXPECT_TRUE(frontEnd.boxes.empty());
+  EXPECT_TRUE(errors.boxes.empty());
   EXPECT_EQ(ReadWholeFile(ConfigPath()), "");
   EXPECT_EQ(ModeOf(ConfigPath()), 0600u);
-  EXPECT_EQ(ConfigFileLength(), 0);
+  EXPECT_EQ(ConfigFileLength(config.programDir), 0);
 }
 
 TEST_F(ConfigFileTest, WritesAndReadsAtTheirOffsets) {
   WriteWholeFile(ConfigPath(), std::string(5000, 'z'));  // truncated by the settings write
   std::string settings(100, 's');
-  ASSERT_TRUE(ConfigFile(settings.data(), 2, CONFIG_WRITE_SETTINGS));
+  ASSERT_TRUE(ConfigFile(config.programDir, settings.data(), 2, CONFIG_WRITE_SETTINGS, errors.Sink()));
   EXPECT_EQ(ReadWholeFile(ConfigPath()), settings);
 
   std::string records(2 * 928, 'r');
   records[0] = 'A';
-  ASSERT_TRUE(ConfigFile(records.data(), 2, CONFIG_WRITE_STATIONS));
+  ASSERT_TRUE(ConfigFile(config.programDir, records.data(), 2, CONFIG_WRITE_STATIONS, errors.Sink()));
   EXPECT_EQ(ReadWholeFile(ConfigPath()), settings + records);
 
   std::string back(2 * 928, 0);
   int64_t moved = 0;
-  ASSERT_TRUE(ConfigFile(back.data(), 2, CONFIG_READ_STATIONS, &moved));
+  ASSERT_TRUE(ConfigFile(config.programDir, back.data(), 2, CONFIG_READ_STATIONS, errors.Sink(), &moved));
   EXPECT_EQ(moved, 2 * 928);
   EXPECT_EQ(back, records);
 }
@@ -92,23 +84,23 @@ TEST_F(ConfigFileTest, AnyByteMovedIsSuccess) {
   WriteWholeFile(ConfigPath(), std::string(100 + 928 + 10, 'x'));
   std::string buffer(3 * 928, 0);
   int64_t moved = 0;
-  EXPECT_TRUE(ConfigFile(buffer.data(), 3, CONFIG_READ_STATIONS, &moved));
+  EXPECT_TRUE(ConfigFile(config.programDir, buffer.data(), 3, CONFIG_READ_STATIONS, errors.Sink(), &moved));
   EXPECT_EQ(moved, 938);
 
   WriteWholeFile(ConfigPath(), std::string(10, 'x'));
-  EXPECT_TRUE(ConfigFile(buffer.data(), 0, CONFIG_READ_SETTINGS, &moved));
+  EXPECT_TRUE(ConfigFile(config.programDir, buffer.data(), 0, CONFIG_READ_SETTINGS, errors.Sink(), &moved));
   EXPECT_EQ(moved, 10);
   // Nothing after the settings block: no station byte moves.
-  EXPECT_FALSE(ConfigFile(buffer.data(), 1, CONFIG_READ_STATIONS, &moved));
+  EXPECT_FALSE(ConfigFile(config.programDir, buffer.data(), 1, CONFIG_READ_STATIONS, errors.Sink(), &moved));
 }
 
 TEST_F(ConfigFileTest, WritingNoStationsWritesNothingAndSucceeds) {
   WriteWholeFile(ConfigPath(), std::string(100, 's'));
-  EXPECT_TRUE(ConfigFile(nullptr, 0, CONFIG_WRITE_STATIONS));
+  EXPECT_TRUE(ConfigFile(config.programDir, nullptr, 0, CONFIG_WRITE_STATIONS, errors.Sink()));
   EXPECT_EQ(ReadWholeFile(ConfigPath()), std::string(100, 's'));
   char none[1] = {};
-  EXPECT_FALSE(ConfigFile(none, -1, CONFIG_WRITE_STATIONS));
-  EXPECT_FALSE(ConfigFile(none, 0, 7));
+  EXPECT_FALSE(ConfigFile(config.programDir, none, -1, CONFIG_WRITE_STATIONS, errors.Sink()));
+  EXPECT_FALSE(ConfigFile(config.programDir, none, 0, 7, errors.Sink()));
 }
 
 TEST_F(ConfigFileTest, StaysInProgramDirectoryWhateverTheCurrentDirectory) {
@@ -117,7 +109,7 @@ TEST_F(ConfigFileTest, StaysInProgramDirectoryWhateverTheCurrentDirectory) {
   ASSERT_NE(getcwd(before, sizeof before), nullptr);
   ASSERT_EQ(chdir(elsewhere.path.c_str()), 0);
   std::string settings(100, 's');
-  bool written = ConfigFile(settings.data(), 0, CONFIG_WRITE_SETTINGS);
+  bool written = ConfigFile(config.programDir, settings.data(), 0, CONFIG_WRITE_SETTINGS, errors.Sink());
   ASSERT_EQ(chdir(before), 0);
   EXPECT_TRUE(written);
   EXPECT_EQ(ReadWholeFile(ConfigPath()), settings);
@@ -129,29 +121,24 @@ TEST_F(ConfigFileTest, FileThatCannotBeOpenedShowsTheMessageForEveryOperation) {
   // Another holder of the file: it is never shared.
   auto holder = OpenFile(ConfigPath().c_str(), FileOpen::ReadWrite, FileShare::None);
   ASSERT_TRUE(holder);
-  app.frontEnd = &frontEnd;
   std::string buffer(928, 0);
   for (int op : {CONFIG_READ_SETTINGS, CONFIG_WRITE_SETTINGS, CONFIG_READ_STATIONS,
                  CONFIG_WRITE_STATIONS}) {
-    EXPECT_FALSE(ConfigFile(buffer.data(), 1, op)) << op;
+    EXPECT_FALSE(ConfigFile(config.programDir, buffer.data(), 1, op, errors.Sink())) << op;
   }
-  ASSERT_EQ(frontEnd.boxes.size(), 4u);
-  for (const RecordedBox& box : frontEnd.boxes) {
-    EXPECT_EQ(box.text, kFailureText);
-    EXPECT_EQ(box.caption, "Error");
-    EXPECT_FALSE(box.errorIcon);
-  }
+  ASSERT_EQ(errors.boxes.size(), 4u);
+  for (const std::string& text : errors.boxes) EXPECT_EQ(text, kFailureText);
   holder.reset();
   EXPECT_EQ(ReadWholeFile(ConfigPath()), std::string(100, 's'));  // the write emptied nothing
 }
 
-TEST_F(ConfigFileTest, WithoutFrontEndTheMessageGoesToStandardError) {
+TEST_F(ConfigFileTest, WithoutASinkTheMessageGoesToStandardError) {
   ASSERT_EQ(mkdir(ConfigPath().c_str(), 0700), 0);  // a directory is no file
   SettingsBlock block{};
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(ConfigFile(&block, 0, CONFIG_READ_SETTINGS));
+  EXPECT_FALSE(ConfigFile(config.programDir, &block, 0, CONFIG_READ_SETTINGS, {}));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), Cp1251ToUtf8(kFailureText) + "\n");
-  EXPECT_EQ(ConfigFileLength(), -1);
+  EXPECT_EQ(ConfigFileLength(config.programDir), -1);
 }
 
 }  // namespace

@@ -98,20 +98,20 @@ TEST_F(LoadTest, DamagedTruncatedOrForeignFilesLoadIntoBoundedDefinedState) {
     std::filesystem::remove(ConfigPath());
     if (c.file != "-") WriteWholeFile(ConfigPath(), c.file);
     if (std::string(c.what) == "no key in store") StoreKey("");
-    app.settings.stationCount = 1234;
+    config.settings.stationCount = 1234;
 
-    LoadResult result = LoadConfiguration();
+    LoadResult result = LoadConfiguration(config, {});
 
-    StationSnapshot table = app.stations.Snapshot();
+    StationSnapshot table = config.stations.Snapshot();
     EXPECT_EQ(result, c.result);
     ASSERT_GE(table->size(), 1u);
-    EXPECT_EQ(app.settings.stationCount, int32_t(table->size()));
+    EXPECT_EQ(config.settings.stationCount, int32_t(table->size()));
     int64_t held = c.file == "-" || c.file.size() < 100 ? 0 : int64_t(c.file.size() - 100) / 928;
     EXPECT_LE(int64_t(table->size()), std::max<int64_t>(held, 1));
     if (c.stations) {
       EXPECT_EQ(table->size(), c.stations);
     }
-    EXPECT_EQ(app.settings.portName[7], 0);
+    EXPECT_EQ(config.settings.portName[7], 0);
     for (const StationRecord& r : *table) EXPECT_TRUE(TextsEnded(r));
     if (c.first == Blank) {
       EXPECT_EQ(Bytes(&(*table)[0], 928), std::string(928, 0));
@@ -119,61 +119,61 @@ TEST_F(LoadTest, DamagedTruncatedOrForeignFilesLoadIntoBoundedDefinedState) {
       EXPECT_EQ(Bytes(&(*table)[0], 928), Bytes(&a, 928));
     }
     if (c.keepsSettings) {
-      EXPECT_STREQ(app.settings.portName, "COM2");
+      EXPECT_STREQ(config.settings.portName, "COM2");
     } else if (c.first == Blank) {
-      EXPECT_EQ(Bytes(&app.settings, 44), std::string(44, 0));
+      EXPECT_EQ(Bytes(&config.settings, 44), std::string(44, 0));
     }
   }
 }
 
 TEST_F(LoadTest, SaveThenLoadGivesBackEveryByte) {
   UseStoredKey("Ключ-1");
-  std::strcpy(app.encryptionKey, key);
-  app.settings = Settings(7);  // the count follows the table
-  app.settings.commConfig[12] = 0x80;
+  std::strcpy(config.encryptionKey, key);
+  config.settings = Settings(7);  // the count follows the table
+  config.settings.commConfig[12] = 0x80;
   const StationRecord a = Station("Склад", 8), b = Station("Офис", 10);
-  app.stations.Replace({a, b});
+  config.stations.Replace({a, b});
 
-  ASSERT_TRUE(SaveConfiguration("/opt/brenko/brenko-terminal"));
-  EXPECT_EQ(app.settings.stationCount, 2);
+  ASSERT_TRUE(SaveConfiguration(config, "/opt/brenko/brenko-terminal", {}));
+  EXPECT_EQ(config.settings.stationCount, 2);
   std::string file = ReadWholeFile(ConfigPath());
   ASSERT_EQ(file.size(), 100u + 2 * 928);
   EXPECT_EQ(ModeOf(ConfigPath()), 0600u);
-  EXPECT_EQ(file, FileOf(app.settings, {a, b}, key));
+  EXPECT_EQ(file, FileOf(config.settings, {a, b}, key));
   // The station run starts afresh: its first byte is scrambled as the
   // settings block's first byte is.
-  EXPECT_EQ(uint8_t(file[100] ^ a.name[0]), uint8_t(file[0] ^ char(app.settings.toneDial)));
+  EXPECT_EQ(uint8_t(file[100] ^ a.name[0]), uint8_t(file[0] ^ char(config.settings.toneDial)));
 
-  const SettingsBlock saved = app.settings;
-  app.settings = SettingsBlock{};
-  app.encryptionKey[0] = 0;
-  app.stations.Replace({});
-  EXPECT_EQ(LoadConfiguration(), LoadResult::Loaded);
-  EXPECT_STREQ(app.encryptionKey, key);
-  EXPECT_EQ(Bytes(&app.settings, 100), Bytes(&saved, 100));
-  StationSnapshot table = app.stations.Snapshot();
+  const SettingsBlock saved = config.settings;
+  config.settings = SettingsBlock{};
+  config.encryptionKey[0] = 0;
+  config.stations.Replace({});
+  EXPECT_EQ(LoadConfiguration(config, {}), LoadResult::Loaded);
+  EXPECT_STREQ(config.encryptionKey, key);
+  EXPECT_EQ(Bytes(&config.settings, 100), Bytes(&saved, 100));
+  StationSnapshot table = config.stations.Snapshot();
   ASSERT_EQ(table->size(), 2u);
   EXPECT_EQ(Bytes(table->data(), 2 * 928), Bytes(&a, 928) + Bytes(&b, 928));
 }
 
 TEST_F(LoadTest, EmptyKeyStoresBothRunsUnscrambled) {
-  app.settings = Settings(1);
+  config.settings = Settings(1);
   const StationRecord a = Station("A", 8);
-  app.stations.Replace({a});
-  ASSERT_TRUE(SaveConfiguration("/opt/brenko/brenko-terminal"));
-  EXPECT_EQ(ReadWholeFile(ConfigPath()), Bytes(&app.settings, 100) + Bytes(&a, 928));
+  config.stations.Replace({a});
+  ASSERT_TRUE(SaveConfiguration(config, "/opt/brenko/brenko-terminal", {}));
+  EXPECT_EQ(ReadWholeFile(ConfigPath()), Bytes(&config.settings, 100) + Bytes(&a, 928));
   EXPECT_EQ(ReadWholeFile(configHome / "brenko-terminal/key"), "");
 }
 
 TEST_F(LoadTest, SaveWritesOrRemovesTheAutostartEntry) {
   const std::string entry = configHome / "autostart/brenko-terminal.desktop";
-  app.settings = Settings(1);
-  app.stations.Replace({StationRecord{}});
-  app.settings.autoStart = 1;
-  ASSERT_TRUE(SaveConfiguration("/opt/brenko/brenko-terminal"));
+  config.settings = Settings(1);
+  config.stations.Replace({StationRecord{}});
+  config.settings.autoStart = 1;
+  ASSERT_TRUE(SaveConfiguration(config, "/opt/brenko/brenko-terminal", {}));
   EXPECT_NE(ReadWholeFile(entry).find("Exec=\"/opt/brenko/brenko-terminal\""), std::string::npos);
-  app.settings.autoStart = 0;
-  ASSERT_TRUE(SaveConfiguration("/opt/brenko/brenko-terminal"));
+  config.settings.autoStart = 0;
+  ASSERT_TRUE(SaveConfiguration(config, "/opt/brenko/brenko-terminal", {}));
   EXPECT_FALSE(std::filesystem::exists(entry));
 }
 
@@ -181,20 +181,20 @@ TEST_F(LoadTest, SaveFailsWhenTheFileCannotBeOpened) {
   WriteWholeFile(ConfigPath(), "old");
   auto holder = OpenFile(ConfigPath().c_str(), FileOpen::ReadWrite, FileShare::None);
   ASSERT_TRUE(holder);
-  app.settings = Settings(1);
-  app.stations.Replace({StationRecord{}});
+  config.settings = Settings(1);
+  config.stations.Replace({StationRecord{}});
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(SaveConfiguration("/opt/brenko/brenko-terminal"));
+  EXPECT_FALSE(SaveConfiguration(config, "/opt/brenko/brenko-terminal", {}));
   EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
   holder.reset();
   EXPECT_EQ(ReadWholeFile(ConfigPath()), "old");
   // An unopenable file at start-up: all-zero settings, one blank station.
   holder = OpenFile(ConfigPath().c_str(), FileOpen::ReadWrite, FileShare::None);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(LoadConfiguration(), LoadResult::Unreadable);
+  EXPECT_EQ(LoadConfiguration(config, {}), LoadResult::Unreadable);
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(app.settings.stationCount, 1);
-  EXPECT_EQ(app.settings.toneDial, 0);
+  EXPECT_EQ(config.settings.stationCount, 1);
+  EXPECT_EQ(config.settings.toneDial, 0);
 }
 
 }  // namespace

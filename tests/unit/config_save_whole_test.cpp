@@ -33,11 +33,11 @@ class SaveWholeTest : public ConfigDirs {
  protected:
   // Three stations under a key, saved as the program saves them.
   void SaveThreeStations(uint32_t retryPause) {
-    std::strcpy(app.encryptionKey, "k3y");
-    app.settings = SettingsBlock{};
-    app.settings.retryPause = retryPause;
-    app.stations.Replace({Station("A"), Station("B"), Station("C")});
-    ASSERT_TRUE(SaveConfiguration("/opt/brenko/brenko-terminal"));
+    std::strcpy(config.encryptionKey, "k3y");
+    config.settings = SettingsBlock{};
+    config.settings.retryPause = retryPause;
+    config.stations.Replace({Station("A"), Station("B"), Station("C")});
+    ASSERT_TRUE(SaveConfiguration(config, "/opt/brenko/brenko-terminal", {}));
   }
   std::vector<std::string> EntriesOfProgramDir() const {
     std::vector<std::string> names;
@@ -73,12 +73,12 @@ TEST_F(SaveWholeTest, AWriteThatFailsPartWayLeavesThePreviousFileWhole) {
   const std::string before = ReadWholeFile(ConfigPath());
   ASSERT_EQ(before.size(), 100u + 3 * 928);
 
-  app.settings.retryPause = 99;
+  config.settings.retryPause = 99;
   testing::internal::CaptureStderr();
   bool saved;
   {
     FileSizeLimit limit(1500);  // room for the settings block and one record
-    saved = SaveConfiguration("/opt/brenko/brenko-terminal");
+    saved = SaveConfiguration(config, "/opt/brenko/brenko-terminal", {});
   }
   EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());  // the open-failure message
   EXPECT_FALSE(saved);
@@ -88,10 +88,10 @@ TEST_F(SaveWholeTest, AWriteThatFailsPartWayLeavesThePreviousFileWhole) {
   EXPECT_EQ(ModeOf(ConfigPath()), 0600u);
   EXPECT_EQ(EntriesOfProgramDir(), std::vector<std::string>{"config.bin"});  // nothing left over
 
-  app.stations.Replace({});
-  EXPECT_EQ(LoadConfiguration(), LoadResult::Loaded);
-  EXPECT_EQ(app.stations.Snapshot()->size(), 3u);
-  EXPECT_EQ(app.settings.retryPause, 30u);
+  config.stations.Replace({});
+  EXPECT_EQ(LoadConfiguration(config, {}), LoadResult::Loaded);
+  EXPECT_EQ(config.stations.Snapshot()->size(), 3u);
+  EXPECT_EQ(config.settings.retryPause, 30u);
 }
 
 // Another holder of config.bin (a brenko-config reading it, say) lets go a
@@ -102,8 +102,8 @@ TEST_F(SaveWholeTest, SaveAndLoadWaitForAHolderThatLetsGo) {
     const char* what;
     std::function<bool()> run;
   } cases[] = {
-      {"save", [] { return SaveConfiguration("/opt/brenko/brenko-terminal"); }},
-      {"load", [] { return LoadConfiguration() == LoadResult::Loaded; }},
+      {"save", [this] { return SaveConfiguration(config, "/opt/brenko/brenko-terminal", {}); }},
+      {"load", [this] { return LoadConfiguration(config, {}) == LoadResult::Loaded; }},
   };
   uint32_t pause = 40;
   for (const Case& c : cases) {
@@ -114,13 +114,13 @@ TEST_F(SaveWholeTest, SaveAndLoadWaitForAHolderThatLetsGo) {
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
       holder.reset();
     });
-    app.settings.retryPause = pause;
+    config.settings.retryPause = pause;
     bool done = c.run();
     release.join();
     EXPECT_TRUE(done);
     EXPECT_EQ(ReadWholeFile(ConfigPath()).size(), 100u + 3 * 928);
-    EXPECT_EQ(app.stations.Snapshot()->size(), 3u);
-    EXPECT_EQ(app.settings.retryPause, pause);  // the save's value, read back by the load
+    EXPECT_EQ(config.stations.Snapshot()->size(), 3u);
+    EXPECT_EQ(config.settings.retryPause, pause);  // the save's value, read back by the load
   }
 }
 
@@ -154,9 +154,9 @@ TEST_F(SaveWholeTest, ConcurrentShowAndSetNeverLoseTheTable) {
 
   EXPECT_EQ(ReadWholeFile(ConfigPath()).size(), 100u + 3 * 928);
   EXPECT_EQ(ModeOf(ConfigPath()), 0600u);
-  EXPECT_EQ(LoadConfiguration(), LoadResult::Loaded);
-  EXPECT_EQ(app.stations.Snapshot()->size(), 3u);
-  EXPECT_EQ(app.settings.retryPause, uint32_t(kRounds + 1));
+  EXPECT_EQ(LoadConfiguration(config, {}), LoadResult::Loaded);
+  EXPECT_EQ(config.stations.Snapshot()->size(), 3u);
+  EXPECT_EQ(config.settings.retryPause, uint32_t(kRounds + 1));
   EXPECT_EQ(EntriesOfProgramDir(), std::vector<std::string>{"config.bin"});
 }
 

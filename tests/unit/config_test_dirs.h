@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/app_state.h"
+#include "config/configuration.h"
 
 struct TempDir {
   std::string path;
@@ -45,15 +45,10 @@ inline unsigned ModeOf(const std::string& path) {
 class ConfigDirs : public ::testing::Test {
  protected:
   TempDir programDir, configHome;
+  Configuration config;
   void SetUp() override {
     setenv("XDG_CONFIG_HOME", configHome.path.c_str(), 1);
-    std::strcpy(app.programDir, programDir.path.c_str());
-    app.frontEnd = nullptr;
-    app.encryptionKey[0] = 0;
-  }
-  void TearDown() override {
-    app.programDir[0] = 0;
-    app.frontEnd = nullptr;
+    std::strcpy(config.programDir, programDir.path.c_str());
   }
   std::string ConfigPath() const { return programDir / "config.bin"; }
 };

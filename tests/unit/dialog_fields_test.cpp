@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/dialog_fields.h"
+#include "platform/field_text.h"
 
 namespace {
 

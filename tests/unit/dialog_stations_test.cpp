@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "config/configuration.h"
 #include "config/station_editing.h"
 
 namespace {
@@ -31,20 +31,20 @@ class StationEditing : public ::testing::Test {
   void Use(const std::vector<std::string>& names) {
     StationList list;
     for (const std::string& n : names) list.push_back(Named(n));
-    app.settings.stationCount = int32_t(list.size());
-    app.stations.Replace(std::move(list));
-    app.editIndex = 0;
-    app.addingStation = 0;
-    app.editRecord = StationRecord{};
+    config.UseStations(std::move(list));
+    editor.Restart();
   }
-  void TearDown() override { Use({"blank"}); }
-  std::vector<std::string> TableNames() const { return Names(*app.stations.Snapshot()); }
+  std::vector<std::string> TableNames() const { return Names(*config.stations.Snapshot()); }
   // Deletes the shown station and steps back, as the dialog does.
   bool DeleteAndStep() {
-    if (!DeleteShownStation()) return false;
-    app.editIndex = NavigatedIndex(app.editIndex, kShowPrevious, app.stations.Count());
+    if (!editor.DeleteShown()) return false;
+    StationRecord shown;
+    editor.Navigate(kShowPrevious, shown);
     return true;
   }
+
+  Configuration config;
+  StationEditor editor{config};
 
   StationForm Form(const std::string& name) {
     StationForm f;
@@ -88,9 +88,9 @@ TEST_F(StationEditing, SteppingAndTheButtonsItEnables) {
 
 TEST_F(StationEditing, StoreOverwritesTheShownStationWithEveryField) {
   Use({"A", "B", "C"});
-  app.editIndex = 1;
-  ASSERT_TRUE(StoreStationForm(Form("Б")));
-  StationRecord r = (*app.stations.Snapshot())[1];
+  editor.Show(1);
+  ASSERT_TRUE(editor.Store(Form("Б")));
+  StationRecord r = (*config.stations.Snapshot())[1];
   EXPECT_STREQ(r.name, "Б");
   EXPECT_STREQ(r.login, "login-Б");
   EXPECT_STREQ(r.password, "pw-Б");
@@ -104,49 +104,50 @@ TEST_F(StationEditing, StoreOverwritesTheShownStationWithEveryField) {
   // The shorter inbox path leaves nothing of the longer one behind.
   EXPECT_EQ(std::string(r.inboxDir, 10), std::string("D:\\in\0\0\0\0\0", 10));
   EXPECT_EQ(TableNames(), (std::vector<std::string>{"A", "Б", "C"}));
-  EXPECT_EQ(app.settings.stationCount, 3);
+  EXPECT_EQ(config.settings.stationCount, 3);
 }
 
 TEST_F(StationEditing, DifferentPasswordsKeepThePreviousOneAndStoreTheRest) {
   Use({"A", "B"});
-  app.editIndex = 1;
+  editor.Show(1);
   StationForm f = Form("B2");
   f.passwordAgain = "typo";
-  ASSERT_TRUE(StoreStationForm(f));
-  StationRecord r = (*app.stations.Snapshot())[1];
+  ASSERT_TRUE(editor.Store(f));
+  StationRecord r = (*config.stations.Snapshot())[1];
   EXPECT_STREQ(r.password, "B-secret");
   EXPECT_STREQ(r.name, "B2");
   EXPECT_STREQ(r.login, "login-B2");
 
   // A new station has no previous password: it gets none.
-  BeginAddingStation();
-  ASSERT_TRUE(StoreStationForm(f));
-  EXPECT_STREQ((*app.stations.Snapshot())[2].password, "");
+  editor.BeginAdding();
+  ASSERT_TRUE(editor.Store(f));
+  EXPECT_STREQ((*config.stations.Snapshot())[2].password, "");
 }
 
 TEST_F(StationEditing, AddedStationIsAppendedShownAndStoredOverOnTheNextStore) {
   Use({"A", "B"});
-  BeginAddingStation();
-  EXPECT_EQ(app.addingStation, 1);
-  ASSERT_TRUE(StoreStationForm(Form("New")));
+  editor.BeginAdding();
+  EXPECT_TRUE(editor.adding());
+  ASSERT_TRUE(editor.Store(Form("New")));
   EXPECT_EQ(TableNames(), (std::vector<std::string>{"A", "B", "New"}));
-  EXPECT_EQ(app.settings.stationCount, 3);
-  EXPECT_EQ(app.addingStation, 0);
-  EXPECT_EQ(app.editIndex, 2);
-  NavigationButtons b = NavigationFor(app.editIndex, 3);
+  EXPECT_EQ(config.settings.stationCount, 3);
+  EXPECT_FALSE(editor.adding());
+  EXPECT_EQ(editor.shownIndex(), 2);
+  NavigationButtons b = NavigationFor(editor.shownIndex(), 3);
   EXPECT_TRUE(b.previous);
   EXPECT_FALSE(b.next);
 
-  ASSERT_TRUE(StoreStationForm(Form("Renamed")));
+  ASSERT_TRUE(editor.Store(Form("Renamed")));
   EXPECT_EQ(TableNames(), (std::vector<std::string>{"A", "B", "Renamed"}));
 }
 
 TEST_F(StationEditing, AddingClearsTheScratchRecord) {
   Use({"A"});
-  app.editRecord = Named("left over");
-  BeginAddingStation();
+  ASSERT_TRUE(editor.Store(Form("left over")));
+  ASSERT_STREQ(editor.record().name, "left over");
+  editor.BeginAdding();
   StationRecord zero{};
-  EXPECT_EQ(std::memcmp(&app.editRecord, &zero, sizeof zero), 0);
+  EXPECT_EQ(std::memcmp(&editor.record(), &zero, sizeof zero), 0);
 }
 
 TEST_F(StationEditing, DeletingShowsTheStationBeforeOrTheOneNowSecond) {
@@ -164,34 +165,34 @@ TEST_F(StationEditing, DeletingShowsTheStationBeforeOrTheOneNowSecond) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table.size() * 10 + c.deleted);
     Use(c.table);
-    app.editIndex = c.deleted;
+    editor.Show(c.deleted);
     ASSERT_TRUE(DeleteAndStep());
     EXPECT_EQ(TableNames(), c.left);
-    EXPECT_EQ(app.settings.stationCount, int32_t(c.left.size()));
-    EXPECT_EQ((*app.stations.Snapshot())[app.editIndex].name, c.shown);
+    EXPECT_EQ(config.settings.stationCount, int32_t(c.left.size()));
+    EXPECT_EQ((*config.stations.Snapshot())[editor.shownIndex()].name, c.shown);
   }
 }
 
 TEST_F(StationEditing, TheOnlyStationIsNeverDeleted) {
   Use({"A"});
-  EXPECT_FALSE(DeleteShownStation());
+  EXPECT_FALSE(editor.DeleteShown());
   EXPECT_EQ(TableNames(), std::vector<std::string>{"A"});
-  EXPECT_EQ(app.settings.stationCount, 1);
+  EXPECT_EQ(config.settings.stationCount, 1);
 }
 
 // A call resolves its station index in the table it took when it started:
 // deleting or storing meanwhile never moves it onto another station.
 TEST_F(StationEditing, ARunningCallKeepsItsStationWhileTheTableChanges) {
   Use({"A", "B", "C"});
-  StationSnapshot call = app.stations.Snapshot();
+  StationSnapshot call = config.stations.Snapshot();
   const int callStation = 1;
 
-  app.editIndex = 0;
+  editor.Show(0);
   ASSERT_TRUE(DeleteAndStep());
-  app.editIndex = 0;  // now "B"
-  ASSERT_TRUE(StoreStationForm(Form("B changed")));
-  BeginAddingStation();
-  ASSERT_TRUE(StoreStationForm(Form("D")));
+  editor.Show(0);  // now "B"
+  ASSERT_TRUE(editor.Store(Form("B changed")));
+  editor.BeginAdding();
+  ASSERT_TRUE(editor.Store(Form("D")));
 
   EXPECT_EQ(TableNames(), (std::vector<std::string>{"B changed", "C", "D"}));
   ASSERT_EQ(call->size(), 3u);
@@ -202,8 +203,8 @@ TEST_F(StationEditing, ARunningCallKeepsItsStationWhileTheTableChanges) {
 
 TEST_F(StationEditing, StoreWithTheShownIndexOutsideTheTableChangesNothing) {
   Use({"A"});
-  app.editIndex = 1;
-  EXPECT_FALSE(StoreStationForm(Form("X")));
+  editor.Show(1);
+  EXPECT_FALSE(editor.Store(Form("X")));
   EXPECT_EQ(TableNames(), std::vector<std::string>{"A"});
 }
 

@@ -16,9 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(ModemAnswer, PortNotOpenReturnsAtOnceAndTouchesNothing) {
-  for (uint8_t before : {0, 1}) {
+  for (bool before : {false, true}) {
     ModemBench b;
-    b.link.portOpen = 0;
+    b.link.portOpen = false;
     b.link.waiting = before;
     EXPECT_FALSE(b.link.WaitForCall(&b.window, 2));
     EXPECT_TRUE(b.modem->Writes().empty());
@@ -150,7 +150,7 @@ TEST(ModemHandOver, DialWaitsUntilAWaitForCallInItsSetUpHasReturned) {
   bool answered = true, dialed = false;
   std::thread answer([&] { answered = b.link.WaitForCall(&b.window, 2); });
   ASSERT_TRUE(gate.WaitHeld());  // inside its first set-up command
-  std::thread call([&] { dialed = b.link.Dial("5551234", 0, nullptr, 1); });
+  std::thread call([&] { dialed = b.link.Dial("5551234", 0, 1); });
   // Dial's 2 s pause passes at once in virtual time; it must then hold off.
   EXPECT_FALSE(gate.OtherWriteWithin(300ms));
   gate.Release();
@@ -168,7 +168,7 @@ TEST(ModemHandOver, WaitForCallStartedDuringADialLeavesTheModemAlone) {
   WriteGate gate;
   gate.Arm(*b.modem);
   bool dialed = false;
-  std::thread call([&] { dialed = b.link.Dial("5551234", 0, nullptr, 1); });
+  std::thread call([&] { dialed = b.link.Dial("5551234", 0, 1); });
   ASSERT_TRUE(gate.WaitHeld());
   int polls = 0;  // a WaitForCall that re-armed itself would poll for ever
   b.modem->onEmptyRead = [&] {

@@ -32,7 +32,7 @@ TEST(ModemDial, FailedTriesEachEndWithTenSecondsAndARetryLine) {
   for (const Case& c : cases) {
     ModemBench b;
     for (int i = 0; i < 4; ++i) b.modem->dialScripts.push_back(kBusy);
-    EXPECT_FALSE(b.link.Dial("5551234", c.attempts, nullptr, 1)) << c.attempts;
+    EXPECT_FALSE(b.link.Dial("5551234", c.attempts, 1)) << c.attempts;
     EXPECT_EQ(b.modem->CountCommands("ATD"), c.tries) << c.attempts;
     auto events = b.link.Events();
     ASSERT_EQ(int(events.size()), c.tries) << c.attempts;
@@ -49,7 +49,7 @@ TEST(ModemDial, FailedTriesEachEndWithTenSecondsAndARetryLine) {
 TEST(ModemDial, FirstCommandComesTwoSecondsAfterTheCall) {
   ModemBench b;
   b.modem->dialScripts.push_back({{5000, "CONNECT"}});
-  EXPECT_TRUE(b.link.Dial("1", 0, nullptr, 1));
+  EXPECT_TRUE(b.link.Dial("1", 0, 1));
   auto writes = b.modem->Writes();
   ASSERT_FALSE(writes.empty());
   EXPECT_EQ(writes[0].at, 2000u);
@@ -74,7 +74,7 @@ TEST(ModemDial, RingingCountsOverTheWholeDialUpToSeven) {
   for (const Case& c : cases) {
     ModemBench b;
     for (const Script& s : c.tries) b.modem->dialScripts.push_back(s);
-    EXPECT_EQ(b.link.Dial("5551234", c.attempts, nullptr, 1), c.connected) << c.name;
+    EXPECT_EQ(b.link.Dial("5551234", c.attempts, 1), c.connected) << c.name;
     EXPECT_EQ(b.modem->CountCommands("ATD"), c.dials) << c.name;
     auto log = b.link.LogLines();
     EXPECT_EQ(Count(log, "CONNECT 33600"), c.connected ? 1 : 0) << c.name;
@@ -84,7 +84,7 @@ TEST(ModemDial, RingingCountsOverTheWholeDialUpToSeven) {
 TEST(ModemDial, ConnectAfterAFailedTryIsLoggedWhole) {
   ModemBench b;
   b.modem->dialScripts = {kBusy, {{3000, "RINGING"}, {9000, "CONNECT 31200/ARQ/V34"}}};
-  EXPECT_TRUE(b.link.Dial("5551234", 2, nullptr, 1));
+  EXPECT_TRUE(b.link.Dial("5551234", 2, 1));
   EXPECT_EQ(b.link.LogLines(),
             (std::vector<std::string>{"Повторная попытка", "CONNECT 31200/ARQ/V34"}));
   EXPECT_EQ(b.modem->Commands(),
@@ -99,7 +99,7 @@ TEST(ModemDial, ToneOrPulseByTheSetting) {
   for (const Case& c : cases) {
     ModemBench b;
     b.modem->dialScripts.push_back({{3000, "CONNECT"}});
-    EXPECT_TRUE(b.link.Dial("5551234", 0, nullptr, c.toneDial));
+    EXPECT_TRUE(b.link.Dial("5551234", 0, c.toneDial));
     EXPECT_EQ(b.modem->Commands().back(), c.command);
   }
 }
@@ -107,14 +107,14 @@ TEST(ModemDial, ToneOrPulseByTheSetting) {
 TEST(ModemDial, ModemWithoutEchoFailsEveryTryAtTheReset) {
   ModemBench b;
   b.modem->echo = false;
-  EXPECT_FALSE(b.link.Dial("5551234", 1, nullptr, 1));
+  EXPECT_FALSE(b.link.Dial("5551234", 1, 1));
   EXPECT_EQ(b.modem->Commands(), (std::vector<std::string>{"ATZ", "ATZ"}));
   EXPECT_EQ(Count(b.link.LogLines(), "Повторная попытка"), 2);
 }
 
 TEST(ModemDial, ModemSilentAfterTheDialCommandFailsTheTryAfterTheLimit) {
   ModemBench b;  // no dial script: no result text ever
-  EXPECT_FALSE(b.link.Dial("5551234", 0, nullptr, 1));
+  EXPECT_FALSE(b.link.Dial("5551234", 0, 1));
   auto log = b.link.LogLines();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[1], "Повторная попытка");
@@ -124,7 +124,7 @@ TEST(ModemDial, ModemSilentAfterTheDialCommandFailsTheTryAfterTheLimit) {
 TEST(ModemDial, WithNoPortEveryTryFailsWithItsPauses) {
   FakeClock clock;
   RecordingLink link(clock);
-  EXPECT_FALSE(link.Dial("5551234", 1, nullptr, 1));
+  EXPECT_FALSE(link.Dial("5551234", 1, 1));
   EXPECT_EQ(link.LogLines(), (std::vector<std::string>{"Повторная попытка", "Повторная попытка"}));
   EXPECT_GE(clock.TickMs(), 2000u + 2 * (1000 + 10000));
 }

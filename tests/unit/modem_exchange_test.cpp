@@ -35,7 +35,7 @@ TEST(ModemExchange, CommandIsOneUnitEndingInOneCarriageReturn) {
 TEST(ModemExchange, InputWaitingBeforeACommandIsNotTakenForItsReply) {
   struct Case {
     const char* command;
-    int mode;
+    ExpectMode mode;
     uint32_t staleAfterMs;  // when the stale bytes arrive, after the call
   } cases[] = {
       {"ATZ", EXPECT_ECHO_OK, 0},
@@ -55,7 +55,7 @@ TEST(ModemExchange, ReplyMustMatchAfterCarriageReturnsAndLineFeedsAreDropped) {
   struct Case {
     const char* name;
     const char* command;
-    int mode;
+    ExpectMode mode;
     bool echo;
     const char* reply;  // exact bytes; null: the modem's usual answer
     uint32_t replyDelayMs;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "brenko_config_run.h"
-#include "brenko_version.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ struct Case {
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 TEST(ProgramOptions, AreAnsweredOrRefusedAsGetoptWould) {
-  const std::string version = kBrenkoVersion;
+  const std::string version = BRENKO_VERSION;
   const char* terminal = BRENKO_TERMINAL_PATH;
   const char* config = BRENKO_CONFIG_PATH;
   const char* modemsim = MODEMSIM_PATH;

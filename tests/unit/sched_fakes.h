@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/front_end.h"
+#include "config/configuration.h"
 #include "link/modem_link.h"
-#include "sched/threads.h"
+#include "sched/front_end.h"
+#include "sched/scheduler.h"
 
 struct Event {
   std::thread::id thread;
@@ -80,9 +80,11 @@ class EventLog {
   std::vector<Event> events_;
 };
 
-inline std::string Flags() {
-  return " busy=" + std::to_string(app.lineBusy.load()) +
-         " allowed=" + std::to_string(app.callAllowed.load());
+// The scheduler's flags as the fakes log them (none before it is built).
+inline std::string Flags(const Scheduler* sched) {
+  if (!sched) return "";
+  return " busy=" + std::to_string(sched->lineBusy.load()) +
+         " allowed=" + std::to_string(sched->callAllowed.load());
 }
 
 // Sleeps advance virtual time at once; the local time is set by the test.
@@ -90,7 +92,7 @@ class VirtualClock : public Clock {
  public:
   explicit VirtualClock(EventLog& log) : log_(log) {}
   void SleepMs(uint32_t ms) override {
-    log_.Add("sleep " + std::to_string(ms) + Flags());
+    log_.Add("sleep " + std::to_string(ms) + Flags(sched));
     if (onSleep) onSleep(ms);
     now_ += ms;
     std::this_thread::yield();
@@ -99,6 +101,7 @@ class VirtualClock : public Clock {
   LocalTime Now() override { return {2026, 12, 20, hour, minute, 0}; }
   std::function<void(uint32_t)> onSleep;
   int hour = 12, minute = 0;
+  Scheduler* sched = nullptr;
 
  private:
   EventLog& log_;
@@ -114,9 +117,9 @@ class FakeLink : public ModemLink {
  public:
   FakeLink(EventLog& log, VirtualClock& clock) : ModemLink(clock), log_(log) { portOpen = 1; }
 
-  bool Dial(const char* phone, int32_t, FrontEnd*, int32_t) override {
+  bool Dial(const char* phone, int32_t, bool) override {
     log_.Add(std::string("dial ") + phone + " answerThreads=" +
-             std::to_string(AnswerThreadsRunning()));
+             std::to_string(sched->AnswerThreadsRunning()));
     return dialOk;
   }
   bool Login(const char* login, const char* password) override {
@@ -150,10 +153,10 @@ class FakeLink : public ModemLink {
 
   // Like the modem's: returns true for a scripted caller, false once
   // `waiting` is cleared by a call taking the modem over.
-  bool WaitForCall(FrontEnd*, int32_t) override {
-    log_.Add("wait" + Flags());
+  bool WaitForCall(CallNotice*, int32_t) override {
+    log_.Add("wait" + Flags(sched));
     if (++waits_ > kRunaway) {
-      app.lineBusy = 1;  // lets a runaway answer thread end
+      sched->lineBusy = 1;  // lets a runaway answer thread end
       return Runaway();
     }
     if (!portOpen) return false;
@@ -182,7 +185,7 @@ class FakeLink : public ModemLink {
     return caller_.verified;
   }
   bool ReceiveFiles(const char* inboxDir) override {
-    log_.Add(std::string("receive ") + inboxDir + Flags());
+    log_.Add(std::string("receive ") + inboxDir + Flags(sched));
     return true;
   }
 
@@ -200,6 +203,7 @@ class FakeLink : public ModemLink {
   std::deque<ScriptedCaller> callers;
   std::function<void()> duringVerify;
   std::function<void(const char* path)> duringSend;
+  Scheduler* sched = nullptr;
 
  private:
   // A loop that should have ended is stopped here and fails the test,
@@ -278,9 +282,9 @@ inline std::string ReadWhole(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Puts a fresh scripted world into `app` and takes it out again, ending the
-// answer threads the calls started (as a call of ours would: line busy,
-// `waiting` cleared) before the link goes away.
+// A fresh scripted world for a scheduler of the test's own, taken down
+// again by ending the answer threads the calls started (as a call of ours
+// would: line busy, `waiting` cleared) before the link goes away.
 class SchedTest : public ::testing::Test {
  protected:
   EventLog events;
@@ -288,42 +292,38 @@ class SchedTest : public ::testing::Test {
   FakeLink link{events, clock};
   RecordingFrontEnd frontEnd{events};
   ScratchDir scratch;
+  Configuration config;
+  Scheduler sched{config, link, frontEnd};
+  // The last scan's call.
+  std::optional<OutgoingCall> found;
   const std::thread::id testThread = std::this_thread::get_id();
 
   void SetUp() override {
-    app.settings = SettingsBlock{};
-    app.settings.retryPause = 5;
-    app.lineBusy = 0;
-    app.callAllowed = 1;
-    app.callStation = 0;
-    app.callTable.reset();
-    app.outgoingPath[0] = app.outgoingName[0] = 0;
-    app.inboxAlert = 0;
-    app.inboxStation = 0;
-    app.link = &link;
-    app.frontEnd = &frontEnd;
+    config.settings.retryPause = 5;
+    clock.sched = &sched;
+    link.sched = &sched;
   }
   void TearDown() override {
     StopAnswerThreads();
     std::vector<std::string> all = events.All();
     EXPECT_EQ(std::count(all.begin(), all.end(), "runaway"), 0) << "a loop did not end";
-    app.link = nullptr;
-    app.frontEnd = nullptr;
-    app.stations.Replace({});
-    app.callTable.reset();
   }
   void StopAnswerThreads() {
-    app.lineBusy = 1;
+    sched.lineBusy = 1;
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (AnswerThreadsRunning() > 0 && std::chrono::steady_clock::now() < limit) {
+    while (sched.AnswerThreadsRunning() > 0 && std::chrono::steady_clock::now() < limit) {
       link.waiting.store(0);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_EQ(AnswerThreadsRunning(), 0);
+    ASSERT_EQ(sched.AnswerThreadsRunning(), 0);
   }
-  void UseStations(std::vector<StationRecord> stations) {
-    app.settings.stationCount = int32_t(stations.size());
-    app.stations.Replace(std::move(stations));
+  void UseStations(std::vector<StationRecord> stations) { config.UseStations(std::move(stations)); }
+  // The check timer's scan.
+  bool Scan() {
+    found = sched.FindCall();
+    return found.has_value();
   }
+  // The call thread's look for the next file of the call found last.
+  bool ScanOn() { return found && sched.outboxes().FindNextFile(*found); }
   std::vector<std::string> MyEvents() const { return events.Of(testThread); }
 };

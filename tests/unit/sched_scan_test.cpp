@@ -9,7 +9,6 @@
 
 #include "platform/files.h"
 #include "sched/empty_directories.h"
-#include "sched/scan.h"
 #include "sched/unsendable.h"
 #include "sched_fakes.h"
 
@@ -18,23 +17,23 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class OutboxScan : public SchedTest {};
+class OutboxScanTest : public SchedTest {};
 
-TEST_F(OutboxScan, FindsAFileShowsAndLogsIt) {
+TEST_F(OutboxScanTest, FindsAFileShowsAndLogsIt) {
   std::string out = scratch.Sub("out");
   WriteFile(out + "/report.txt");
   UseStations({MakeStation("A", out)});
 
-  ASSERT_TRUE(FindOutgoingFile(false));
-  EXPECT_EQ(app.callStation, 0);
-  EXPECT_STREQ(app.outgoingPath, (out + "/report.txt").c_str());
-  EXPECT_STREQ(app.outgoingName, "report.txt");
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(found->station, 0);
+  EXPECT_EQ(found->path, (out + "/report.txt").c_str());
+  EXPECT_EQ(found->name, "report.txt");
   EXPECT_THAT(events.All(), ElementsAre("show Подготовка к передаче файла...",
                                         "log Подготовка к передаче файла...",
                                         "log " + out + "/report.txt"));
 }
 
-TEST_F(OutboxScan, TableOrderWinsAmongStationsInsideTheirWindow) {
+TEST_F(OutboxScanTest, TableOrderWinsAmongStationsInsideTheirWindow) {
   std::string a = scratch.Sub("a"), b = scratch.Sub("b"), c = scratch.Sub("c");
   WriteFile(a + "/fa");
   WriteFile(b + "/fb");
@@ -43,20 +42,20 @@ TEST_F(OutboxScan, TableOrderWinsAmongStationsInsideTheirWindow) {
   closed.windowStartHour = 13;  // 13:00-18:00; the clock says 12:00
   UseStations({closed, MakeStation("B", b), MakeStation("C", c)});
 
-  ASSERT_TRUE(FindOutgoingFile(false));
-  EXPECT_EQ(app.callStation, 1);
-  EXPECT_STREQ(app.outgoingName, "fb");
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(found->station, 1);
+  EXPECT_EQ(found->name, "fb");
 
   std::filesystem::remove(b + "/fb");
-  ASSERT_TRUE(FindOutgoingFile(false));  // every scan starts again at station 0
-  EXPECT_EQ(app.callStation, 2);
+  ASSERT_TRUE(Scan());  // every scan starts again at station 0
+  EXPECT_EQ(found->station, 2);
 
   clock.hour = 14;
-  ASSERT_TRUE(FindOutgoingFile(false));
-  EXPECT_EQ(app.callStation, 0);
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(found->station, 0);
 }
 
-TEST_F(OutboxScan, DirectoriesArePassedOverHiddenAndReadOnlyFilesAreNot) {
+TEST_F(OutboxScanTest, DirectoriesArePassedOverHiddenAndReadOnlyFilesAreNot) {
   std::string out = scratch.Sub("out");
   std::filesystem::create_directories(out + "/sub");
   std::filesystem::create_directories(out + "/.hidden-dir");
@@ -64,22 +63,21 @@ TEST_F(OutboxScan, DirectoriesArePassedOverHiddenAndReadOnlyFilesAreNot) {
   chmod((out + "/read-only-dir").c_str(), 0555);
   UseStations({MakeStation("A", out)});
 
-  EXPECT_FALSE(FindOutgoingFile(false));
-  EXPECT_EQ(app.callStation, 1);  // one past the last station
+  EXPECT_FALSE(Scan());
   EXPECT_THAT(events.All(), IsEmpty());
 
   WriteFile(out + "/.hidden");
-  ASSERT_TRUE(FindOutgoingFile(false));
-  EXPECT_STREQ(app.outgoingName, ".hidden");
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(found->name, ".hidden");
 
   std::filesystem::remove(out + "/.hidden");
   WriteFile(out + "/locked");
   chmod((out + "/locked").c_str(), 0444);
-  ASSERT_TRUE(FindOutgoingFile(false));
-  EXPECT_STREQ(app.outgoingName, "locked");
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(found->name, "locked");
 }
 
-TEST_F(OutboxScan, EmptyOrMissingOutboxYieldsNothingNotEvenTheCurrentDirectory) {
+TEST_F(OutboxScanTest, EmptyOrMissingOutboxYieldsNothingNotEvenTheCurrentDirectory) {
   std::string cwd = scratch.Sub("cwd");
   WriteFile(cwd + "/not-for-sending");
   char before[512];
@@ -87,13 +85,13 @@ TEST_F(OutboxScan, EmptyOrMissingOutboxYieldsNothingNotEvenTheCurrentDirectory) 
   ASSERT_TRUE(ChangeDirectory(cwd.c_str()));
   UseStations({MakeStation("A", ""), MakeStation("B", scratch.path + "/missing")});
 
-  bool found = FindOutgoingFile(false) || FindOutgoingFile(true);
+  bool found = Scan() || ScanOn();
   ChangeDirectory(before);
   EXPECT_FALSE(found);
   EXPECT_THAT(events.All(), IsEmpty());
 }
 
-TEST_F(OutboxScan, PathOverTheLimitIsPassedOverNeverCut) {
+TEST_F(OutboxScanTest, PathOverTheLimitIsPassedOverNeverCut) {
   std::string out = scratch.Sub("out");
   size_t room = 259 - out.size() - 1;  // name length that makes exactly 259
   std::string tooLong(room + 1, 'x'), fits(room, 'y');
@@ -101,8 +99,8 @@ TEST_F(OutboxScan, PathOverTheLimitIsPassedOverNeverCut) {
   WriteFile(out + "/" + tooLong);
   UseStations({MakeStation("A", out)});
 
-  EXPECT_FALSE(FindOutgoingFile(false));
-  EXPECT_FALSE(FindOutgoingFile(false));
+  EXPECT_FALSE(Scan());
+  EXPECT_FALSE(Scan());
   auto log = events.All();
   EXPECT_EQ(std::count(log.begin(), log.end(),
                        "log Файл пропущен, путь длиннее 259 символов: " + out + "/" + tooLong),
@@ -110,12 +108,12 @@ TEST_F(OutboxScan, PathOverTheLimitIsPassedOverNeverCut) {
       << "reported once, not on every tick";
 
   WriteFile(out + "/" + fits);
-  ASSERT_TRUE(FindOutgoingFile(false));
-  EXPECT_EQ(std::string(app.outgoingPath), out + "/" + fits);
-  EXPECT_EQ(std::strlen(app.outgoingPath), 259u);
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(found->path, out + "/" + fits);
+  EXPECT_EQ(found->path.size(), 259u);
 }
 
-TEST_F(OutboxScan, FilesNoCallCanDeliverArePassedOverAndLoggedOnce) {
+TEST_F(OutboxScanTest, FilesNoCallCanDeliverArePassedOverAndLoggedOnce) {
   std::string out = scratch.Sub("out");
   struct Case {
     std::string name, reason;
@@ -130,8 +128,8 @@ TEST_F(OutboxScan, FilesNoCallCanDeliverArePassedOverAndLoggedOnce) {
   ASSERT_EQ(::truncate((out + "/huge.bin").c_str(), off_t(1) << 31), 0);  // sparse
   UseStations({MakeStation("A", out)});
 
-  EXPECT_FALSE(FindOutgoingFile(false));
-  EXPECT_FALSE(FindOutgoingFile(false));
+  EXPECT_FALSE(Scan());
+  EXPECT_FALSE(Scan());
   auto log = events.All();
   for (const Case& c : cases)
     EXPECT_EQ(std::count(log.begin(), log.end(),
@@ -140,8 +138,8 @@ TEST_F(OutboxScan, FilesNoCallCanDeliverArePassedOverAndLoggedOnce) {
         << c.name;
 
   WriteFile(out + "/good.txt");
-  ASSERT_TRUE(FindOutgoingFile(false));
-  EXPECT_STREQ(app.outgoingName, "good.txt");
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(found->name, "good.txt");
 
   // A name too long for the header fits only a short outbox path.
   EXPECT_EQ(WhyUnsendable("/o/" + std::string(246, 'n'), std::string(246, 'n'), 1),
@@ -150,64 +148,64 @@ TEST_F(OutboxScan, FilesNoCallCanDeliverArePassedOverAndLoggedOnce) {
             Unsendable::No);
 }
 
-TEST_F(OutboxScan, NameWithoutACp1251FormIsPassedOverWithALogLine) {
+TEST_F(OutboxScanTest, NameWithoutACp1251FormIsPassedOverWithALogLine) {
   std::string out = scratch.Sub("out");
   WriteFile(out + "/\xE6\x97\xA5\xE6\x9C\xAC.txt");  // UTF-8 CJK: no CP1251 form
   UseStations({MakeStation("A", out)});
 
-  EXPECT_FALSE(FindOutgoingFile(false));
+  EXPECT_FALSE(Scan());
   EXPECT_THAT(events.All(),
               ElementsAre("log Файл пропущен, его имя не записать в кодировке 1251: " + out +
                           "/??????.txt"));
 
   WriteFile(out + "/\xD0\xBE\xD1\x82\xD1\x87\xD0\xB5\xD1\x82.txt");  // "отчет.txt" in UTF-8
-  ASSERT_TRUE(FindOutgoingFile(false));
-  EXPECT_STREQ(app.outgoingName, "отчет.txt");  // CP1251 inside the program
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(found->name, "отчет.txt");  // CP1251 inside the program
 }
 
-TEST_F(OutboxScan, AFileStillBeingWrittenWaitsUntilItHasBeenQuiet) {
+TEST_F(OutboxScanTest, AFileStillBeingWrittenWaitsUntilItHasBeenQuiet) {
   namespace fs = std::filesystem;
   std::string out = scratch.Sub("out");
   UseStations({MakeStation("A", out)});
-  EXPECT_FALSE(FindOutgoingFile(false));  // listed empty, then watched
+  EXPECT_FALSE(Scan());  // listed empty, then watched
   std::ofstream(out + "/export.csv") << "first part";
-  EXPECT_FALSE(FindOutgoingFile(false));
-  EXPECT_FALSE(FindOutgoingFile(true));
+  EXPECT_FALSE(Scan());
+  EXPECT_FALSE(ScanOn());
   // A settled file beside it goes first.
   WriteFile(out + "/settled");
-  ASSERT_TRUE(FindOutgoingFile(false));
-  EXPECT_STREQ(app.outgoingName, "settled");
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(found->name, "settled");
   fs::remove(out + "/settled");
 
   // Quiet now, with no change in the directory to report: the outbox was
   // not taken for empty while the file was being written.
   std::ofstream(out + "/export.csv", std::ios::app) << ", second part";
-  EXPECT_FALSE(FindOutgoingFile(false));
+  EXPECT_FALSE(Scan());
   fs::last_write_time(out + "/export.csv", fs::file_time_type::clock::now() - std::chrono::seconds(4));
-  ASSERT_TRUE(FindOutgoingFile(false));
-  EXPECT_STREQ(app.outgoingName, "export.csv");
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(found->name, "export.csv");
   // A stamp far ahead of the clock comes from elsewhere, not from a writer.
   fs::last_write_time(out + "/export.csv", fs::file_time_type::clock::now() + std::chrono::hours(2));
-  EXPECT_TRUE(FindOutgoingFile(false));
+  EXPECT_TRUE(Scan());
 }
 
-TEST_F(OutboxScan, AnOutboxReplacedUnderItsNameIsFoundByTheRelisting) {
+TEST_F(OutboxScanTest, AnOutboxReplacedUnderItsNameIsFoundByTheRelisting) {
   std::string branch = scratch.Sub("branch"), out = scratch.Sub("branch/out");
   UseStations({MakeStation("A", out)});
-  EXPECT_FALSE(FindOutgoingFile(false));  // listed once, then watched
+  EXPECT_FALSE(Scan());  // listed once, then watched
 
   // The watch follows the old directory: notification alone misses this.
   std::filesystem::rename(branch, scratch.path + "/old-branch");
   scratch.Sub("branch/out");
   WriteFile(out + "/f");
-  EXPECT_FALSE(FindOutgoingFile(false));
+  EXPECT_FALSE(Scan());
 
   clock.SleepMs(EmptyDirectories::kRecheckMs);
-  ASSERT_TRUE(FindOutgoingFile(false));
-  EXPECT_STREQ(app.outgoingName, "f");
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(found->name, "f");
 }
 
-TEST_F(OutboxScan, BusyLineOrPauseChangesNothing) {
+TEST_F(OutboxScanTest, BusyLineOrPauseChangesNothing) {
   std::string out = scratch.Sub("out");
   WriteFile(out + "/f");
   UseStations({MakeStation("A", out), MakeStation("B", out)});
@@ -215,63 +213,56 @@ TEST_F(OutboxScan, BusyLineOrPauseChangesNothing) {
     int busy, allowed;
   } cases[] = {{1, 1}, {0, 0}, {1, 0}};
   for (const Case& c : cases) {
-    app.lineBusy = c.busy;
-    app.callAllowed = c.allowed;
-    app.callStation = 1;
-    std::strcpy(app.outgoingPath, "kept");
-    std::strcpy(app.outgoingName, "kept");
-    EXPECT_FALSE(FindOutgoingFile(false));
-    EXPECT_EQ(app.callStation, 1);
-    EXPECT_STREQ(app.outgoingPath, "kept");
-    EXPECT_STREQ(app.outgoingName, "kept");
+    sched.lineBusy = c.busy;
+    sched.callAllowed = c.allowed;
+    EXPECT_FALSE(Scan());
   }
   EXPECT_THAT(events.All(), IsEmpty());
 }
 
-TEST_F(OutboxScan, StationCountOfZeroOrLessFindsNothing) {
+TEST_F(OutboxScanTest, StationCountOfZeroOrLessFindsNothing) {
   std::string out = scratch.Sub("out");
   WriteFile(out + "/f");
-  app.stations.Replace({MakeStation("A", out)});
+  config.stations.Replace({MakeStation("A", out)});
   for (int count : {0, -1, -2147483647 - 1}) {
-    app.settings.stationCount = count;
-    EXPECT_FALSE(FindOutgoingFile(false)) << count;
+    config.settings.stationCount = count;
+    EXPECT_FALSE(Scan()) << count;
   }
 }
 
-TEST_F(OutboxScan, ForcedScanLooksIntoTheCalledStationWhateverTheTime) {
+TEST_F(OutboxScanTest, ForcedScanLooksIntoTheCalledStationWhateverTheTime) {
   std::string a = scratch.Sub("a"), b = scratch.Sub("b");
   WriteFile(a + "/fa");
   WriteFile(b + "/fb");
   UseStations({MakeStation("A", a), MakeStation("B", b)});
-  ASSERT_TRUE(FindOutgoingFile(false));  // takes the table for the call
-  app.callStation = 1;
-  app.lineBusy = 1;  // a call runs
+  ASSERT_TRUE(Scan());  // takes the table for the call
+  found->station = 1;
+  sched.lineBusy = 1;  // a call runs
   clock.hour = 23;   // window closed
 
-  ASSERT_TRUE(FindOutgoingFile(true));
-  EXPECT_EQ(app.callStation, 1);
-  EXPECT_STREQ(app.outgoingName, "fb");
+  ASSERT_TRUE(ScanOn());
+  EXPECT_EQ(found->station, 1);
+  EXPECT_EQ(found->name, "fb");
   std::filesystem::remove(b + "/fb");
-  EXPECT_FALSE(FindOutgoingFile(true));
-  EXPECT_EQ(app.callStation, 1);
+  EXPECT_FALSE(ScanOn());
 }
 
-TEST_F(OutboxScan, ForcedScanKeepsToTheTableTheCallStartedWith) {
+TEST_F(OutboxScanTest, ForcedScanKeepsToTheTableTheCallStartedWith) {
   std::string a = scratch.Sub("a"), b = scratch.Sub("b");
   WriteFile(a + "/fa");
   WriteFile(b + "/fb");
   UseStations({MakeStation("A", a), MakeStation("B", b)});
-  ASSERT_TRUE(FindOutgoingFile(false));
-  ASSERT_EQ(app.callStation, 0);
+  ASSERT_TRUE(Scan());
+  ASSERT_EQ(found->station, 0);
   UseStations({MakeStation("B", b)});  // station A deleted during the call
 
-  ASSERT_TRUE(FindOutgoingFile(true));
-  EXPECT_STREQ(app.outgoingName, "fa");
+  ASSERT_TRUE(ScanOn());
+  EXPECT_EQ(found->name, "fa");
 }
 
-class InboxCheck : public SchedTest {};
+class InboxCheckTest : public SchedTest {};
 
-TEST_F(InboxCheck, FindsTheFirstInboxHoldingAFile) {
+TEST_F(InboxCheckTest, FindsTheFirstInboxHoldingAFile) {
   std::string in0 = scratch.Sub("in0"), in1 = scratch.Sub("in1"), in2 = scratch.Sub("in2");
   std::filesystem::create_directories(in1 + "/.partial");
   std::filesystem::create_directories(in1 + "/sub");
@@ -279,42 +270,42 @@ TEST_F(InboxCheck, FindsTheFirstInboxHoldingAFile) {
   UseStations({MakeStation("A", "", in0), MakeStation("B", "", in1), MakeStation("C", "", ""),
                MakeStation("D", "", in2)});
 
-  EXPECT_FALSE(InboxHasFiles());
-  EXPECT_EQ(app.inboxStation, 4);
+  EXPECT_FALSE(sched.UpdateInboxAlert());
+  EXPECT_EQ(sched.inboxStation(), 4);
 
   WriteFile(in2 + "/x");
-  EXPECT_TRUE(InboxHasFiles());
-  EXPECT_EQ(app.inboxStation, 3);
+  EXPECT_TRUE(sched.UpdateInboxAlert());
+  EXPECT_EQ(sched.inboxStation(), 3);
 
   WriteFile(in0 + "/.hidden");
-  EXPECT_TRUE(InboxHasFiles());
-  EXPECT_EQ(app.inboxStation, 0);
+  EXPECT_TRUE(sched.UpdateInboxAlert());
+  EXPECT_EQ(sched.inboxStation(), 0);
 }
 
-TEST_F(InboxCheck, EmptyInboxTextIsNoInbox) {
+TEST_F(InboxCheckTest, EmptyInboxTextIsNoInbox) {
   std::string cwd = scratch.Sub("cwd");
   WriteFile(cwd + "/file-in-current-directory");
   char before[512];
   ASSERT_TRUE(CurrentDirectory(before, sizeof before));
   ASSERT_TRUE(ChangeDirectory(cwd.c_str()));
   UseStations({MakeStation("A", "", "")});
-  bool holding = InboxHasFiles();
+  bool holding = sched.UpdateInboxAlert();
   ChangeDirectory(before);
   EXPECT_FALSE(holding);
 }
 
-TEST_F(InboxCheck, TimerTellsTheFrontEndWhenTheAlertStartsAndStops) {
+TEST_F(InboxCheckTest, TimerTellsTheFrontEndWhenTheAlertStartsAndStops) {
   std::string in0 = scratch.Sub("in0"), in1 = scratch.Sub("in1");
   UseStations({MakeStation("A", "", in0), MakeStation("B", "", in1)});
-  OnCheckTimer();
+  sched.OnCheckTimer();
   WriteFile(in1 + "/x");
-  OnCheckTimer();
-  OnCheckTimer();
-  EXPECT_EQ(app.inboxAlert, 1);
+  sched.OnCheckTimer();
+  sched.OnCheckTimer();
+  EXPECT_EQ(sched.inboxAlert(), true);
   std::filesystem::remove(in1 + "/x");
-  OnCheckTimer();
-  OnCheckTimer();
-  EXPECT_EQ(app.inboxAlert, 0);
+  sched.OnCheckTimer();
+  sched.OnCheckTimer();
+  EXPECT_EQ(sched.inboxAlert(), false);
   EXPECT_THAT(events.All(), ElementsAre("alert on 1", "alert off 2"));
 }
 

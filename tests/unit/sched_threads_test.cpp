@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "sched/scan.h"
 #include "sched_fakes.h"
 
 namespace {
@@ -30,9 +29,9 @@ class CallThreadTest : public SchedTest {
   }
   // What the check timer does before it starts the call thread.
   void ScanAndClaimLine() {
-    ASSERT_TRUE(FindOutgoingFile(false));
-    ASSERT_EQ(app.callStation, 1);
-    app.lineBusy = 1;
+    ASSERT_TRUE(Scan());
+    ASSERT_EQ(found->station, 1);
+    sched.lineBusy = 1;
   }
   std::vector<std::string> Prepared(const std::string& name) {
     return {"show Подготовка к передаче файла...", "log Подготовка к передаче файла...",
@@ -50,9 +49,9 @@ TEST_F(CallThreadTest, TwoFilesInOneCall) {
   WriteFile(out + "/one");
   WriteFile(out + "/two");
   ScanAndClaimLine();
-  std::string first = app.outgoingName, second = first == "one" ? "two" : "one";
-  std::string firstPath = app.outgoingPath;
-  CallThread();
+  std::string first = found->name, second = first == "one" ? "two" : "one";
+  std::string firstPath = found->path;
+  sched.CallThread(*found);
 
   EXPECT_THAT(MyEvents(), ElementsAreArray(Join({
                               Prepared(first),
@@ -69,8 +68,8 @@ TEST_F(CallThreadTest, TwoFilesInOneCall) {
                           })));
   EXPECT_FALSE(fs::exists(out + "/one"));
   EXPECT_FALSE(fs::exists(out + "/two"));
-  EXPECT_EQ(app.lineBusy.load(), 0);
-  EXPECT_EQ(app.callAllowed.load(), 1);
+  EXPECT_EQ(sched.lineBusy.load(), 0);
+  EXPECT_EQ(sched.callAllowed.load(), 1);
   EXPECT_TRUE(events.WaitFor("show Ждущий режим..."));  // a new answer thread
 }
 
@@ -102,7 +101,7 @@ TEST_F(CallThreadTest, FailuresEndInTheSameTailWithTheFileKept) {
     link.dialOk = c.dialOk;
     link.loginOk = c.loginOk;
     link.sendResults = c.sends;
-    CallThread();
+    sched.CallThread(*found);
     std::vector<std::string> mine = MyEvents();
     std::vector<std::string> call(mine.begin() + 3, mine.end());  // after the scan's lines
     EXPECT_THAT(call, ElementsAreArray(Join({{"log Набор номера...", "show " + out + "/one",
@@ -110,10 +109,10 @@ TEST_F(CallThreadTest, FailuresEndInTheSameTailWithTheFileKept) {
                                              c.afterDial,
                                              {"sleep 5000 busy=0 allowed=0"}})));
     EXPECT_TRUE(fs::exists(out + "/one"));
-    EXPECT_EQ(app.callAllowed.load(), 1);
+    EXPECT_EQ(sched.callAllowed.load(), 1);
     StopAnswerThreads();
     events.Clear();
-    app.lineBusy = 0;
+    sched.lineBusy = 0;
   }
 }
 
@@ -121,9 +120,9 @@ TEST_F(CallThreadTest, SecondFileFailingKeepsItAndSendsNoEndOfFiles) {
   WriteFile(out + "/one");
   WriteFile(out + "/two");
   ScanAndClaimLine();
-  std::string first = app.outgoingName, second = first == "one" ? "two" : "one";
+  std::string first = found->name, second = first == "one" ? "two" : "one";
   link.sendResults = {true, false};
-  CallThread();
+  sched.CallThread(*found);
 
   std::vector<std::string> mine = MyEvents();
   std::vector<std::string> tail(mine.end() - 5, mine.end());
@@ -139,9 +138,9 @@ TEST_F(CallThreadTest, RefusedFileStaysTheNextGoesAndNoCallIsPlacedForIt) {
   WriteFile(out + "/one");
   WriteFile(out + "/two");
   ScanAndClaimLine();
-  std::string first = app.outgoingName, second = first == "one" ? "two" : "one";
+  std::string first = found->name, second = first == "one" ? "two" : "one";
   link.refuse = {first};
-  CallThread();
+  sched.CallThread(*found);
 
   std::vector<std::string> mine = MyEvents();
   auto at = mine.begin();
@@ -155,11 +154,11 @@ TEST_F(CallThreadTest, RefusedFileStaysTheNextGoesAndNoCallIsPlacedForIt) {
   EXPECT_THAT(mine, Not(Contains("log Файл передан неудачно")));
   EXPECT_TRUE(fs::exists(out + "/" + first));
   EXPECT_FALSE(fs::exists(out + "/" + second));
-  EXPECT_FALSE(FindOutgoingFile(false)) << "a refused file starts no call";
+  EXPECT_FALSE(Scan()) << "a refused file starts no call";
 
   WriteFile(out + "/" + first, "a new version");
-  EXPECT_TRUE(FindOutgoingFile(false)) << "once changed it is offered again";
-  EXPECT_EQ(std::string(app.outgoingName), first);
+  EXPECT_TRUE(Scan()) << "once changed it is offered again";
+  EXPECT_EQ(std::string(found->name), first);
 }
 
 TEST_F(CallThreadTest, RetryPauseComesFromTheSettings) {
@@ -173,12 +172,12 @@ TEST_F(CallThreadTest, RetryPauseComesFromTheSettings) {
     WriteFile(out + "/one");
     ScanAndClaimLine();
     link.dialOk = false;
-    app.settings.retryPause = c.seconds;
-    CallThread();
+    config.settings.retryPause = c.seconds;
+    sched.CallThread(*found);
     EXPECT_EQ(MyEvents().back(), c.sleep) << c.seconds;
     StopAnswerThreads();
     events.Clear();
-    app.lineBusy = 0;
+    sched.lineBusy = 0;
   }
 }
 
@@ -187,9 +186,9 @@ TEST_F(CallThreadTest, CallsTheStationItFoundEvenWhenTheTableChanges) {
   ScanAndClaimLine();
   // The stations dialog deletes station 0 and edits the rest meanwhile.
   StationRecord edited = MakeStation("B", scratch.Sub("elsewhere"), "", "999");
-  app.stations.Replace({edited});
-  app.settings.stationCount = 1;
-  CallThread();
+  config.stations.Replace({edited});
+  config.settings.stationCount = 1;
+  sched.CallThread(*found);
   auto mine = MyEvents();
   EXPECT_THAT(mine, Contains("dial 100 answerThreads=0"));
   EXPECT_THAT(mine, Contains("login login-B pw-B"));
@@ -197,11 +196,11 @@ TEST_F(CallThreadTest, CallsTheStationItFoundEvenWhenTheTableChanges) {
 }
 
 TEST_F(CallThreadTest, TakesTheModemFromTheAnswerThreadBeforeDialing) {
-  StartAnswerThread(&frontEnd);
+  sched.StartAnswerThread();
   ASSERT_TRUE(events.WaitFor("wait busy=0 allowed=1"));
   WriteFile(out + "/one");
   ScanAndClaimLine();
-  CallThread();
+  sched.CallThread(*found);
   EXPECT_THAT(MyEvents(), Contains("dial 100 answerThreads=0"));
   // The old thread ended on seeing the line busy; the call started a new one.
   EXPECT_TRUE(events.WaitFor("show Ждущий режим...", 2));
@@ -209,11 +208,11 @@ TEST_F(CallThreadTest, TakesTheModemFromTheAnswerThreadBeforeDialing) {
 
 TEST_F(CallThreadTest, CallerConnectingAsTheCallStartsIsServedFirst) {
   link.connectOnTakeOver = true;
-  StartAnswerThread(&frontEnd);
+  sched.StartAnswerThread();
   ASSERT_TRUE(events.WaitFor("wait busy=0 allowed=1"));
   WriteFile(out + "/one");
   ScanAndClaimLine();
-  CallThread();
+  sched.CallThread(*found);
   auto all = events.All();
   auto received = std::find(all.begin(), all.end(), "receive  busy=1 allowed=1");
   auto dialed = std::find(all.begin(), all.end(), "dial 100 answerThreads=0");
@@ -227,7 +226,7 @@ TEST_F(CallThreadTest, UndeletableDeliveredFileEndsTheCall) {
   if (std::system(("chattr +i " + out + "/one 2>/dev/null").c_str()) != 0)
     GTEST_SKIP() << "no immutable files here";
   ScanAndClaimLine();
-  CallThread();
+  sched.CallThread(*found);
   std::system(("chattr -i " + out + "/one").c_str());
   auto mine = MyEvents();
   EXPECT_EQ(std::count(mine.begin(), mine.end(), "send one"), 1);
@@ -261,7 +260,7 @@ TEST_P(ChangedWhileSent, TheFileStaysForALaterCall) {
     after = ReadWhole(path);
   };
   ScanAndClaimLine();
-  CallThread();
+  sched.CallThread(*found);
   auto mine = MyEvents();
   EXPECT_EQ(std::count(mine.begin(), mine.end(), "send one"), 1);
   EXPECT_THAT(mine, Contains("log Файл изменен во время передачи, не удален: " + out + "/one"));
@@ -280,7 +279,7 @@ TEST_F(CallThreadTest, ADeliveredFileGoneMeanwhileLetsTheCallGoOn) {
   WriteFile(out + "/two");
   link.duringSend = [](const char* path) { fs::remove(path); };
   ScanAndClaimLine();
-  CallThread();
+  sched.CallThread(*found);
   auto mine = MyEvents();
   EXPECT_THAT(mine, Contains("send one"));
   EXPECT_THAT(mine, Contains("send two"));
@@ -301,12 +300,12 @@ class AnswerThreadTest : public SchedTest {
   std::vector<std::string> RunUntilIdle(int waits) {
     std::atomic<bool> ended{false};
     std::thread answer([&] {
-      AnswerThread(&frontEnd);
+      sched.AnswerThread();
       ended = true;
     });
     std::thread::id id = answer.get_id();
     EXPECT_TRUE(events.WaitFor("wait busy=0 allowed=1", waits));
-    app.lineBusy = 1;
+    sched.lineBusy = 1;
     while (!ended) {  // again and again: WaitForCall may not have begun yet
       link.waiting.store(0);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -350,8 +349,8 @@ TEST_F(AnswerThreadTest, ServesACallerDuringThePauseAfterACall) {
   WriteFile(out + "/one");
   StationRecord caller = MakeStation("One", out, in1, "100");
   UseStations({MakeStation("Zero", "", in0), caller});
-  ASSERT_TRUE(FindOutgoingFile(false));
-  app.lineBusy = 1;
+  ASSERT_TRUE(Scan());
+  sched.lineBusy = 1;
   link.dialOk = false;
   link.AddCaller({true, 1});
   // The pause lasts until the new answer thread has served the caller.
@@ -360,18 +359,18 @@ TEST_F(AnswerThreadTest, ServesACallerDuringThePauseAfterACall) {
       EXPECT_TRUE(events.WaitFor("show Прием файлов закончен"));
     }
   };
-  CallThread();
+  sched.CallThread(*found);
   EXPECT_THAT(events.NotOf(testThread), Contains("receive " + in1 + " busy=1 allowed=0"));
-  EXPECT_EQ(app.callAllowed.load(), 1);
+  EXPECT_EQ(sched.callAllowed.load(), 1);
 }
 
 TEST_F(AnswerThreadTest, ClosedPortDoesNotSpin) {
   link.portOpen = 0;
   std::atomic<int> sleeps{0};
   clock.onSleep = [&](uint32_t ms) {
-    if (ms == 1000 && ++sleeps == 3) app.lineBusy = 1;
+    if (ms == 1000 && ++sleeps == 3) sched.lineBusy = 1;
   };
-  std::thread answer(AnswerThread, &frontEnd);
+  std::thread answer([this] { sched.AnswerThread(); });
   std::thread::id id = answer.get_id();
   answer.join();
   EXPECT_THAT(events.Of(id),
@@ -386,9 +385,9 @@ class CheckTimerTest : public SchedTest {
   // The call thread's last act is to end the pause.
   void WaitUntilCallOver() {
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((app.callAllowed == 0 || app.lineBusy != 0) && std::chrono::steady_clock::now() < limit)
+    while ((sched.callAllowed == 0 || sched.lineBusy != 0) && std::chrono::steady_clock::now() < limit)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(app.callAllowed.load(), 1);
+    ASSERT_EQ(sched.callAllowed.load(), 1);
   }
 };
 
@@ -397,18 +396,18 @@ TEST_F(CheckTimerTest, TwoStationsAreCalledInTableOrderOneCallAtATime) {
   WriteFile(a + "/fa");
   WriteFile(b + "/fb");
   UseStations({MakeStation("A", a, "", "111"), MakeStation("B", b, "", "222")});
-  app.settings.retryPause = 0;
+  config.settings.retryPause = 0;
   // Ticks while the first call runs (inside its pause) start nothing.
   clock.onSleep = [&](uint32_t ms) {
     if (ms != 0) return;
-    OnCheckTimer();
-    OnCheckTimer();
+    sched.OnCheckTimer();
+    sched.OnCheckTimer();
   };
-  OnCheckTimer();
+  sched.OnCheckTimer();
   ASSERT_TRUE(events.WaitFor("hang up"));
   WaitUntilCallOver();
   clock.onSleep = nullptr;
-  OnCheckTimer();
+  sched.OnCheckTimer();
   ASSERT_TRUE(events.WaitFor("hang up", 2));
   WaitUntilCallOver();
 

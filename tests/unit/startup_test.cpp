@@ -11,11 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/front_end.h"
+#include "app/program.h"
 #include "app/startup.h"
-#include "app/status_log.h"
-#include "link/modem_link.h"
 
 namespace {
 
@@ -58,7 +55,7 @@ class RecordingLink : public ModemLink {
     if (logEnabled) Record(std::string("log:") + text);
   }
   // The answer thread started by start-up waits here for the whole test.
-  bool WaitForCall(FrontEnd*, int32_t) override {
+  bool WaitForCall(CallNotice*, int32_t) override {
     std::this_thread::sleep_for(std::chrono::hours(1));
     return false;
   }
@@ -93,40 +90,40 @@ class StartUpTest : public ::testing::Test {
     fs::create_directories(root / "xdg");
     setenv("XDG_CONFIG_HOME", (root / "xdg").c_str(), 1);
     shell.dir = root.string();
-    app.settings = {};
-    app.link = &link;
-    app.frontEnd = &frontEnd;
   }
   fs::path root;
   RecordingShell shell;
   // Answer threads of earlier tests still report to the front end.
   static inline RecordingFrontEnd frontEnd;
-  RecordingLink& link = NewLink();
+  Program& program = NewProgram();
+  RecordingLink& link = static_cast<RecordingLink&>(program.link);
 
-  // The answer thread a start-up leaves behind keeps its link, so links live
-  // until the test program ends.
-  static RecordingLink& NewLink() {
+  // The answer thread a start-up leaves behind keeps its program, so
+  // programs live until the test program ends.
+  static Program& NewProgram() {
     static std::vector<std::unique_ptr<RecordingLink>> links;
+    static std::vector<std::unique_ptr<Program>> programs;
     links.push_back(std::make_unique<RecordingLink>());
-    return *links.back();
+    programs.push_back(std::make_unique<Program>(*links.back(), frontEnd));
+    return *programs.back();
   }
 };
 
 TEST_F(StartUpTest, SecondCopyEndsWithoutTouchingAnything) {
   shell.anotherCopy = true;
-  EXPECT_FALSE(StartUp(shell));
+  EXPECT_FALSE(StartUp(shell, program));
   EXPECT_TRUE(events.empty());
   EXPECT_FALSE(fs::exists(root / "config.bin"));
 }
 
 TEST_F(StartUpTest, FirstRunMakesOneBlankStationAndReportsThePort) {
-  EXPECT_TRUE(StartUp(shell));
+  EXPECT_TRUE(StartUp(shell, program));
   EXPECT_TRUE(fs::exists(root / "config.bin"));
   EXPECT_EQ(fs::file_size(root / "config.bin"), 0u);
-  ASSERT_EQ(app.stations.Count(), 1);
-  EXPECT_EQ(app.settings.stationCount, 1);
+  ASSERT_EQ(program.config.stations.Count(), 1);
+  EXPECT_EQ(program.config.settings.stationCount, 1);
   StationRecord blank{};
-  EXPECT_EQ(std::memcmp(&(*app.stations.Snapshot())[0], &blank, sizeof blank), 0);
+  EXPECT_EQ(std::memcmp(&(*program.config.stations.Snapshot())[0], &blank, sizeof blank), 0);
   // No log was asked for: the banner reaches only the panel.
   std::vector<std::string> expected = {
       "window", "port:", "box:error:Error open port", "timer:0",
@@ -139,14 +136,16 @@ TEST_F(StartUpTest, LogBannerOrderAndHiddenWindow) {
   // keepLog and hideToTray come from config.bin; set them after loading by
   // letting the shell's window step flip them, as a loaded file would.
   struct FlagShell : RecordingShell {
+    explicit FlagShell(SettingsBlock& s) : settings(s) {}
+    SettingsBlock& settings;
     bool CreateMainWindow() override {
-      app.settings.keepLog = 1;
-      app.settings.hideToTray = 1;
+      settings.keepLog = 1;
+      settings.hideToTray = 1;
       return RecordingShell::CreateMainWindow();
     }
-  } flagShell;
+  } flagShell(program.config.settings);
   flagShell.dir = shell.dir;
-  EXPECT_TRUE(StartUp(flagShell));
+  EXPECT_TRUE(StartUp(flagShell, program));
   const std::string stars(51, '*');
   std::vector<std::string> expected = {
       "window", "port:", "timer:0", "openlog",
@@ -157,7 +156,7 @@ TEST_F(StartUpTest, LogBannerOrderAndHiddenWindow) {
 
 TEST_F(StartUpTest, NoMainWindowEndsTheProgram) {
   shell.windowCreated = false;
-  EXPECT_FALSE(StartUp(shell));
+  EXPECT_FALSE(StartUp(shell, program));
   EXPECT_EQ(events, std::vector<std::string>{"window"});
 }
 

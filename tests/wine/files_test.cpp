@@ -356,6 +356,9 @@ TEST(Win32RootDirectory, OnlyADriveRootTakesANameWithoutSeparator) {
   EXPECT_FALSE(IsRootDirectory("C:"));
   EXPECT_FALSE(IsRootDirectory("C:\\a"));
   EXPECT_FALSE(IsRootDirectory("C:\\dir\\"));
+  EXPECT_EQ(JoinPath("C:\\", "x.txt"), "C:\\x.txt");
+  EXPECT_EQ(JoinPath("C:\\in", "x.txt"), "C:\\in\\x.txt");
+  EXPECT_EQ(JoinPath("C:", "x.txt"), "C:\\x.txt");
 }
 
 }  // namespace

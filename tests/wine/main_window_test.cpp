@@ -9,8 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "app/app_state.h"
-#include "app/status_log.h"
+#include "app/program.h"
 #include "app/win32/main_window.h"
 #include "app/win32/ui_state.h"
 #include "app/win32/win32_front_end.h"
@@ -57,17 +56,18 @@ class MainWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(RegisterMainClass(GetModuleHandleA(nullptr))); }
 
-  void SetUp() override {
-    app.frontEnd = &frontEnd;
-    app.settings.alwaysOnTop = 0;
-  }
+  void SetUp() override { ui.program = &program; }
   void TearDown() override {
     if (ui.mainWindow) DestroyWindow(ui.mainWindow);
     ui = UiState{};
-    app.frontEnd = nullptr;
+  }
+  bool CreateWindowAsConfigured() {
+    return CreateMainWindow(GetModuleHandleA(nullptr), program.config.settings.alwaysOnTop != 0);
   }
 
   Win32FrontEnd frontEnd;
+  ModemLink link;  // never opened
+  Program program{link, frontEnd};
 };
 
 TEST_F(MainWindow, ClassAsRegistered) {
@@ -98,7 +98,7 @@ TEST_F(MainWindow, ClassTakesItsIconFromTheProgramsResources) {
 }
 
 TEST_F(MainWindow, HiddenDialogFrameWindowInTheMiddleOfTheDesktop) {
-  ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
+  ASSERT_TRUE(CreateWindowAsConfigured());
   EXPECT_EQ(FindWindowA("Brenko terminal Class", "Brenko terminal"), ui.mainWindow);
   EXPECT_FALSE(IsWindowVisible(ui.mainWindow));
   EXPECT_EQ(GetMenu(ui.mainWindow), nullptr);
@@ -118,13 +118,13 @@ TEST_F(MainWindow, HiddenDialogFrameWindowInTheMiddleOfTheDesktop) {
 }
 
 TEST_F(MainWindow, AlwaysOnTopMakesItTopmost) {
-  app.settings.alwaysOnTop = 1;
-  ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
+  program.config.settings.alwaysOnTop = 1;
+  ASSERT_TRUE(CreateWindowAsConfigured());
   EXPECT_TRUE(GetWindowLongA(ui.mainWindow, GWL_EXSTYLE) & WS_EX_TOPMOST);
 }
 
 TEST_F(MainWindow, ButtonsAndStatusPanelWithTheirFonts) {
-  ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
+  ASSERT_TRUE(CreateWindowAsConfigured());
   struct Control {
     HWND handle;
     const char* className;
@@ -164,33 +164,33 @@ TEST_F(MainWindow, ButtonsAndStatusPanelWithTheirFonts) {
 }
 
 TEST_F(MainWindow, StatusEntriesFromAnyThreadReachThePanel) {
-  ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
-  ShowStatus("Главный поток");
+  ASSERT_TRUE(CreateWindowAsConfigured());
+  program.scheduler.ShowStatus("Главный поток");
   EXPECT_NE(TextOf(ui.statusPanel).find("Главный поток \n "), std::string::npos);
 
   // Both threads adding entries at once: a worker must never wait for the
   // main thread while the main thread waits for the panel.
   std::atomic<bool> workerDone{false};
   std::thread worker([&] {
-    for (int i = 0; i < 200; ++i) ShowStatus("Ждущий режим...");
-    ShowStatus("Последняя");
+    for (int i = 0; i < 200; ++i) program.scheduler.ShowStatus("Ждущий режим...");
+    program.scheduler.ShowStatus("Последняя");
     workerDone = true;
   });
-  for (int i = 0; i < 200 && !workerDone; ++i) ShowStatus("Главный поток");
+  for (int i = 0; i < 200 && !workerDone; ++i) program.scheduler.ShowStatus("Главный поток");
   bool finished = PumpUntil([&] { return workerDone.load(); });
   if (!finished) worker.detach();  // hung: do not hang the test program too
   ASSERT_TRUE(finished);
   worker.join();
   ASSERT_TRUE(PumpUntil([&] {
     char model[kStatusCapacity];
-    CurrentStatus(model);
+    program.scheduler.CurrentStatus(model);
     return TextOf(ui.statusPanel) == model;
   }));
   EXPECT_NE(TextOf(ui.statusPanel).find("Последняя \n "), std::string::npos);
 }
 
 TEST_F(MainWindow, CallerConnectedReturnsOnceTheWindowHasIt) {
-  ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
+  ASSERT_TRUE(CreateWindowAsConfigured());
   std::atomic<bool> returned{false};
   std::thread answer([&] {
     frontEnd.CallerConnected();
@@ -212,8 +212,8 @@ bool TickWithin(DWORD ms) {
 }
 
 TEST_F(MainWindow, CheckTimerPeriodIsTheStoredSecondsNeverAWrappedProduct) {
-  ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
-  Win32Shell shell(GetModuleHandleA(nullptr), SW_SHOWNORMAL);
+  ASSERT_TRUE(CreateWindowAsConfigured());
+  Win32Shell shell(GetModuleHandleA(nullptr), SW_SHOWNORMAL, program);
   shell.StartCheckTimer(0);  // as often as the system allows
   EXPECT_TRUE(TickWithin(30000));
   // 4294968 s times 1000 is 704 ms in 32 bits.
@@ -243,7 +243,7 @@ bool ShowsIcon(HWND box) {
 // The port's boxes are owned by the main window; the configuration file's
 // box has no owner, also once the window exists.
 TEST_F(MainWindow, ErrorBoxesAndTheirOwners) {
-  ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
+  ASSERT_TRUE(CreateWindowAsConfigured());
   struct Box {
     const char* text;
     const char* caption;
@@ -283,7 +283,10 @@ TEST(BannerDate, DayMonthInTheGenitiveYearAndTheLetter) {
   char expected[100];
   std::snprintf(expected, sizeof expected, "%02d %s %04dг", today.wDay, months[today.wMonth - 1],
                 today.wYear);
-  Win32Shell shell(GetModuleHandleA(nullptr), SW_SHOWNORMAL);
+  Win32FrontEnd frontEnd;
+  ModemLink link;
+  Program program(link, frontEnd);
+  Win32Shell shell(GetModuleHandleA(nullptr), SW_SHOWNORMAL, program);
   char date[100] = {};
   shell.FormatBannerDate(date, sizeof date);
   EXPECT_STREQ(date, expected);

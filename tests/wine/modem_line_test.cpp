@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "app/front_end.h"
+#include "sched/front_end.h"
 #include "link/modem_link.h"
 #include "tests/support/win32/wine_support.h"
 
@@ -51,7 +51,7 @@ TEST(ModemLineUnderWine, DialAnswerExchangeAndHangUp) {
   std::atomic<int> answered{-1};
   std::thread answer([&] { answered = answerer.WaitForCall(&window, 1) ? 1 : 0; });
 
-  bool dialed = caller.Dial("5554", 0, nullptr, 1);
+  bool dialed = caller.Dial("5554", 0, 1);
   // Let the answer side see its CONNECT before judging either side.
   bool ended = wine_test::WaitFor([&] { return answered != -1; }, 60000);
   if (!ended) answerer.waiting = 0;  // ends the wait at its next poll

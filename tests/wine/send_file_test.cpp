@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sched/win32/manual_send.h"
+#include "app/win32/send_file.h"
 #include "tests/support/win32/ui_driver.h"
 #include "tests/support/win32/wine_support.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/configuration.h"
-#include "config/dialogs.h"
+#include "app/win32/dialogs.h"
 #include "res/resource_ids.h"
 #include "tests/support/sample_configuration.h"
 #include "tests/support/win32/dialog_fixture.h"
@@ -25,10 +25,10 @@ class SettingsDialog : public DialogTest {
  protected:
   // A configuration saved earlier: two stations, key "Ключ".
   void Preload() {
-    FillSampleSettings(app.settings);
+    FillSampleSettings(config.settings);
     UseStations(SampleStations());
-    std::strcpy(app.encryptionKey, StoredKey("Ключ").c_str());
-    ASSERT_TRUE(SaveConfiguration());
+    std::strcpy(config.encryptionKey, StoredKey("Ключ").c_str());
+    ASSERT_TRUE(SaveConfiguration(config, program.ConfigErrors()));
     savedFile = ConfigBytes();
     savedKey = RegistryKey();
     ASSERT_EQ(savedFile, ExpectedFile(StoredKey("Ключ")));
@@ -36,7 +36,7 @@ class SettingsDialog : public DialogTest {
 
   // Shows the dialog and runs `script` on it.
   void Run(const std::function<void(HWND)>& script) {
-    Drive([] { ShowSettingsDialog(); }, [&] {
+    Drive([this] { ShowSettingsDialog(config, program.ConfigErrors()); }, [&] {
       HWND dialog = WaitForDialog("Настройки");
       ASSERT_NE(dialog, nullptr);
       script(dialog);
@@ -51,15 +51,15 @@ class SettingsDialog : public DialogTest {
 
   // What the portable reader makes of config.bin and the registry must be
   // what is in memory now.
-  static void ExpectReadBackAsInMemory() {
-    SettingsBlock settings = app.settings;
-    StationList stations = *app.stations.Snapshot();
-    std::string key = app.encryptionKey;
-    EXPECT_EQ(LoadConfiguration(), LoadResult::Loaded);
-    EXPECT_EQ(Bytes(&app.settings, 100), Bytes(&settings, 100));
-    EXPECT_EQ(Bytes(app.stations.Snapshot()->data(), stations.size() * 928),
+  void ExpectReadBackAsInMemory() {
+    SettingsBlock settings = config.settings;
+    StationList stations = *config.stations.Snapshot();
+    std::string key = config.encryptionKey;
+    EXPECT_EQ(LoadConfiguration(config, program.ConfigErrors()), LoadResult::Loaded);
+    EXPECT_EQ(Bytes(&config.settings, 100), Bytes(&settings, 100));
+    EXPECT_EQ(Bytes(config.stations.Snapshot()->data(), stations.size() * 928),
               Bytes(stations.data(), stations.size() * 928));
-    EXPECT_EQ(std::string(app.encryptionKey), key);
+    EXPECT_EQ(std::string(config.encryptionKey), key);
   }
 
   std::string savedFile, savedKey;
@@ -96,7 +96,7 @@ TEST_F(SettingsDialog, ShowsTheSettingsAndOkWithoutChangesRewritesTheSameContent
   EXPECT_EQ(ConfigBytes(), savedFile);
   EXPECT_EQ(RegistryKey(), savedKey);
   EXPECT_EQ(AutostartValue(), "<missing>");
-  EXPECT_STREQ(app.encryptionKey, StoredKey("Ключ").c_str());
+  EXPECT_STREQ(config.encryptionKey, StoredKey("Ключ").c_str());
 }
 
 TEST_F(SettingsDialog, EveryControlIsWhereTheLayoutPutsIt) {
@@ -162,7 +162,7 @@ TEST_F(SettingsDialog, EveryChangedSettingReachesMemoryRegistryAndFile) {
     Type(d, IDC_KEY_CONFIRM, "новый ключ");
     Confirm(d);
   });
-  const SettingsBlock& s = app.settings;
+  const SettingsBlock& s = config.settings;
   EXPECT_EQ(Bytes(s.portName, 8), std::string("COM5\0\0\0\0", 8));
   EXPECT_EQ(s.retryPause, 0);
   EXPECT_EQ(s.checkInterval, 30);
@@ -174,7 +174,7 @@ TEST_F(SettingsDialog, EveryChangedSettingReachesMemoryRegistryAndFile) {
   EXPECT_EQ(s.alwaysOnTop, 1);
   EXPECT_EQ(s.keepLog, 0);
   const std::string key = StoredKey("новый ключ");
-  EXPECT_STREQ(app.encryptionKey, key.c_str());
+  EXPECT_STREQ(config.encryptionKey, key.c_str());
   EXPECT_EQ(RegistryKey(), key + '\0');
   EXPECT_EQ(AutostartValue(), ProgramPathWithZero());
   // Both runs of the file are scrambled with the new key.
@@ -197,8 +197,8 @@ TEST_F(SettingsDialog, BothKeyFieldsEmptyStoreTheFileUnscrambled) {
     Confirm(d);
   });
   EXPECT_EQ(RegistryKey(), std::string(1, '\0'));
-  StationList stations = *app.stations.Snapshot();
-  EXPECT_EQ(ConfigBytes(), Bytes(&app.settings, 100) + Bytes(stations.data(), 2 * 928));
+  StationList stations = *config.stations.Snapshot();
+  EXPECT_EQ(ConfigBytes(), Bytes(&config.settings, 100) + Bytes(stations.data(), 2 * 928));
   ExpectReadBackAsInMemory();
 }
 
@@ -224,9 +224,9 @@ TEST_F(SettingsDialog, DifferentKeysShowTheBoxAndWriteNothing) {
   });
   EXPECT_EQ(ConfigBytes(), savedFile);
   EXPECT_EQ(RegistryKey(), savedKey);
-  EXPECT_STREQ(app.encryptionKey, StoredKey("Ключ").c_str());
+  EXPECT_STREQ(config.encryptionKey, StoredKey("Ключ").c_str());
   // What the failed OK took stays in memory for the next OK.
-  EXPECT_EQ(app.settings.retryPause, 9);
+  EXPECT_EQ(config.settings.retryPause, 9);
 }
 
 TEST_F(SettingsDialog, FieldsTakeNoMoreThanTheirWidth) {
@@ -252,13 +252,13 @@ TEST_F(SettingsDialog, FieldsTakeNoMoreThanTheirWidth) {
     Press(d, IDCANCEL);
     EXPECT_TRUE(WaitUntilClosed(d));
   });
-  EXPECT_STREQ(app.settings.portName, "");
+  EXPECT_STREQ(config.settings.portName, "");
   EXPECT_EQ(ConfigBytes(), "<missing>");
 }
 
 TEST_F(SettingsDialog, AnUnwritableFileKeepsTheDialogOpenWithItsBox) {
   Preload();
-  std::strcpy(app.programDir, (dir + "\\missing").c_str());
+  std::strcpy(config.programDir, (dir + "\\missing").c_str());
   Run([&](HWND d) {
     Press(d, IDOK);
     // config.bin's own box first (no icon), then the dialog's.
@@ -294,7 +294,7 @@ TEST_F(SettingsDialog, PortSetupWaitsForASavedPortName) {
 // rate; its result is kept at once, even when the settings are cancelled.
 TEST_F(SettingsDialog, PortSetupStartsFromTheStoredRecordAndKeepsItsResult) {
   Preload();
-  std::strcpy(app.settings.portName, "COM1");
+  std::strcpy(config.settings.portName, "COM1");
   COMMCONFIG stored{};
   stored.dwSize = sizeof stored;
   stored.wVersion = 1;
@@ -303,8 +303,8 @@ TEST_F(SettingsDialog, PortSetupStartsFromTheStoredRecordAndKeepsItsResult) {
   stored.dcb.ByteSize = 7;
   stored.dcb.Parity = EVENPARITY;
   stored.dcb.StopBits = ONESTOPBIT;
-  std::memcpy(app.settings.commConfig, &stored, sizeof stored);
-  std::memset(app.settings.commConfig, 0xEE, 4);  // a size field to be set right
+  std::memcpy(config.settings.commConfig, &stored, sizeof stored);
+  std::memset(config.settings.commConfig, 0xEE, 4);  // a size field to be set right
 
   Run([&](HWND d) {
     Press(d, IDC_PORT_SETUP);
@@ -317,7 +317,7 @@ TEST_F(SettingsDialog, PortSetupStartsFromTheStoredRecordAndKeepsItsResult) {
     EXPECT_TRUE(WaitUntilClosed(d));
   });
   COMMCONFIG kept;
-  std::memcpy(&kept, app.settings.commConfig, sizeof kept);
+  std::memcpy(&kept, config.settings.commConfig, sizeof kept);
   EXPECT_EQ(kept.dwSize, 52u);
   EXPECT_EQ(kept.dcb.BaudRate, 19200u);
   EXPECT_EQ(kept.dcb.ByteSize, 7);

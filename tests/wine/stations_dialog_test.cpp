@@ -7,13 +7,15 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "config/configuration.h"
-#include "config/dialogs.h"
+#include "app/win32/dialogs.h"
 #include "res/resource_ids.h"
 #include "tests/support/win32/dialog_fixture.h"
 #include "tests/support/win32/dialog_layout.h"
@@ -38,14 +40,14 @@ StationRecord Station(const std::string& name, int startHour) {
   return r;
 }
 
-std::vector<std::string> TableNames() {
-  std::vector<std::string> names;
-  for (const StationRecord& r : *app.stations.Snapshot()) names.push_back(r.name);
-  return names;
-}
-
 class StationsDialog : public DialogTest {
  protected:
+  std::vector<std::string> TableNames() const {
+    std::vector<std::string> names;
+    for (const StationRecord& r : *config.stations.Snapshot()) names.push_back(r.name);
+    return names;
+  }
+
   void UseNames(const std::vector<std::string>& names) {
     StationList list;
     for (size_t i = 0; i < names.size(); ++i) list.push_back(Station(names[i], int(i)));
@@ -54,7 +56,7 @@ class StationsDialog : public DialogTest {
 
   // Shows the dialog (owned by the main window) and runs `script` on it.
   void Run(const std::function<void(HWND)>& script) {
-    Drive([] { ShowStationsDialog(ui.mainWindow); }, [&] {
+    Drive([this] { ShowStationsDialog(ui.mainWindow, config); }, [&] {
       HWND dialog = WaitForDialog("Станции...");
       ASSERT_NE(dialog, nullptr);
       script(dialog);
@@ -118,7 +120,6 @@ TEST_F(StationsDialog, EveryControlIsWhereTheLayoutPutsIt) {
 
 TEST_F(StationsDialog, ShowsTheFirstStationAndStepsThroughTheTable) {
   UseNames({"A", "B", "C"});
-  app.editIndex = 2;  // every opening starts at the first station
   Run([&](HWND d) {
     EXPECT_EQ(Text(d, IDC_STATION_NAME), "A");
     EXPECT_EQ(Text(d, IDC_LOGIN), "login-A");
@@ -182,7 +183,7 @@ TEST_F(StationsDialog, StoreOverwritesTheShownStationWithTheForm) {
     ASSERT_TRUE(PressAndSettle(d, IDC_STORE));
     Close(d, IDCANCEL);
   });
-  StationRecord r = (*app.stations.Snapshot())[1];
+  StationRecord r = (*config.stations.Snapshot())[1];
   EXPECT_STREQ(r.name, "Склад");
   EXPECT_STREQ(r.phone, "8-800-1");
   EXPECT_STREQ(r.login, "sklad");
@@ -211,8 +212,7 @@ TEST_F(StationsDialog, AddThenStoreAppendsTheStationAndKeepsItShown) {
     Type(d, IDC_STATION_NAME, "New");
     ASSERT_TRUE(PressAndSettle(d, IDC_STORE));
     EXPECT_EQ(TableNames(), (std::vector<std::string>{"A", "B", "New"}));
-    EXPECT_EQ(app.settings.stationCount, 3);
-    EXPECT_EQ(app.editIndex, 2);
+    EXPECT_EQ(config.settings.stationCount, 3);
     EXPECT_EQ(Text(d, IDC_STATION_NAME), "New");
     ExpectNavigation(d, true, false);
     EXPECT_TRUE(Enabled(d, IDC_ADD));
@@ -229,7 +229,6 @@ TEST_F(StationsDialog, AddThenStoreAppendsTheStationAndKeepsItShown) {
     Close(d, IDOK);
   });
   EXPECT_EQ(TableNames(), (std::vector<std::string>{"A", "B", "Newer", "Last"}));
-  EXPECT_EQ(app.addingStation, 0);
 }
 
 // Leaving while adding ends the adding: the next opening's store
@@ -241,7 +240,6 @@ TEST_F(StationsDialog, CancelWhileAddingAppendsNothingNowOrLater) {
     Type(d, IDC_STATION_NAME, "dropped");
     Close(d, IDCANCEL);
   });
-  EXPECT_EQ(app.addingStation, 0);
   EXPECT_EQ(TableNames(), (std::vector<std::string>{"A", "B"}));
   Run([&](HWND d) {
     EXPECT_TRUE(Enabled(d, IDC_ADD));
@@ -278,11 +276,12 @@ TEST_F(StationsDialog, DeleteAsksAndShowsTheStationBefore) {
       ASSERT_TRUE(WaitUntilClosed(box));
       ASSERT_TRUE(PressAndSettle(d, 0));  // the delete has been handled
       EXPECT_EQ(Text(d, IDC_STATION_NAME), c.shown);
-      ExpectNavigation(d, app.editIndex >= 1, int(c.left.size()) - app.editIndex >= 2);
+      const int shown = int(std::find(c.left.begin(), c.left.end(), c.shown) - c.left.begin());
+      ExpectNavigation(d, shown >= 1, int(c.left.size()) - shown >= 2);
       Close(d, IDCANCEL);
     });
     EXPECT_EQ(TableNames(), c.left);
-    EXPECT_EQ(app.settings.stationCount, int32_t(c.left.size()));
+    EXPECT_EQ(config.settings.stationCount, int32_t(c.left.size()));
   }
 }
 
@@ -317,7 +316,7 @@ TEST_F(StationsDialog, DifferentPasswordsShowTheBoxAndStoreEverythingElse) {
     // OK closes the dialog all the same.
     EXPECT_TRUE(WaitUntilClosed(d));
   });
-  StationRecord r = (*app.stations.Snapshot())[0];
+  StationRecord r = (*config.stations.Snapshot())[0];
   EXPECT_STREQ(r.name, "A2");
   EXPECT_STREQ(r.phone, "02");
   EXPECT_STREQ(r.password, "pw-A");
@@ -383,15 +382,15 @@ TEST_F(StationsDialog, FolderBrowserFillsTheEditOrLeavesItWhenCancelled) {
     EXPECT_EQ(Text(d, IDC_INBOX_DIR), "C:\\in\\A");
     Close(d, IDOK);
   });
-  EXPECT_STREQ((*app.stations.Snapshot())[0].outboxDir, desktop);
+  EXPECT_STREQ((*config.stations.Snapshot())[0].outboxDir, desktop);
 }
 
 // Opened from the settings dialog: its edits live in memory at once, and
 // reach config.bin only with a later OK there.
 TEST_F(StationsDialog, EditsReachTheFileOnlyWithTheSettingsOk) {
   UseNames({"A", "B"});
-  std::strcpy(app.encryptionKey, StoredKey("k1").c_str());
-  ASSERT_TRUE(SaveConfiguration());
+  std::strcpy(config.encryptionKey, StoredKey("k1").c_str());
+  ASSERT_TRUE(SaveConfiguration(config, program.ConfigErrors()));
   const std::string before = ConfigBytes();
 
   auto editStations = [](HWND settings, const char* name, int closeSettings) {
@@ -406,7 +405,7 @@ TEST_F(StationsDialog, EditsReachTheFileOnlyWithTheSettingsOk) {
     Press(settings, closeSettings);
     EXPECT_TRUE(WaitUntilClosed(settings));
   };
-  Drive([] { ShowSettingsDialog(); }, [&] {
+  Drive([this] { ShowSettingsDialog(config, program.ConfigErrors()); }, [&] {
     HWND settings = WaitForDialog("Настройки");
     ASSERT_NE(settings, nullptr);
     editStations(settings, "C", IDCANCEL);
@@ -414,17 +413,17 @@ TEST_F(StationsDialog, EditsReachTheFileOnlyWithTheSettingsOk) {
   EXPECT_EQ(TableNames(), (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(ConfigBytes(), before);
 
-  Drive([] { ShowSettingsDialog(); }, [&] {
+  Drive([this] { ShowSettingsDialog(config, program.ConfigErrors()); }, [&] {
     HWND settings = WaitForDialog("Настройки");
     ASSERT_NE(settings, nullptr);
     editStations(settings, "D", IDOK);
   });
   EXPECT_EQ(TableNames(), (std::vector<std::string>{"A", "B", "C", "D"}));
   EXPECT_EQ(ConfigBytes(), ExpectedFile(StoredKey("k1")));
-  StationList inMemory = *app.stations.Snapshot();
-  ASSERT_EQ(LoadConfiguration(), LoadResult::Loaded);
-  ASSERT_EQ(app.stations.Count(), 4);
-  EXPECT_EQ(Bytes(app.stations.Snapshot()->data(), 4 * 928), Bytes(inMemory.data(), 4 * 928));
+  StationList inMemory = *config.stations.Snapshot();
+  ASSERT_EQ(LoadConfiguration(config, program.ConfigErrors()), LoadResult::Loaded);
+  ASSERT_EQ(config.stations.Count(), 4);
+  EXPECT_EQ(Bytes(config.stations.Snapshot()->data(), 4 * 928), Bytes(inMemory.data(), 4 * 928));
 }
 
 }  // namespace

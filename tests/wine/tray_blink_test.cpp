@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/win32/main_window.h"
 #include "app/win32/tray.h"
 #include "app/win32/ui_state.h"
@@ -67,10 +66,8 @@ class Tray : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_NE(icons, nullptr);
-    ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
+    ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr), false));
     ui.instance = icons;
-    app.frontEnd = &frontEnd;
-    app.inboxAlert = 0;
     for (int id : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 104})
       frameOf[PictureOf(LoadIconA(icons, MAKEINTRESOURCEA(id)))] = id;
     ASSERT_EQ(frameOf.size(), 11u) << "every frame a picture of its own";
@@ -78,7 +75,6 @@ class Tray : public ::testing::Test {
   void TearDown() override {
     if (IsWindow(ui.mainWindow)) DestroyWindow(ui.mainWindow);
     ui = UiState{};
-    app.frontEnd = nullptr;
   }
 
   // The frames the tray is given from now on, until `count` changes.
@@ -145,9 +141,8 @@ TEST_F(Tray, MenuOffersTheInboxOnlyWhileTheAlertIsOn) {
                                    {4, "Выход", false}};
   std::vector<Item> alert = quiet;
   alert.insert(alert.begin(), {{7, "Полученные файлы...", true}, {0, "", false}});
-  for (int on : {0, 1}) {
-    app.inboxAlert = on;
-    HMENU menu = BuildTrayMenu();
+  for (bool on : {false, true}) {
+    HMENU menu = BuildTrayMenu(on);
     std::vector<Item> got = ItemsOf(menu);
     const std::vector<Item>& want = on ? alert : quiet;
     ASSERT_EQ(got.size(), want.size()) << "alert " << on;
@@ -162,8 +157,7 @@ TEST_F(Tray, MenuOffersTheInboxOnlyWhileTheAlertIsOn) {
 }
 
 TEST_F(Tray, BlinksThroughTheTenFramesAndRestsWhenTheAlertEnds) {
-  app.trayFrame = 2;
-  app.inboxAlert = 1;
+  ui.trayFrame = 2;
   frontEnd.InboxAlertChanged(true, 0);
   Clock::duration took;
   std::vector<int> frames = WatchFrames(12, &took);
@@ -173,7 +167,6 @@ TEST_F(Tray, BlinksThroughTheTenFramesAndRestsWhenTheAlertEnds) {
   EXPECT_GE(took, std::chrono::milliseconds(11 * 170 - 50));
   EXPECT_LT(took, std::chrono::seconds(30));
 
-  app.inboxAlert = 0;
   frontEnd.InboxAlertChanged(false, 0);
   EXPECT_EQ(FrameOf(ui.trayIcon.hIcon), 104);
   // Timer 2 is gone: nothing changes over several of its periods.
@@ -182,7 +175,6 @@ TEST_F(Tray, BlinksThroughTheTenFramesAndRestsWhenTheAlertEnds) {
   EXPECT_EQ(ui.trayIcon.hIcon, rest);
 
   // The next alert goes on from the frame the last one reached.
-  app.inboxAlert = 1;
   frontEnd.InboxAlertChanged(true, 0);
   EXPECT_EQ(WatchFrames(2, &took), (std::vector<int>{5, 6}));
 }

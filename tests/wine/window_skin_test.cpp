@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/win32/main_window.h"
 #include "app/win32/ui_state.h"
 
@@ -47,8 +46,8 @@ class SkinShape : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { RegisterMainClass(GetModuleHandleA(nullptr)); }
   void SetUp() override {
-    ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
-    app.skinPending = 1;
+    ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr), false));
+    ui.skinPending = true;
   }
   void TearDown() override {
     DestroyWindow(ui.mainWindow);
@@ -79,9 +78,9 @@ TEST_F(SkinShape, EveryPixelNotOfTheBackgroundColourAndNoOther) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app.skinPending = 1;
+    ui.skinPending = true;
     FirstPaint(Fixture(c.rows));
-    EXPECT_EQ(app.skinPending, 0);
+    EXPECT_FALSE(ui.skinPending);
     HRGN shape = CreateRectRgn(0, 0, 0, 0);
     ASSERT_NE(ShapeType(shape), ERROR);
     for (int y = 0; y < int(c.rows.size()) + 1; ++y)
@@ -96,7 +95,7 @@ TEST_F(SkinShape, EveryPixelNotOfTheBackgroundColourAndNoOther) {
 TEST_F(SkinShape, OneColourOrOnePixelWideLeavesNoWindowArea) {
   for (const std::vector<std::string>& rows :
        {std::vector<std::string>{"BBBB", "BBBB"}, std::vector<std::string>{"A", "B", "C"}}) {
-    app.skinPending = 1;
+    ui.skinPending = true;
     FirstPaint(Fixture(rows));
     HRGN shape = CreateRectRgn(0, 0, 1, 1);
     EXPECT_EQ(ShapeType(shape), NULLREGION) << rows[0];
@@ -107,7 +106,7 @@ TEST_F(SkinShape, OneColourOrOnePixelWideLeavesNoWindowArea) {
 TEST_F(SkinShape, NoSkinKeepsTheRectangle) {
   ui.skinBitmap = nullptr;
   SendMessageA(ui.mainWindow, WM_PAINT, 0, 0);
-  EXPECT_EQ(app.skinPending, 0);
+  EXPECT_FALSE(ui.skinPending);
   HRGN shape = CreateRectRgn(0, 0, 1, 1);
   EXPECT_EQ(ShapeType(shape), ERROR);  // no region: the whole window
   DeleteObject(shape);

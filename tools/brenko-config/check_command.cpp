@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "sched/station_texts.h"
+#include "platform/field_text.h"
 #include "sched/unsendable.h"
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/port_device.h"
@@ -98,7 +97,7 @@ void CheckOutboxFiles(Report& r, const char* dir) {
       r.Warn("outbox file " + e.systemName + " can never be sent: its name has no Windows-1251 form");
       return true;
     }
-    std::string full = std::string(dir) + kPathSeparator + e.name;
+    std::string full = JoinPath(dir, e.name);
     FileStamp stamp;
     ReadFileStamp(full.c_str(), stamp);
     Unsendable why = WhyUnsendable(full, e.name, stamp.size);
@@ -123,9 +122,9 @@ void CheckStation(Report& r, const StationList& table, size_t i, const LocalTime
   }
 }
 
-void CheckPort(Report& r) {
-  char name[sizeof app.settings.portName + 1] = {};
-  std::memcpy(name, app.settings.portName, sizeof app.settings.portName);
+void CheckPort(Report& r, const SettingsBlock& settings) {
+  char name[sizeof settings.portName + 1] = {};
+  std::memcpy(name, settings.portName, sizeof settings.portName);
   std::string device;
   if (name[0] == 0)
     r.WarnTop("no port named: the program cannot open a modem");
@@ -143,8 +142,8 @@ int RunCheck(ToolSession& session, const Arguments& args) {
   Report r;
   LocalTime now = SystemClock().Now();
   r.Line("now " + HourMinute(now.hour, now.minute));
-  CheckPort(r);
-  StationSnapshot table = app.stations.Snapshot();
+  CheckPort(r, session.config.settings);
+  StationSnapshot table = session.config.stations.Snapshot();
   for (size_t i = 0; i < table->size(); ++i) CheckStation(r, *table, i, now);
   if (r.warnings() == 0) {
     r.Line("nothing needs attention");

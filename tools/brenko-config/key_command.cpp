@@ -2,7 +2,6 @@
 // file rescrambled with it (loaded under the old key, saved under the new).
 #include <cstring>
 
-#include "app/app_state.h"
 #include "config/scramble.h"
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/terminal_text.h"
@@ -49,8 +48,8 @@ int RunKey(ToolSession& session, const Arguments& args) {
   }
   if (int rc = CheckKey(key)) return rc;
   if (!session.Open()) return kExitFileError;
-  std::memset(app.encryptionKey, 0, sizeof app.encryptionKey);
-  std::memcpy(app.encryptionKey, key.data(), key.size());
-  ScrambleKey(app.encryptionKey);
+  std::memset(session.config.encryptionKey, 0, sizeof session.config.encryptionKey);
+  std::memcpy(session.config.encryptionKey, key.data(), key.size());
+  ScrambleKey(session.config.encryptionKey);
   return session.Save() ? kExitOk : kExitFileError;
 }

@@ -10,8 +10,6 @@
 #include "tools/brenko-config/tool_session.h"
 #include "tools/brenko-config/usage.h"
 
-#include "brenko_version.h"  // generated
-
 namespace {
 
 // The directory of the tool's own file, as the program finds its own.
@@ -53,7 +51,7 @@ int main(int argc, char** argv) {
       return kExitOk;
     }
     if (option == "--version") {
-      std::printf("brenko-config %s\n", kBrenkoVersion);
+      std::printf("brenko-config %s\n", BRENKO_VERSION);
       return kExitOk;
     }
     if (option == "--dir" || option.rfind("--dir=", 0) == 0) {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/field_text.h"
+
 namespace {
 
 enum class Kind { Flag, Number, Text, Secret, Window };
@@ -136,7 +138,7 @@ std::string Describe(const Field& f, const uint8_t* record) {
       break;
     }
     case Kind::Text:
-      value.assign(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), f.size));
+      value = FieldText(reinterpret_cast<const char*>(at), f.size);
       break;
     case Kind::Secret:
       value = at[0] ? "******" : "";

@@ -1,5 +1,4 @@
 // set FIELD VALUE: one field of the settings block.
-#include "app/app_state.h"
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/record_fields.h"
 
@@ -10,6 +9,6 @@ int RunSet(ToolSession& session, const Arguments& args) {
   SettingsBlock scratch{};
   if (!SetSettingsField(scratch, args[0], args[1], error)) return Fail(kExitBadInput, error);
   if (!session.Open()) return kExitFileError;
-  SetSettingsField(app.settings, args[0], args[1], error);
+  SetSettingsField(session.config.settings, args[0], args[1], error);
   return session.Save() ? kExitOk : kExitFileError;
 }

@@ -1,17 +1,15 @@
 // show: the settings and the stations, never the key or a password in
 // the clear.
 #include <cstdint>
-#include <cstring>
 
-#include "app/app_state.h"
+#include "platform/le_bytes.h"
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/record_fields.h"
 
 namespace {
 
 std::string CommConfigLine(const SettingsBlock& s) {
-  uint32_t baud = 0;
-  std::memcpy(&baud, s.commConfig + kCommConfigBaudRate, sizeof baud);
+  uint32_t baud = ReadLe32(s.commConfig + kCommConfigBaudRate);
   return baud ? "commConfig=baud " + std::to_string(baud) : "commConfig=(port defaults)";
 }
 
@@ -22,10 +20,10 @@ int RunShow(ToolSession& session, const Arguments& args) {
   if (!session.Open()) return kExitFileError;
   PrintLine("directory=" + session.dir());
   if (session.fresh()) PrintLine("# no configuration saved yet: these are the defaults");
-  PrintLine(std::string("key=") + (app.encryptionKey[0] ? "******" : "(none)"));
-  for (const std::string& line : DescribeSettings(app.settings)) PrintLine(line);
-  PrintLine(CommConfigLine(app.settings));
-  StationSnapshot table = app.stations.Snapshot();
+  PrintLine(std::string("key=") + (session.config.encryptionKey[0] ? "******" : "(none)"));
+  for (const std::string& line : DescribeSettings(session.config.settings)) PrintLine(line);
+  PrintLine(CommConfigLine(session.config.settings));
+  StationSnapshot table = session.config.stations.Snapshot();
   PrintLine("stations=" + std::to_string(table->size()));
   for (size_t i = 0; i < table->size(); ++i) {
     PrintLine("station " + std::to_string(i + 1) + ":");

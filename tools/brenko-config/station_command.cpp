@@ -1,7 +1,6 @@
 // station add | edit | delete: changes to the station table.
 #include <cstring>
 
-#include "app/app_state.h"
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/record_fields.h"
 
@@ -43,11 +42,11 @@ int Add(ToolSession& session, const Arguments& args) {
   StationRecord record{};
   if (int rc = ApplyFields(record, args, 1)) return rc;
   if (!session.Open()) return kExitFileError;
-  StationList stations = *app.stations.Snapshot();
+  StationList stations = *session.config.stations.Snapshot();
   // A new configuration holds one blank station; the first real one takes its place.
   if (stations.size() == 1 && IsBlank(stations[0])) stations.clear();
   stations.push_back(record);
-  app.stations.Replace(std::move(stations));
+  session.config.stations.Replace(std::move(stations));
   return session.Save() ? kExitOk : kExitFileError;
 }
 
@@ -60,7 +59,7 @@ int EditOrDelete(ToolSession& session, const Arguments& args, bool edit) {
   StationRecord scratch{};
   if (int rc = ApplyFields(scratch, args, 2)) return rc;
   if (!session.Open()) return kExitFileError;
-  StationList stations = *app.stations.Snapshot();
+  StationList stations = *session.config.stations.Snapshot();
   if (size_t(index) >= stations.size()) {
     return Fail(kExitBadInput, "no station " + args[1] + ": there are " + std::to_string(stations.size()));
   }
@@ -69,7 +68,7 @@ int EditOrDelete(ToolSession& session, const Arguments& args, bool edit) {
   } else {
     stations.erase(stations.begin() + index);
   }
-  app.stations.Replace(std::move(stations));
+  session.config.stations.Replace(std::move(stations));
   return session.Save() ? kExitOk : kExitFileError;
 }
 

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/front_end.h"
 #include "config/config_file.h"
 #include "config/configuration.h"
 #include "config/key_store.h"
@@ -21,24 +19,16 @@ constexpr char kProgramFile[] = "terminal.exe";
 constexpr char kProgramFile[] = "brenko-terminal";
 #endif
 
-// The program's message boxes become lines on standard error.
-class ConsoleFrontEnd : public FrontEnd {
- public:
-  void StatusChanged(const char*, const char*) override {}
-  void CallerConnected() override {}
-  void ErrorBox(const char* text, const char*, bool) override { Fail(0, text); }
-};
-
-ConsoleFrontEnd consoleFrontEnd;
-
 // Start-up's state when there is no config.bin yet; loading is not used
 // then, since it would create the file even for a command that fails.
-void LoadDefaults() {
-  LoadKey(app.encryptionKey);
-  app.settings = SettingsBlock{};
-  app.settings.stationCount = 1;
-  app.stations.Replace(StationList(1, StationRecord{}));
+void LoadDefaults(Configuration& config) {
+  LoadKey(config.encryptionKey);
+  config.settings = SettingsBlock{};
+  config.UseStations(StationList(1, StationRecord{}));
 }
+
+// The program's message boxes become lines on standard error.
+void ReportFileError(const char* text) { Fail(0, text); }
 
 }  // namespace
 
@@ -55,7 +45,7 @@ int Fail(int code, const std::string& cp1251) {
 
 bool ToolSession::Open() {
   char path[256];
-  if (dir_.size() >= sizeof app.programDir || !ConfigFilePath(dir_.c_str(), path)) {
+  if (dir_.size() >= sizeof config.programDir || !ConfigFilePath(dir_.c_str(), path)) {
     Fail(0, "the directory path is too long for config.bin: " + dir_);
     return false;
   }
@@ -63,14 +53,13 @@ bool ToolSession::Open() {
     Fail(0, "no such directory: " + dir_);
     return false;
   }
-  std::strcpy(app.programDir, dir_.c_str());
-  app.frontEnd = &consoleFrontEnd;
+  std::strcpy(config.programDir, dir_.c_str());
   if (!PathExists(path)) {
     fresh_ = true;
-    LoadDefaults();
+    LoadDefaults(config);
     return true;
   }
-  switch (LoadConfiguration()) {
+  switch (LoadConfiguration(config, ReportFileError)) {
     case LoadResult::Loaded:
       return true;
     case LoadResult::Empty:
@@ -89,11 +78,9 @@ bool ToolSession::Open() {
 }
 
 bool ToolSession::Save() {
-  std::string program = dir_;
-  if (!IsRootDirectory(dir_.c_str())) program += kPathSeparator;
-  program += kProgramFile;
+  std::string program = JoinPath(dir_, kProgramFile);
   if (program.size() >= 255) program.clear();  // no autostart entry for an unusable path
-  if (SaveConfiguration(program.c_str())) return true;
+  if (SaveConfiguration(config, program.c_str(), ReportFileError)) return true;
   char path[256] = {};
   ConfigFilePath(dir_.c_str(), path);
   Fail(0, std::string("cannot write ") + path);

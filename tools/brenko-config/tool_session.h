@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "config/configuration.h"
+
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFileError = 1;  // config.bin or the key store failed us
 inline constexpr int kExitBadInput = 2;   // the command line or the typed input was wrong
@@ -16,7 +18,7 @@ class ToolSession {
  public:
   // `dir`: the program directory in CP1251.
   explicit ToolSession(std::string dir) : dir_(std::move(dir)) {}
-  // Loads key, settings and stations into `app`. False (the reason already
+  // Loads key, settings and stations into `config`. False (the reason already
   // printed) when the directory or its config.bin cannot be used; a file
   // that is damaged or scrambled with another key is never written over.
   bool Open();
@@ -26,6 +28,8 @@ class ToolSession {
   const std::string& dir() const { return dir_; }
   // True when the directory holds no configuration yet.
   bool fresh() const { return fresh_; }
+
+  Configuration config;
 
  private:
   std::string dir_;

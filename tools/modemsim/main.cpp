@@ -8,8 +8,6 @@
 
 #include "tools/modemsim/modemsim.h"
 
-#include "brenko_version.h"  // generated
-
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   modemsim::Config config;
@@ -19,7 +17,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.size() == 1 && args[0] == "--version") {
-    std::printf("modemsim %s\n", kBrenkoVersion);
+    std::printf("modemsim %s\n", BRENKO_VERSION);
     return 0;
   }
   if (args.empty() || !modemsim::ParseArguments(args, config, error)) {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_state.h"
+#include "app/program.h"
 #include "app/win32/main_window.h"
 #include "app/win32/ui_state.h"
 #include "app/win32/win32_front_end.h"
@@ -27,12 +27,11 @@ class DialogTest : public ::testing::Test {
     ASSERT_TRUE(registered);
     HINSTANCE resources = dialog_driver::TerminalResources(TERMINAL_EXE_PATH);
     ASSERT_NE(resources, nullptr) << "cannot load " << TERMINAL_EXE_PATH;
-    ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr)));
+    ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr), false));
     ui.instance = resources;
-    app.frontEnd = &frontEnd;
     dir = wine_test::NewScratchDir("dialogs");
     ASSERT_FALSE(dir.empty());
-    std::strcpy(app.programDir, dir.c_str());
+    std::strcpy(config.programDir, dir.c_str());
     RegDeleteTreeA(HKEY_CURRENT_USER, kProgramKey);
     RegDeleteKeyA(HKEY_CURRENT_USER, kProgramKey);
     HKEY run;
@@ -40,12 +39,7 @@ class DialogTest : public ::testing::Test {
       RegDeleteValueA(run, "Terminal");
       RegCloseKey(run);
     }
-    app.settings = SettingsBlock{};
-    app.encryptionKey[0] = 0;
     UseStations({StationRecord{}});
-    app.editIndex = 0;
-    app.addingStation = 0;
-    app.editRecord = StationRecord{};
   }
 
   void TearDown() override {
@@ -56,14 +50,9 @@ class DialogTest : public ::testing::Test {
     while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
     ui = UiState{};
-    app.frontEnd = nullptr;
-    app.programDir[0] = 0;
   }
 
-  static void UseStations(StationList list) {
-    app.settings.stationCount = int32_t(list.size());
-    app.stations.Replace(std::move(list));
-  }
+  void UseStations(StationList list) { config.UseStations(std::move(list)); }
 
   static std::string StoredKey(const char* typed) {
     char key[256] = {};
@@ -77,9 +66,9 @@ class DialogTest : public ::testing::Test {
 
   // config.bin as the settings and table in memory must be stored with
   // `storedKey`: two runs, each scrambled from its start.
-  static std::string ExpectedFile(const std::string& storedKey) {
-    SettingsBlock s = app.settings;
-    StationList records = *app.stations.Snapshot();
+  std::string ExpectedFile(const std::string& storedKey) const {
+    SettingsBlock s = config.settings;
+    StationList records = *config.stations.Snapshot();
     s.stationCount = int32_t(records.size());
     ScrambleBlock(&s, storedKey.c_str(), 100);
     ScrambleBlock(records.data(), storedKey.c_str(), int32_t(records.size() * 928));
@@ -127,5 +116,8 @@ class DialogTest : public ::testing::Test {
   }
 
   Win32FrontEnd frontEnd;
+  ModemLink link;  // never opened: the dialogs need the program, not the modem
+  Program program{link, frontEnd};
+  Configuration& config = program.config;
   std::string dir;
 };

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/status_log.h"
+#include "sched/panel_text.h"
 
 namespace {
 

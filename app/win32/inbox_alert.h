@@ -13,5 +13,8 @@ void StopBlinking();
 // One tick of timer 2: the next of the ten frames, 2 to 11, after the one
 // shown last (also across alerts).
 void BlinkStep();
-// Opens the inbox of the station the last check found, in the shell.
-void OpenInbox();
+struct Configuration;
+
+// Opens the inbox of station `index` (the one the last check found) in the
+// shell.
+void OpenInbox(const Configuration& config, int index);

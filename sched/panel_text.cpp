@@ -1,10 +1,8 @@
-#include "app/status_log.h"
+#include "sched/panel_text.h"
 
 #include <cstring>
-#include <mutex>
 
-#include "app/app_state.h"
-#include "app/front_end.h"
+#include "sched/front_end.h"
 
 namespace {
 
@@ -27,9 +25,6 @@ int CountLineFeeds(const char* text) {
   return n;
 }
 
-std::mutex statusMutex;
-char panel[kStatusCapacity] = {};
-
 }  // namespace
 
 void ComposeStatus(const char* current, const char* entry, char out[kStatusCapacity]) {
@@ -51,15 +46,15 @@ void ComposeStatus(const char* current, const char* entry, char out[kStatusCapac
   std::memcpy(out + keptLength + entryLength, kSeparator, kSeparatorLength + 1);
 }
 
-void ShowStatus(const char* text) {
-  std::lock_guard<std::mutex> lock(statusMutex);
+void PanelText::Show(const char* text) {
+  std::lock_guard<std::mutex> lock(mutex_);
   char next[kStatusCapacity];
-  ComposeStatus(panel, text, next);
-  std::memcpy(panel, next, sizeof panel);
-  if (app.frontEnd) app.frontEnd->StatusChanged(panel, text);
+  ComposeStatus(text_, text, next);
+  std::memcpy(text_, next, sizeof text_);
+  frontEnd_.StatusChanged(text_, text);
 }
 
-void CurrentStatus(char out[kStatusCapacity]) {
-  std::lock_guard<std::mutex> lock(statusMutex);
-  std::memcpy(out, panel, kStatusCapacity);
+void PanelText::Current(char out[kStatusCapacity]) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::memcpy(out, text_, kStatusCapacity);
 }

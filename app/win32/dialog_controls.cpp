@@ -1,4 +1,4 @@
-#include "config/win32/dialog_controls.h"
+#include "app/win32/dialog_controls.h"
 
 #include <vector>
 

@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/app_state.h"
 #include "app/win32/ui_state.h"
-#include "config/dialogs.h"
+#include "app/win32/dialogs.h"
 #include "config/settings_form.h"
-#include "config/win32/dialog_controls.h"
+#include "app/win32/dialog_controls.h"
 #include "res/resource_ids.h"
 
 static_assert(sizeof(COMMCONFIG) == kCommConfigSize, "the settings block stores 52 bytes");
@@ -18,6 +17,12 @@ static_assert(sizeof(COMMCONFIG) == kCommConfigSize, "the settings block stores 
 namespace {
 
 const char* const kListedPorts[] = {"COM1", "COM2", "COM3", "COM4"};
+
+// What one opening of the dialog works on, held by the dialog window.
+struct SettingsDialog {
+  Configuration& config;
+  const ConfigErrorSink& errors;
+};
 
 // The message boxes are owned by the dialog, so that it cannot be pressed
 // again (and saved twice) while one is up.
@@ -33,9 +38,9 @@ void LimitFields(HWND dialog) {
     LimitEdit(dialog, id, kNumberLimit);
 }
 
-bool FillSettingsDialog(HWND dialog) {
+bool FillSettingsDialog(HWND dialog, const Configuration& config) {
   LimitFields(dialog);
-  SettingsForm f = CurrentSettingsForm();
+  SettingsForm f = CurrentSettingsForm(config);
   for (const char* port : kListedPorts)
     SendDlgItemMessageA(dialog, IDC_PORT_NAME, CB_ADDSTRING, 0, LPARAM(port));
   SetControlText(dialog, IDC_PORT_NAME, f.portName);
@@ -73,9 +78,9 @@ SettingsForm ReadSettingsForm(HWND dialog) {
   return f;
 }
 
-bool SaveSettings(HWND dialog) {
+bool SaveSettings(HWND dialog, SettingsDialog& d) {
   SettingsForm f = ReadSettingsForm(dialog);
-  SettingsSave result = SaveSettingsForm(f);
+  SettingsSave result = SaveSettingsForm(d.config, f, d.errors);
   f.key.assign(f.key.size(), 0);
   f.keyAgain.assign(f.keyAgain.size(), 0);
   switch (result) {
@@ -111,52 +116,55 @@ bool CurrentPortConfig(const char* port, COMMCONFIG& config) {
 
 // Works on the saved port name, not the text now in the combo box; the
 // record returned is kept at once (Cancel does not undo it).
-void ConfigurePort(HWND dialog) {
-  char port[sizeof app.settings.portName + 1] = {};
-  std::memcpy(port, app.settings.portName, sizeof app.settings.portName);
+void ConfigurePort(HWND dialog, SettingsBlock& settings) {
+  char port[sizeof settings.portName + 1] = {};
+  std::memcpy(port, settings.portName, sizeof settings.portName);
   if (!port[0]) return;
 
   COMMCONFIG config{};
   uint32_t baud = 0;
-  std::memcpy(&baud, app.settings.commConfig + kCommConfigBaudRate, sizeof baud);
+  std::memcpy(&baud, settings.commConfig + kCommConfigBaudRate, sizeof baud);
   if (baud != 0) {
-    std::memcpy(&config, app.settings.commConfig, sizeof config);
+    std::memcpy(&config, settings.commConfig, sizeof config);
   } else if (!CurrentPortConfig(port, config)) {
     config = COMMCONFIG{};
     config.dcb.DCBlength = sizeof(DCB);
   }
   config.dwSize = kCommConfigSize;
   if (CommConfigDialogA(port, dialog, &config))
-    std::memcpy(app.settings.commConfig, &config, kCommConfigSize);
+    std::memcpy(settings.commConfig, &config, kCommConfigSize);
 }
 
-INT_PTR HandleSettingsMessage(HWND dialog, UINT message, WPARAM wParam) {
+INT_PTR HandleSettingsMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    FillSettingsDialog(dialog);
+    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+    FillSettingsDialog(dialog, reinterpret_cast<SettingsDialog*>(lParam)->config);
     return 0;
   }
   if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
+  auto* d = reinterpret_cast<SettingsDialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  if (!d) return 0;
   switch (LOWORD(wParam)) {
     case IDOK:
-      if (SaveSettings(dialog)) EndDialog(dialog, IDOK);
+      if (SaveSettings(dialog, *d)) EndDialog(dialog, IDOK);
       return 1;
     case IDCANCEL:
       EndDialog(dialog, IDCANCEL);
       return 1;
     case IDC_PORT_SETUP:
-      ConfigurePort(dialog);
+      ConfigurePort(dialog, d->config.settings);
       return 1;
     case IDC_STATIONS:
-      ShowStationsDialog(dialog);
+      ShowStationsDialog(dialog, d->config);
       return 0;
     default:
       return 0;
   }
 }
 
-INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   try {
-    return HandleSettingsMessage(dialog, message, wParam);
+    return HandleSettingsMessage(dialog, message, wParam, lParam);
   } catch (...) {
     return 0;
   }
@@ -164,7 +172,8 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 }  // namespace
 
-void ShowSettingsDialog() {
+void ShowSettingsDialog(Configuration& config, const ConfigErrorSink& errors) {
+  SettingsDialog d{config, errors};
   DialogBoxParamA(DialogResources(), MAKEINTRESOURCEA(IDD_SETTINGS), ui.mainWindow,
-                  SettingsDialogProc, 0);
+                  SettingsDialogProc, reinterpret_cast<LPARAM>(&d));
 }

@@ -6,11 +6,10 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
 #include "app/win32/ui_state.h"
-#include "config/dialogs.h"
+#include "app/win32/dialogs.h"
 #include "config/station_editing.h"
-#include "config/win32/dialog_controls.h"
+#include "app/win32/dialog_controls.h"
 #include "res/resource_ids.h"
 
 namespace {
@@ -65,17 +64,20 @@ StationForm ReadStationForm(HWND dialog) {
   return f;
 }
 
+StationEditor& EditorOf(HWND dialog) {
+  return *reinterpret_cast<StationEditor*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
+
 void SetNavigationButtons(HWND dialog) {
-  NavigationButtons b = NavigationFor(app.editIndex, app.stations.Count());
+  NavigationButtons b = EditorOf(dialog).Buttons();
   EnableControl(dialog, IDC_PREVIOUS, b.previous);
   EnableControl(dialog, IDC_NEXT, b.next);
 }
 
 // Whatever was typed and not stored is replaced by the station shown.
 void Navigate(HWND dialog, int direction) {
-  StationSnapshot table = app.stations.Snapshot();
-  app.editIndex = NavigatedIndex(app.editIndex, direction, int(table->size()));
-  if (!table->empty()) ShowStation(dialog, (*table)[size_t(app.editIndex)]);
+  StationRecord shown;
+  if (EditorOf(dialog).Navigate(direction, shown)) ShowStation(dialog, shown);
   SetNavigationButtons(dialog);
 }
 
@@ -85,18 +87,20 @@ void StoreForm(HWND dialog) {
   StationForm form = ReadStationForm(dialog);
   if (form.password != form.passwordAgain)
     MessageBoxA(dialog, "Пароли не совпадают!", "error", MB_OK | MB_ICONERROR);
-  const bool appending = app.addingStation != 0;
-  StoreStationForm(form);
+  StationEditor& editor = EditorOf(dialog);
+  const bool appending = editor.adding();
+  editor.Store(form);
   // The form already shows the new station.
   if (appending) SetNavigationButtons(dialog);
 }
 
 void DeleteShown(HWND dialog) {
-  if (app.stations.Count() <= 1) return;
+  StationEditor& editor = EditorOf(dialog);
+  if (!editor.CanDelete()) return;
   if (MessageBoxA(dialog, "Вы действительно хотите удалить\n текущую станцию?", "Удаление?",
                   MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
-  if (DeleteShownStation()) Navigate(dialog, kShowPrevious);
+  if (editor.DeleteShown()) Navigate(dialog, kShowPrevious);
 }
 
 // False when the user cancelled or the folder has no path that fits the
@@ -121,19 +125,22 @@ bool BrowseFolder(int button, HWND dialog) {
 }
 
 void StartAdding(HWND dialog) {
-  BeginAddingStation();
-  ShowStation(dialog, app.editRecord);
+  StationEditor& editor = EditorOf(dialog);
+  editor.BeginAdding();
+  ShowStation(dialog, editor.record());
   EnableControl(dialog, IDC_ADD, false);
   EnableControl(dialog, IDC_DELETE, false);
 }
 
-INT_PTR HandleStationsMessage(HWND dialog, UINT message, WPARAM wParam) {
+INT_PTR HandleStationsMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
+    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
     Navigate(dialog, kShowSame);
     for (const EditLimit& limit : kEditLimits) LimitEdit(dialog, limit.id, limit.characters);
     return 0;
   }
-  if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
+  if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED || !GetWindowLongPtrA(dialog, DWLP_USER))
+    return 0;
   switch (LOWORD(wParam)) {
     case IDOK:
       StoreForm(dialog);
@@ -168,9 +175,9 @@ INT_PTR HandleStationsMessage(HWND dialog, UINT message, WPARAM wParam) {
   }
 }
 
-INT_PTR CALLBACK StationsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK StationsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   try {
-    return HandleStationsMessage(dialog, message, wParam);
+    return HandleStationsMessage(dialog, message, wParam, lParam);
   } catch (...) {
     return 0;
   }
@@ -178,12 +185,10 @@ INT_PTR CALLBACK StationsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 }  // namespace
 
-// A new station is added only within one opening: leaving the dialog, or
-// opening it again, ends the adding, so a later store never appends.
-void ShowStationsDialog(void* owner) {
-  app.editIndex = 0;
-  app.addingStation = 0;
-  DialogBoxParamA(DialogResources(), MAKEINTRESOURCEA(IDD_STATIONS), static_cast<HWND>(owner),
-                  StationsDialogProc, 0);
-  app.addingStation = 0;
+// Each opening edits afresh, at the first station: a new station is added
+// only within one opening, so a later store never appends.
+void ShowStationsDialog(HWND owner, Configuration& config) {
+  StationEditor editor(config);
+  DialogBoxParamA(DialogResources(), MAKEINTRESOURCEA(IDD_STATIONS), owner, StationsDialogProc,
+                  reinterpret_cast<LPARAM>(&editor));
 }

@@ -1,10 +1,10 @@
-#include "sched/win32/inbox_alert.h"
+#include "app/win32/inbox_alert.h"
 
 #include <shellapi.h>
 
 #include <cstring>
 
-#include "app/app_state.h"
+#include "app/program.h"
 #include "app/win32/tray.h"
 #include "app/win32/ui_state.h"
 #include "res/resource_ids.h"
@@ -17,14 +17,13 @@ void StopBlinking() {
 }
 
 void BlinkStep() {
-  if (++app.trayFrame > IDI_BLINK_LAST) app.trayFrame = IDI_BLINK_FIRST;
-  SetTrayPicture(app.trayFrame);
+  if (++ui.trayFrame > IDI_BLINK_LAST) ui.trayFrame = IDI_BLINK_FIRST;
+  SetTrayPicture(ui.trayFrame);
 }
 
-void OpenInbox() {
-  StationSnapshot table = app.stations.Snapshot();
-  int index = app.inboxStation;
-  if (index < 0 || index >= app.settings.stationCount || index >= int(table->size())) return;
+void OpenInbox(const Configuration& config, int index) {
+  StationSnapshot table = config.stations.Snapshot();
+  if (index < 0 || index >= config.UsableCount(*table)) return;
   const StationRecord& station = (*table)[index];
   char dir[sizeof station.inboxDir + 1] = {};
   std::memcpy(dir, station.inboxDir, sizeof station.inboxDir);

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/win32/ui_state.h"
-#include "sched/win32/manual_send.h"
+#include "app/win32/send_file.h"
+#include "platform/field_text.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ bool PickFile(HWND window) {
   ofn.hwndOwner = window;
   ofn.lpstrFilter = "All\0*.*\0Text\0*.TXT\0";
   ofn.nFilterIndex = 1;
-  ofn.lpstrFile = app.pickedFile;
-  ofn.nMaxFile = sizeof app.pickedFile;
+  ofn.lpstrFile = ui.pickedFile;
+  ofn.nMaxFile = sizeof ui.pickedFile;
   ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
   bool picked = GetOpenFileNameA(&ofn) != FALSE;
   if (kept > 0 && kept < sizeof cwd) SetCurrentDirectoryA(cwd);
@@ -44,21 +45,21 @@ bool PickFile(HWND window) {
 bool CopyToOutbox(const char* file, const StationList& table, int index) {
   if (index < 0 || index >= int(table.size())) return false;
   const StationRecord& station = table[index];
-  std::string outbox(station.outboxDir, strnlen(station.outboxDir, sizeof station.outboxDir));
+  std::string outbox = FieldText(station.outboxDir);
   if (outbox.empty()) return false;
   char name[MAX_PATH];
   if (!BareName(file, name)) return false;
-  std::string target = outbox + "\\" + name;
+  std::string target = JoinPath(outbox, name);
   if (target.size() >= MAX_PATH) return false;
   return CopyFileA(file, target.c_str(), TRUE) != FALSE;
 }
 
-void SendFileCommand(HWND window) {
+void SendFileCommand(HWND window, const Configuration& config) {
   if (!PickFile(window)) return;
   // One table for the list and the copy: a position in the list is an
   // index into it.
-  StationSnapshot table = app.stations.Snapshot();
-  ChooseRecipient(table);
-  if (app.recipientIndex < 0) return;
-  CopyToOutbox(app.pickedFile, *table, app.recipientIndex);
+  StationSnapshot table = config.stations.Snapshot();
+  int chosen = ChooseRecipient(*table, config.UsableCount(*table));
+  if (chosen < 0) return;
+  CopyToOutbox(ui.pickedFile, *table, chosen);
 }

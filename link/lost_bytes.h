@@ -1,0 +1,8 @@
+// The log line both ends of a transfer write for the blocks the line lost.
+#pragma once
+#include <cstdint>
+
+class ModemLink;
+
+// "Утерянных байт - N": `lostBlocks` counted as whole payloads.
+void LogLostBytes(ModemLink& link, int32_t lostBlocks);

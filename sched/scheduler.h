@@ -1,0 +1,72 @@
+// The scheduler: the check timer's work (the outbox scan, which may start a
+// call, then the inbox alert), the call and answer threads, and the flags
+// they share. The shell builds one and keeps it until the process ends:
+// its worker threads are detached and use it to the last.
+#pragma once
+#include <atomic>
+#include <optional>
+
+#include "config/configuration.h"
+#include "link/modem_link.h"
+#include "sched/front_end.h"
+#include "sched/inbox_check.h"
+#include "sched/outbox_scan.h"
+#include "sched/panel_text.h"
+
+class Scheduler {
+ public:
+  Scheduler(Configuration& config, ModemLink& link, FrontEnd& frontEnd);
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+
+  // One tick of the check timer: the outbox scan, which may start a call,
+  // then the inbox alert (whatever the scan did, also during calls).
+  void OnCheckTimer();
+  // Starts a new answer thread (detached).
+  void StartAnswerThread();
+
+  // Adds an entry to the status panel. Any thread.
+  void ShowStatus(const char* text) { panel_.Show(text); }
+  void CurrentStatus(char out[kStatusCapacity]) { panel_.Current(out); }
+
+  // What the last check found: whether an inbox holds files, and whose
+  // (the station count when none does). Main thread.
+  bool inboxAlert() const { return inboxAlert_; }
+  int inboxStation() const { return inboxStation_; }
+  // Answer threads started and not yet ended (0 or 1 outside hand-overs).
+  int AnswerThreadsRunning() const { return answerThreads_.load(); }
+
+  // The steps of a tick and the thread bodies, which tests run directly.
+  // The scan runs only while the line is free and the pause after a call
+  // is over.
+  std::optional<OutgoingCall> FindCall();
+  bool UpdateInboxAlert();
+  void CallThread(const OutgoingCall& call);
+  void AnswerThread();
+  OutboxScan& outboxes() { return outboxes_; }
+
+  // Set while a call is placed or a caller served.
+  std::atomic<int> lineBusy{0};
+  // Cleared for the retry pause after a call.
+  std::atomic<int> callAllowed{1};
+
+ private:
+  void StartCallThread(OutgoingCall call);
+  void ServeCaller();
+  void PlaceCall(const OutgoingCall& call, const StationRecord& station);
+  void SendOutbox(OutgoingCall call);
+  bool RemoveDelivered(const char* path);
+  void TakeModemFromAnswerThread();
+  void EndCall();
+  void LogThenShow(const char* text);
+
+  Configuration& config_;
+  ModemLink& link_;
+  FrontEnd& frontEnd_;
+  PanelText panel_;
+  OutboxScan outboxes_;
+  InboxCheck inboxes_;
+  std::atomic<int> answerThreads_{0};
+  bool inboxAlert_ = false;
+  int inboxStation_ = 0;
+};

@@ -1,0 +1,4 @@
+// Portable configuration code with a system header: refused.
+#include <windows.h>
+
+#include "config/records.h"
