@@ -7,6 +7,8 @@
 #include "sched/front_end.h"
 #include "sched/scheduler.h"
 
+namespace brenko {
+
 struct Program {
   Program(ModemLink& link, FrontEnd& frontEnd) : link(link), frontEnd(frontEnd), scheduler(config, link, frontEnd) {}
   Program(const Program&) = delete;
@@ -23,3 +25,5 @@ struct Program {
   FrontEnd& frontEnd;
   Scheduler scheduler;
 };
+
+}  // namespace brenko

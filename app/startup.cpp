@@ -7,6 +7,8 @@
 #include "app/program.h"
 #include "platform/files.h"
 
+namespace brenko {
+
 namespace {
 
 const char kStars[] = "***************************************************";
@@ -63,3 +65,5 @@ bool StartUp(Shell& shell, Program& program) {
   shell.ShowMainWindow(config.settings.hideToTray != 0);
   return true;
 }
+
+}  // namespace brenko

@@ -2,6 +2,8 @@
 // platform's pieces.
 #pragma once
 
+namespace brenko {
+
 struct Program;
 
 class Shell {
@@ -25,3 +27,5 @@ class Shell {
 // threads are never joined: a shell ends the process without running static
 // destructors, so nothing a worker may still use is torn down under it.
 bool StartUp(Shell& shell, Program& program);
+
+}  // namespace brenko

@@ -20,6 +20,8 @@
 #include "sched/empty_directories.h"
 #include "sched/scheduler.h"
 
+using namespace brenko;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,7 +57,7 @@ class SilentFrontEnd : public FrontEnd {
 
 // The machine's clock, set forward at will: the scan's minutely relisting
 // without waiting for it.
-class ShiftedClock : public ::Clock {
+class ShiftedClock : public brenko::Clock {
  public:
   void SleepMs(uint32_t ms) override { SystemClock().SleepMs(ms); }
   uint64_t TickMs() override { return SystemClock().TickMs() + shiftMs; }

@@ -10,6 +10,8 @@
 #include "platform/files.h"
 #include "platform/text.h"
 
+namespace brenko {
+
 namespace {
 
 constexpr int64_t kSettingsSize = sizeof(SettingsBlock);
@@ -126,3 +128,5 @@ bool ReplaceConfigFile(const char* dir, const void* data, int64_t size, const Co
   ReportOpenFailure(errors);
   return false;
 }
+
+}  // namespace brenko

@@ -6,6 +6,8 @@
 
 #include "platform/files.h"
 
+namespace brenko {
+
 // Where the file's failures are told ("Ошибка работы с файлом настроек"):
 // a message box in the window program, standard error elsewhere. Empty:
 // standard error.
@@ -50,3 +52,5 @@ int64_t ReadConfigAt(FileHandle& file, int64_t offset, void* buffer, int64_t n);
 // Puts `size` bytes in place of config.bin in one step: a failed or broken
 // save leaves the previous file whole, and a reader finds either file.
 bool ReplaceConfigFile(const char* dir, const void* data, int64_t size, const ConfigErrorSink& errors);
+
+}  // namespace brenko

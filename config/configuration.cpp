@@ -15,6 +15,8 @@
 #include "config/scramble.h"
 #include "platform/files.h"
 
+namespace brenko {
+
 namespace {
 
 constexpr int64_t kSettingsSize = sizeof(SettingsBlock);
@@ -118,3 +120,5 @@ bool SaveConfiguration(Configuration& config, const char* programPath, const Con
   const std::string image = FileImage(config.settings, *table, config.encryptionKey);
   return ReplaceConfigFile(config.programDir, image.data(), int64_t(image.size()), errors);
 }
+
+}  // namespace brenko

@@ -6,6 +6,8 @@
 #include "config/records.h"
 #include "config/station_table.h"
 
+namespace brenko {
+
 // What the program runs on. Built by the shell (or brenko-config, or a
 // test) and handed to whatever reads or changes it.
 struct Configuration {
@@ -45,3 +47,5 @@ bool SaveConfiguration(Configuration& config, const ConfigErrorSink& errors);
 // The same, with the autostart entry naming `programPath` (brenko-config
 // saves for the program beside config.bin, not for itself).
 bool SaveConfiguration(Configuration& config, const char* programPath, const ConfigErrorSink& errors);
+
+}  // namespace brenko

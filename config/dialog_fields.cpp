@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace brenko {
+
 int32_t ReadUnsignedDecimal(const std::string& text) {
   size_t begin = text.find_first_not_of(' ');
   if (begin == std::string::npos) return 0;
@@ -28,3 +30,5 @@ void CopyToField(char* field, size_t size, const std::string& text) {
   std::memcpy(field, text.data(), n);
   std::memset(field + n, 0, size - n);
 }
+
+}  // namespace brenko

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace brenko {
+
 // The unsigned decimal number a field holds, as its 32-bit pattern: blanks
 // around the digits are allowed; an empty field, any other character or a
 // number past 4294967295 gives 0.
@@ -17,3 +19,5 @@ void CopyToField(char* field, size_t size, const std::string& text);
 
 template <size_t N>
 void CopyToField(char (&field)[N], const std::string& text) { CopyToField(field, N, text); }
+
+}  // namespace brenko

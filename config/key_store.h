@@ -2,6 +2,8 @@
 // user's configuration directory on POSIX.
 #pragma once
 
+namespace brenko {
+
 // Fills `key` (256 bytes) with the stored, scrambled key; on first run
 // creates the store with an empty key.
 void LoadKey(char key[256]);
@@ -9,3 +11,5 @@ void LoadKey(char key[256]);
 void StoreKey(const char* key);
 // Creates the autostart entry for `programPath`, or removes it.
 void SetAutostart(bool enabled, const char* programPath);
+
+}  // namespace brenko

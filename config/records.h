@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace brenko {
+
 static_assert(std::endian::native == std::endian::little,
               "records are stored little-endian and used in place");
 
@@ -85,3 +87,5 @@ inline StationRecord Terminated(StationRecord r) {
   r.password[sizeof r.password - 1] = 0;
   return r;
 }
+
+}  // namespace brenko

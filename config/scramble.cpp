@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace brenko {
+
 // Every value of 0x01..0x1F exactly once: a typed character (0x20 and up)
 // never scrambles to zero, so a stored key is never cut short by its own
 // scrambling. Changing a value makes every stored file and key unreadable.
@@ -37,3 +39,5 @@ char* ScrambleKey(char* text) {
   }
   return text;
 }
+
+}  // namespace brenko

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace brenko {
+
 inline constexpr int kScrambleTableSize = 31;
 extern const uint8_t ScrambleTable[kScrambleTableSize];
 
@@ -10,3 +12,5 @@ extern const uint8_t ScrambleTable[kScrambleTableSize];
 void ScrambleBlock(void* data, const char* key, int32_t length);
 // Scrambles or unscrambles a key text in place (position 0 stays); returns it.
 char* ScrambleKey(char* text);
+
+}  // namespace brenko

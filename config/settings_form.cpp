@@ -7,6 +7,8 @@
 #include "config/scramble.h"
 #include "platform/field_text.h"
 
+namespace brenko {
+
 SettingsForm CurrentSettingsForm(const Configuration& config) {
   const SettingsBlock& s = config.settings;
   SettingsForm f;
@@ -60,3 +62,5 @@ SettingsSave SaveSettingsForm(Configuration& config, const SettingsForm& form, c
   TakeKey(form.key, config.encryptionKey);
   return SaveConfiguration(config, errors) ? SettingsSave::Saved : SettingsSave::FileFailed;
 }
+
+}  // namespace brenko

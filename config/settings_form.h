@@ -6,6 +6,8 @@
 
 #include "config/configuration.h"
 
+namespace brenko {
+
 // The controls' texts and ticks.
 struct SettingsForm {
   std::string portName;
@@ -34,3 +36,5 @@ SettingsForm CurrentSettingsForm(const Configuration& config);
 // Takes `form` into the settings, then (when the keys agree) the key, and
 // writes key, autostart, settings block and station table.
 SettingsSave SaveSettingsForm(Configuration& config, const SettingsForm& form, const ConfigErrorSink& errors);
+
+}  // namespace brenko

@@ -6,6 +6,8 @@
 #include "config/dialog_fields.h"
 #include "platform/field_text.h"
 
+namespace brenko {
+
 int NavigatedIndex(int index, int direction, int count) {
   if (direction == kShowNext) ++index;
   if (direction == kShowPrevious && --index == -1) index = count >= 2 ? 1 : 0;
@@ -103,3 +105,5 @@ bool StationEditor::DeleteShown() {
   config_.UseStations(std::move(rest));
   return true;
 }
+
+}  // namespace brenko

@@ -7,6 +7,8 @@
 
 #include "config/records.h"
 
+namespace brenko {
+
 // The form's texts as typed.
 struct StationForm {
   std::string name, login, password, passwordAgain, phone, inboxDir, outboxDir;
@@ -70,3 +72,5 @@ class StationEditor {
   bool adding_ = false;
   StationRecord record_{};
 };
+
+}  // namespace brenko

@@ -1,5 +1,7 @@
 #include "config/station_table.h"
 
+namespace brenko {
+
 StationTable::StationTable() : list_(std::make_shared<const StationList>()) {}
 
 StationSnapshot StationTable::Snapshot() const {
@@ -23,3 +25,5 @@ bool StationTable::Store(int index, const StationRecord& record) {
   list_ = std::move(next);
   return true;
 }
+
+}  // namespace brenko

@@ -8,6 +8,8 @@
 
 #include "config/records.h"
 
+namespace brenko {
+
 using StationList = std::vector<StationRecord>;
 using StationSnapshot = std::shared_ptr<const StationList>;
 
@@ -25,3 +27,5 @@ class StationTable {
   mutable std::mutex mutex_;
   StationSnapshot list_;
 };
+
+}  // namespace brenko

@@ -8,6 +8,8 @@
 
 #include "link/frames.h"
 
+namespace brenko {
+
 namespace {
 
 // Eight bytes in a row of what we wrote: four acknowledgement reads.
@@ -38,3 +40,5 @@ bool EchoWatch::Heard(const uint8_t* bytes, int n) {
   if (Contains(heard_, kNoCarrier, kNoCarrier + std::strlen(kNoCarrier))) return true;
   return heard_.size() >= kEchoRun && Contains(written_, heard_.end() - kEchoRun, heard_.end());
 }
+
+}  // namespace brenko

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace brenko {
+
 class EchoWatch {
  public:
   // A unit just written: the data frame or a repeat nudge.
@@ -20,3 +22,5 @@ class EchoWatch {
   std::vector<uint8_t> written_;  // the latest bytes written, a few units' worth
   std::vector<uint8_t> heard_;    // the latest bytes heard
 };
+
+}  // namespace brenko

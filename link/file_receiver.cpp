@@ -15,6 +15,8 @@
 #include "link/resume_check.h"
 #include "platform/files.h"
 
+namespace brenko {
+
 namespace {
 
 constexpr int kFramePatience = 20;
@@ -263,3 +265,5 @@ FileOutcome ReceiveOneFile(ModemLink& link, const char* inboxDir, int32_t& lostB
   Receiver receiver(link, inboxDir, lostBlocks);
   return receiver.Run();
 }
+
+}  // namespace brenko

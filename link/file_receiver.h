@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace brenko {
+
 class ModemLink;
 
 enum class FileOutcome {
@@ -14,3 +16,5 @@ enum class FileOutcome {
 // `lostBlocks` runs over the whole connection and is cleared after each
 // completed file.
 FileOutcome ReceiveOneFile(ModemLink& link, const char* inboxDir, int32_t& lostBlocks);
+
+}  // namespace brenko

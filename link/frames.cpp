@@ -5,6 +5,8 @@
 
 #include "link/modem_link.h"
 
+namespace brenko {
+
 namespace {
 
 // `kind` plus every payload byte, unsigned, in 32 bits.
@@ -107,3 +109,5 @@ bool ModemLink::SendNoMoreFiles() {
   frame.kind = FRAME_NO_MORE;
   return WriteFrame();
 }
+
+}  // namespace brenko

@@ -6,6 +6,8 @@
 
 #include "platform/le_bytes.h"
 
+namespace brenko {
+
 inline constexpr int FRAME_SIZE = 256;
 inline constexpr int PAYLOAD_SIZE = 246;
 inline constexpr uint8_t CHECK_BASE = 0x4D;
@@ -55,3 +57,5 @@ static_assert(offsetof(LinkFrame, firstHalfCheck) == 8);
 static_assert(offsetof(LinkFrame, payload) == 9);
 static_assert(offsetof(LinkFrame, secondHalfCheck) == 255);
 static_assert(sizeof(AckFrame) == 2);
+
+}  // namespace brenko

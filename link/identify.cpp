@@ -9,6 +9,8 @@
 #include "link/payload_text.h"
 #include "platform/field_text.h"
 
+namespace brenko {
+
 namespace {
 
 constexpr int kHandshakePatience = 100;
@@ -88,3 +90,5 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
   reply(FRAME_OK);
   return true;
 }
+
+}  // namespace brenko

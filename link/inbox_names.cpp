@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+namespace brenko {
+
 namespace {
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
@@ -52,3 +54,5 @@ std::string PrintableText(const std::string& text) {
     if (IsControl(static_cast<unsigned char>(c))) c = '?';
   return out;
 }
+
+}  // namespace brenko

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+namespace brenko {
+
 // The longest inbox path the receiver builds (a 256-byte buffer with its NUL).
 inline constexpr size_t kMaxInboxPath = 255;
 
@@ -18,3 +20,5 @@ std::string NumberedName(const std::string& name, int n);
 // The text with control characters shown as '?', so that one log entry
 // stays one line.
 std::string PrintableText(const std::string& text);
+
+}  // namespace brenko

@@ -2,7 +2,11 @@
 #pragma once
 #include <cstdint>
 
+namespace brenko {
+
 class ModemLink;
 
 // "Утерянных байт - N": `lostBlocks` counted as whole payloads.
 void LogLostBytes(ModemLink& link, int32_t lostBlocks);
+
+}  // namespace brenko

@@ -7,6 +7,8 @@
 #include "link/modem_link.h"
 #include "link/serial_params.h"
 
+namespace brenko {
+
 namespace {
 
 constexpr uint32_t kCommandPauseMs = 1000;  // command to reply, and around "+++"
@@ -215,3 +217,5 @@ bool ModemLink::HangUp() {
   return SendAndExpect("+++", EXPECT_OK) && SendAndExpect("ATH", EXPECT_ECHO_OK) &&
          SendAndExpect("ATZ", EXPECT_ECHO_OK);
 }
+
+}  // namespace brenko

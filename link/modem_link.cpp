@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+namespace brenko {
+
 ModemLink::ModemLink(Clock& clock) : clock_(clock) {}
 
 ModemLink::~ModemLink() = default;
@@ -40,3 +42,5 @@ void ModemLink::LogLine(const char* text) {
   logFile->SeekEnd();
   logFile->Write(line.data(), static_cast<int>(line.size()));
 }
+
+}  // namespace brenko

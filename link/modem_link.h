@@ -16,6 +16,8 @@
 #include "platform/files.h"
 #include "platform/serial_port.h"
 
+namespace brenko {
+
 enum ExpectMode { EXPECT_ECHO_OK = 1, EXPECT_ECHO = 2, EXPECT_OK = 3 };
 
 class ModemLink {
@@ -99,3 +101,5 @@ class ModemLink {
 
 // The longest a dial waits for a result text after the dial command.
 inline constexpr uint32_t kDialResultLimitMs = 90'000;
+
+}  // namespace brenko

@@ -9,6 +9,8 @@
 #include "link/inbox_names.h"
 #include "platform/le_bytes.h"
 
+namespace brenko {
+
 namespace {
 
 // The partial's name is short and fixed in length whatever the file's name:
@@ -250,3 +252,5 @@ PartialFile::Placed PartialFile::PlaceInInbox(std::string& storedAs) {
   }
   return Placed::Failed;
 }
+
+}  // namespace brenko

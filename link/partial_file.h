@@ -16,6 +16,8 @@
 
 #include "platform/files.h"
 
+namespace brenko {
+
 // The hidden directory inside every inbox.
 inline constexpr const char* kPartialDirName = ".brenko-partial";
 // The longest path kept in the partial area (the Windows ANSI limit).
@@ -73,3 +75,5 @@ std::string PartialFileName(const std::string& name, int32_t size);
 // disk (its data flushed first), and what a later open keeps; 0 when none.
 bool RecordSafeLength(const std::string& partialPath, int64_t length);
 int64_t SafeLength(const std::string& partialPath);
+
+}  // namespace brenko

@@ -5,6 +5,8 @@
 
 #include "platform/field_text.h"
 
+namespace brenko {
+
 std::string PayloadText(const LinkFrame& f) {
   return FieldText(reinterpret_cast<const char*>(f.payload), PAYLOAD_SIZE);
 }
@@ -22,3 +24,5 @@ bool PutOnlyPayloadText(LinkFrame& f, const char* text) {
   std::memset(f.payload + n, 0, PAYLOAD_SIZE - n);
   return true;
 }
+
+}  // namespace brenko

@@ -5,6 +5,8 @@
 
 #include "link/frames.h"
 
+namespace brenko {
+
 // The payload's text; never reads past the payload.
 std::string PayloadText(const LinkFrame& f);
 // Copies `text` with its NUL into the payload; false (payload untouched)
@@ -13,3 +15,5 @@ bool PutPayloadText(LinkFrame& f, const char* text);
 // The same, with the rest of the payload cleared: for a frame a peer echoes
 // back, so that nothing behind the text can return to us as if it were news.
 bool PutOnlyPayloadText(LinkFrame& f, const char* text);
+
+}  // namespace brenko

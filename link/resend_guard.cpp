@@ -5,6 +5,8 @@
 
 #include "link/modem_link.h"
 
+namespace brenko {
+
 namespace {
 
 // The data length of a sealed frame as it arrived.
@@ -57,3 +59,5 @@ bool ResendGuard::SameData(const LinkFrame& a) const {
 bool ResendGuard::IsRepeat(const LinkFrame& raw) const {
   return haveLast_ && trouble_ && !movedOn_ && SameData(raw);
 }
+
+}  // namespace brenko

@@ -21,6 +21,8 @@
 
 #include "link/frames.h"
 
+namespace brenko {
+
 class ModemLink;
 
 class ResendGuard {
@@ -44,3 +46,5 @@ class ResendGuard {
   bool decided_ = false;  // the first thing that came has been judged
   bool movedOn_ = false;  // ...and it showed the sender is on its next block
 };
+
+}  // namespace brenko

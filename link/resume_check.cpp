@@ -8,6 +8,8 @@
 #include "platform/field_text.h"
 #include "platform/le_bytes.h"
 
+namespace brenko {
+
 namespace {
 
 constexpr int kAt = PAYLOAD_SIZE - 16;  // mark (4), size (4), held (4), CRC (4)
@@ -47,3 +49,5 @@ ResumeCheck CheckResume(const LinkFrame& reply, int64_t size) {
   bool same = ReadLe32(p + 4) == uint32_t(size) && ReadLe32(p + 8) == reply.Length();
   return same ? ResumeCheck::Matches : ResumeCheck::Differs;
 }
+
+}  // namespace brenko

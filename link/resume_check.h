@@ -15,9 +15,13 @@
 
 #include "link/frames.h"
 
+namespace brenko {
+
 enum class ResumeCheck { Absent, Matches, Differs };
 
 // Adds the check when the name leaves room for it.
 void AddResumeCheck(LinkFrame& reply, int32_t announcedSize, int32_t held);
 // Judges a resume reply against the size the sender announced.
 ResumeCheck CheckResume(const LinkFrame& reply, int64_t size);
+
+}  // namespace brenko

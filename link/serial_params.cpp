@@ -4,6 +4,8 @@
 #include "config/records.h"
 #include "platform/le_bytes.h"
 
+namespace brenko {
+
 namespace {
 
 constexpr uint32_t kParityCheckBit = 1u << 1;  // DCB.fParity
@@ -21,3 +23,5 @@ SerialParams SerialParamsFromCommConfig(const uint8_t* commConfig) {
   params.stopBits = commConfig[kCommConfigStopBits];
   return params;
 }
+
+}  // namespace brenko

@@ -12,6 +12,8 @@
 #include "link/payload_text.h"
 #include "link/resume_check.h"
 
+namespace brenko {
+
 namespace {
 
 constexpr int kHeaderPatience = 100;
@@ -100,7 +102,9 @@ bool SendBlocks(ModemLink& link, FileHandle& file, const char* name, int64_t siz
       case FRAME_OK:
         // Only a receiver that has the whole file may say so; one that
         // says it earlier took a damaged size from the header.
-        return offset + n >= size;
+        if (offset + n < size) return false;
+        report.Reached(offset + n);
+        return true;
       default:
         break;
     }
@@ -179,3 +183,5 @@ bool ModemLink::ReceiveFiles(const char* inboxDir) {
     if (ReceiveOneFile(*this, inboxDir, lostBlocks) == FileOutcome::Ended) return false;
   }
 }
+
+}  // namespace brenko

@@ -1,5 +1,7 @@
 #include "link/transfer_progress.h"
 
+namespace brenko {
+
 ProgressReport::ProgressReport(ProgressListener* listener, Clock& clock, std::string name,
                                int64_t size, int64_t held, bool receiving)
     : listener_(listener), clock_(clock), startMs_(clock.TickMs()) {
@@ -16,3 +18,5 @@ void ProgressReport::Reached(int64_t done) {
   progress_.elapsedMs = clock_.TickMs() - startMs_;
   listener_->TransferProgressed(progress_);
 }
+
+}  // namespace brenko

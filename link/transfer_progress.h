@@ -7,6 +7,8 @@
 
 #include "platform/clock.h"
 
+namespace brenko {
+
 struct TransferProgress {
   std::string name;       // the file's bare name (CP1251)
   int64_t size = 0;       // the file's whole size
@@ -36,3 +38,5 @@ class ProgressReport {
   uint64_t startMs_;
   TransferProgress progress_;
 };
+
+}  // namespace brenko

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace brenko {
+
 struct LocalTime {
   int year = 0, month = 0, day = 0;   // month 1..12
   int hour = 0, minute = 0, second = 0;
@@ -18,3 +20,5 @@ class Clock {
 
 // The machine's own clock (platform implementation).
 Clock& SystemClock();
+
+}  // namespace brenko

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+namespace brenko {
+
 struct DirectoryChanges {
   bool all = false;          // the system lost track: any directory may have changed
   std::vector<int> touched;  // watches whose directory changed; they go on watching
@@ -27,3 +29,5 @@ class DirectoryWatch {
 };
 
 std::unique_ptr<DirectoryWatch> MakeDirectoryWatch();
+
+}  // namespace brenko

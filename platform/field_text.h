@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace brenko {
+
 // The length of the text in a field of `size` bytes: up to its first zero,
 // or `size` when there is none. Never reads past the field.
 inline size_t FieldTextLength(const char* field, size_t size) { return strnlen(field, size); }
@@ -26,3 +28,5 @@ template <size_t N>
 std::string_view TerminatedFieldView(const char (&field)[N]) {
   return {field, FieldTextLength(field, N - 1)};
 }
+
+}  // namespace brenko

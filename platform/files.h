@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+namespace brenko {
+
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';
 #else
@@ -116,3 +118,5 @@ bool IsRootDirectory(const char* dir);
 inline std::string JoinPath(const std::string& dir, const std::string& name) {
   return IsRootDirectory(dir.c_str()) ? dir + name : dir + kPathSeparator + name;
 }
+
+}  // namespace brenko

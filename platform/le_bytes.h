@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace brenko {
+
 // The `n`-byte number at `p`, lowest byte first.
 inline uint64_t ReadLe(const uint8_t* p, int n) {
   uint64_t v = 0;
@@ -18,3 +20,5 @@ inline uint32_t ReadLe32(const uint8_t* p) { return uint32_t(ReadLe(p, 4)); }
 inline void WriteLe32(uint8_t* p, uint32_t v) { WriteLe(p, v, 4); }
 inline uint64_t ReadLe64(const uint8_t* p) { return ReadLe(p, 8); }
 inline void WriteLe64(uint8_t* p, uint64_t v) { WriteLe(p, v, 8); }
+
+}  // namespace brenko

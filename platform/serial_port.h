@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace brenko {
+
 struct CommTimeouts {
   uint32_t readInterval = 0;
   uint32_t readTotalMultiplier = 0;
@@ -55,3 +57,5 @@ class SerialPort {
 // Opens the device by its stored name ("COM1"), read and write, not shared.
 // Returns nullptr when the device does not exist or is in use.
 std::unique_ptr<SerialPort> OpenSerialDevice(const char* name);
+
+}  // namespace brenko

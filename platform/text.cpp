@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace brenko {
+
 namespace {
 
 // Unicode code points of CP1251 bytes 0x80..0xBF (0 = unassigned);
@@ -80,3 +82,5 @@ bool Utf8ToCp1251(const std::string& text, std::string& out) {
   }
   return true;
 }
+
+}  // namespace brenko

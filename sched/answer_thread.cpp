@@ -5,6 +5,8 @@
 #include "sched/scheduler.h"
 #include "platform/field_text.h"
 
+namespace brenko {
+
 void Scheduler::ServeCaller() {
   ModemLink& link = link_;
   link.LogLine("Прием данных...");
@@ -48,3 +50,5 @@ void Scheduler::AnswerThread() {
     if (!link.portOpen) link.clock().SleepMs(1000);
   }
 }
+
+}  // namespace brenko

@@ -11,6 +11,8 @@
 #include "sched/scheduler.h"
 #include "platform/field_text.h"
 
+namespace brenko {
+
 void Scheduler::LogThenShow(const char* text) {
   link_.LogLine(text);
   ShowStatus(text);
@@ -117,3 +119,5 @@ void Scheduler::CallThread(const OutgoingCall& call) {
     PlaceCall(call, Terminated((*table)[call.station]));
   EndCall();
 }
+
+}  // namespace brenko

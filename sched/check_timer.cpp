@@ -1,6 +1,8 @@
 // One tick of the check timer: maybe start a call, then the inbox alert.
 #include "sched/scheduler.h"
 
+namespace brenko {
+
 Scheduler::Scheduler(Configuration& config, ModemLink& link, FrontEnd& frontEnd)
     : config_(config),
       link_(link),
@@ -33,3 +35,5 @@ void Scheduler::OnCheckTimer() {
   }
   UpdateInboxAlert();
 }
+
+}  // namespace brenko

@@ -1,5 +1,7 @@
 #include "sched/dial_window.h"
 
+namespace brenko {
+
 bool InDialWindow(const StationRecord& station, int hour, int minute) {
   const int sh = station.windowStartHour, sm = station.windowStartMinute;
   const int eh = station.windowEndHour, em = station.windowEndMinute;
@@ -9,3 +11,5 @@ bool InDialWindow(const StationRecord& station, int hour, int minute) {
   if (hour == eh) return minute < em;  // and hour > sh
   return true;                         // sh < hour < eh
 }
+
+}  // namespace brenko

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace brenko {
+
 EmptyDirectories::EmptyDirectories(std::unique_ptr<DirectoryWatch> watch) : watch_(std::move(watch)) {}
 
 void EmptyDirectories::StartTick(uint64_t nowMs) {
@@ -90,3 +92,5 @@ void EmptyDirectories::DropUnasked() {
     it = entries_.erase(it);
   }
 }
+
+}  // namespace brenko

@@ -18,6 +18,8 @@
 
 #include "platform/dir_watch.h"
 
+namespace brenko {
+
 class EmptyDirectories {
  public:
   static constexpr uint64_t kRecheckMs = 60'000;
@@ -59,3 +61,5 @@ class EmptyDirectories {
   uint64_t droppedMs_ = 0;
   int rechecksLeft_ = 0;
 };
+
+}  // namespace brenko

@@ -5,6 +5,8 @@
 #include "link/call_notice.h"
 #include "link/transfer_progress.h"
 
+namespace brenko {
+
 // CallerConnected (from CallNotice): the main window's message 1128.
 // TransferProgressed (from ProgressListener): after every block of a file
 // being sent or received, on the worker's thread.
@@ -23,3 +25,5 @@ class FrontEnd : public CallNotice, public ProgressListener {
   // A call, placed or answered, is over: no file is moving any more.
   virtual void CallEnded() {}
 };
+
+}  // namespace brenko

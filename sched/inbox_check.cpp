@@ -6,6 +6,8 @@
 #include "platform/files.h"
 #include "platform/field_text.h"
 
+namespace brenko {
+
 InboxCheck::InboxCheck(const Configuration& config, Clock& clock)
     : config_(config), clock_(clock), empty_(MakeDirectoryWatch()) {}
 
@@ -28,3 +30,5 @@ bool InboxCheck::FindHolding(int& station) {
     if (HoldsFile(TerminatedFieldView((*table)[station].inboxDir))) return true;
   return false;
 }
+
+}  // namespace brenko

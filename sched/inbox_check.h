@@ -5,6 +5,8 @@
 #include "platform/clock.h"
 #include "sched/empty_directories.h"
 
+namespace brenko {
+
 class InboxCheck {
  public:
   InboxCheck(const Configuration& config, Clock& clock);
@@ -23,3 +25,5 @@ class InboxCheck {
   // Inboxes found empty, not listed again until they change.
   EmptyDirectories empty_;
 };
+
+}  // namespace brenko

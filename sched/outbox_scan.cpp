@@ -6,6 +6,8 @@
 #include "platform/field_text.h"
 #include "sched/unsendable.h"
 
+namespace brenko {
+
 namespace {
 
 // The system's spelling of a name that has no CP1251 form, with its
@@ -126,3 +128,5 @@ std::optional<OutgoingCall> OutboxScan::FindCall() {
   }
   return std::nullopt;
 }
+
+}  // namespace brenko

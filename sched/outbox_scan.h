@@ -13,6 +13,8 @@
 #include "sched/panel_text.h"
 #include "sched/refused_files.h"
 
+namespace brenko {
+
 enum class OutboxLook {
   FileFound,      // `path` and `name` are set
   NothingToSend,  // listed: no file, or none that can be sent
@@ -70,3 +72,5 @@ class OutboxScan {
   std::mutex reportedMutex_;
   std::set<std::string> reported_;
 };
+
+}  // namespace brenko

@@ -4,6 +4,8 @@
 
 #include "sched/front_end.h"
 
+namespace brenko {
+
 namespace {
 
 const char kSeparator[] = " \n ";
@@ -58,3 +60,5 @@ void PanelText::Current(char out[kStatusCapacity]) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::memcpy(out, text_, kStatusCapacity);
 }
+
+}  // namespace brenko

@@ -2,6 +2,8 @@
 #pragma once
 #include <mutex>
 
+namespace brenko {
+
 class FrontEnd;
 
 inline constexpr int kStatusCapacity = 260;  // 259 characters and the zero
@@ -27,3 +29,5 @@ class PanelText {
   std::mutex mutex_;
   char text_[kStatusCapacity] = {};
 };
+
+}  // namespace brenko

@@ -1,5 +1,7 @@
 #include "sched/refused_files.h"
 
+namespace brenko {
+
 void RefusedFiles::Remember(const std::string& path) {
   FileStamp stamp;
   if (!ReadFileStamp(path.c_str(), stamp)) return;
@@ -12,3 +14,5 @@ bool RefusedFiles::IsRefused(const std::string& path, const FileStamp& now) cons
   auto it = files_.find(path);
   return it != files_.end() && it->second == now;
 }
+
+}  // namespace brenko

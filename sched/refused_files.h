@@ -9,6 +9,8 @@
 
 #include "platform/files.h"
 
+namespace brenko {
+
 class RefusedFiles {
  public:
   // The file at `path` (an outbox path, so one station's) as it is now.
@@ -19,3 +21,5 @@ class RefusedFiles {
   mutable std::mutex mutex_;  // the call thread remembers, the check timer asks
   std::map<std::string, FileStamp> files_;
 };
+
+}  // namespace brenko

@@ -13,6 +13,8 @@
 #include "sched/outbox_scan.h"
 #include "sched/panel_text.h"
 
+namespace brenko {
+
 class Scheduler {
  public:
   Scheduler(Configuration& config, ModemLink& link, FrontEnd& frontEnd);
@@ -70,3 +72,5 @@ class Scheduler {
   bool inboxAlert_ = false;
   int inboxStation_ = 0;
 };
+
+}  // namespace brenko

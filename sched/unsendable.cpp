@@ -3,6 +3,8 @@
 #include "link/frames.h"
 #include "link/inbox_names.h"
 
+namespace brenko {
+
 namespace {
 
 // The header carries the name with its NUL.
@@ -33,3 +35,5 @@ const char* PassedOverText(Unsendable why) {
   }
   return "";
 }
+
+}  // namespace brenko

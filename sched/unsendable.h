@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace brenko {
+
 // The longest outbox path a call takes (outgoingPath's room without its NUL).
 inline constexpr size_t kMaxOutgoingPath = 259;
 
@@ -16,3 +18,5 @@ enum class Unsendable { No, PathTooLong, NameTooLong, NameRefused, TooLarge };
 Unsendable WhyUnsendable(const std::string& fullPath, const std::string& name, int64_t size);
 // The scan's log line for it, up to the path that follows.
 const char* PassedOverText(Unsendable why);
+
+}  // namespace brenko

@@ -5,6 +5,8 @@
 
 #include "sched/scheduler.h"
 
+namespace brenko {
+
 void Scheduler::StartAnswerThread() {
   // Counted before it runs, so a call thread that looks at once already
   // sees it and waits for it to hand the modem over.
@@ -27,3 +29,5 @@ void Scheduler::StartCallThread(OutgoingCall call) {
     lineBusy.store(0);
   }
 }
+
+}  // namespace brenko

@@ -6,6 +6,8 @@
 
 #include "platform/text.h"
 
+namespace brenko {
+
 namespace {
 
 std::mutex outputMutex;
@@ -31,3 +33,5 @@ void ConsoleFrontEnd::InboxAlertChanged(bool on, int station) {
   PrintLine(stdout, on ? "[inbox] files waiting in the inbox of station " + std::to_string(station)
                        : std::string("[inbox] inboxes empty"));
 }
+
+}  // namespace brenko

@@ -3,6 +3,8 @@
 #pragma once
 #include "sched/front_end.h"
 
+namespace brenko {
+
 class ConsoleFrontEnd : public FrontEnd {
  public:
   void StatusChanged(const char* panelText, const char* entry) override;
@@ -10,3 +12,5 @@ class ConsoleFrontEnd : public FrontEnd {
   void ErrorBox(const char* text, const char* caption, bool errorIcon) override;
   void InboxAlertChanged(bool on, int station) override;
 };
+
+}  // namespace brenko

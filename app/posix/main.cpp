@@ -15,6 +15,8 @@
 #include "app/posix/service_notify.h"
 #include "app/program.h"
 
+using namespace brenko;
+
 namespace {
 
 void PrintUsage() {

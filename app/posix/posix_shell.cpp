@@ -14,6 +14,8 @@
 #include "platform/posix/system_paths.h"
 #include "platform/text.h"
 
+namespace brenko {
+
 std::string PosixShell::ResolvedDirectory() const {
   char resolved[PATH_MAX];
   if (!requestedDir_.empty()) {
@@ -61,3 +63,5 @@ void PosixShell::FormatBannerDate(char* out, int size) {
   cp += "г";
   std::snprintf(out, size_t(size), "%s", cp.c_str());
 }
+
+}  // namespace brenko

@@ -5,6 +5,8 @@
 
 #include "app/startup.h"
 
+namespace brenko {
+
 class PosixShell : public Shell {
  public:
   // `dir`: the program directory the user named, or empty for the
@@ -27,3 +29,5 @@ class PosixShell : public Shell {
   int checkSeconds_ = 0;
   int lockFd_ = -1;
 };
+
+}  // namespace brenko

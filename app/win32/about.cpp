@@ -3,6 +3,8 @@
 #include "app/win32/ui_state.h"
 #include "res/resource_ids.h"
 
+namespace brenko {
+
 namespace {
 
 INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -23,3 +25,5 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 void ShowAbout() {
   DialogBoxParamA(ui.instance, MAKEINTRESOURCEA(IDD_ABOUT), ui.mainWindow, AboutProc, 0);
 }
+
+}  // namespace brenko

@@ -4,6 +4,8 @@
 
 #include "app/win32/ui_state.h"
 
+namespace brenko {
+
 namespace {
 
 constexpr int kButtonFontHeight = 12;
@@ -42,3 +44,5 @@ void SetControlFonts() {
   SetFont(ui.settingsButton, buttonFont);
   SetFont(ui.statusPanel, panelFont);
 }
+
+}  // namespace brenko

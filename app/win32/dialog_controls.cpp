@@ -4,6 +4,8 @@
 
 #include "app/win32/ui_state.h"
 
+namespace brenko {
+
 std::string ControlText(HWND dialog, int id, int limit) {
   std::vector<char> text(size_t(limit) + 1, 0);
   GetDlgItemTextA(dialog, id, text.data(), limit + 1);
@@ -29,3 +31,5 @@ void EnableControl(HWND dialog, int id, bool enabled) {
 }
 
 HINSTANCE DialogResources() { return ui.instance ? ui.instance : GetModuleHandleA(nullptr); }
+
+}  // namespace brenko

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace brenko {
+
 // The control's text (at most `limit` characters are read).
 std::string ControlText(HWND dialog, int id, int limit = 1024);
 void SetControlText(HWND dialog, int id, const std::string& text);
@@ -14,3 +16,5 @@ void Tick(HWND dialog, int id, bool ticked);
 void EnableControl(HWND dialog, int id, bool enabled);
 // The module that holds the dialog resources.
 HINSTANCE DialogResources();
+
+}  // namespace brenko

@@ -9,6 +9,8 @@
 #include "app/win32/ui_state.h"
 #include "res/resource_ids.h"
 
+namespace brenko {
+
 void StartBlinking() { SetTimer(ui.mainWindow, kBlinkTimer, kBlinkPeriodMs, nullptr); }
 
 void StopBlinking() {
@@ -32,3 +34,5 @@ void OpenInbox(const Configuration& config, int index) {
   if (dir[0] == 0) return;
   ShellExecuteA(ui.mainWindow, "open", dir, nullptr, nullptr, SW_RESTORE);
 }
+
+}  // namespace brenko

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+namespace brenko {
+
 inline constexpr UINT_PTR kBlinkTimer = 2;
 inline constexpr UINT kBlinkPeriodMs = 170;
 
@@ -18,3 +20,5 @@ struct Configuration;
 // Opens the inbox of station `index` (the one the last check found) in the
 // shell.
 void OpenInbox(const Configuration& config, int index);
+
+}  // namespace brenko

@@ -8,6 +8,8 @@
 #include "app/win32/ui_state.h"
 #include "res/resource_ids.h"
 
+namespace brenko {
+
 namespace {
 
 // The class names a menu that the resources do not hold, so the window
@@ -54,3 +56,5 @@ bool CreateMainWindow(HINSTANCE instance, bool alwaysOnTop) {
   LoadSkin();
   return true;
 }
+
+}  // namespace brenko

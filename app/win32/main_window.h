@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+namespace brenko {
+
 inline constexpr char kMainClassName[] = "Brenko terminal Class";
 inline constexpr char kMainTitle[] = "Brenko terminal";
 inline constexpr int kMainWidth = 430;
@@ -23,3 +25,5 @@ bool RegisterMainClass(HINSTANCE instance);
 bool CreateMainWindow(HINSTANCE instance, bool alwaysOnTop);
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace brenko

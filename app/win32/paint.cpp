@@ -5,6 +5,8 @@
 #include "app/win32/ui_state.h"
 #include "app/win32/skin.h"
 
+namespace brenko {
+
 namespace {
 
 constexpr char kContactLine[] = "Поддержка: +7 (495) 555-01-26, www.brenko.ru";
@@ -27,3 +29,5 @@ void PaintMainWindow(HWND window) {
   PaintContactLine(dc);
   EndPaint(window, &ps);
 }
+
+}  // namespace brenko

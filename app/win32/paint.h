@@ -3,4 +3,8 @@
 #pragma once
 #include <windows.h>
 
+namespace brenko {
+
 void PaintMainWindow(HWND window);
+
+}  // namespace brenko

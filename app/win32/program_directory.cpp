@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+namespace brenko {
+
 bool ProgramDirectoryOf(const char* programPath, char* dir, int size) {
   const char* last = std::strrchr(programPath, '\\');
   if (!last) return false;
@@ -15,3 +17,5 @@ bool ProgramDirectoryOf(const char* programPath, char* dir, int size) {
   dir[length] = 0;
   return true;
 }
+
+}  // namespace brenko

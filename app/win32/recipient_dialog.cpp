@@ -7,6 +7,8 @@
 #include "app/win32/ui_state.h"
 #include "res/resource_ids.h"
 
+namespace brenko {
+
 namespace {
 
 // What one opening of the dialog works on, held by the dialog window.
@@ -62,3 +64,5 @@ int ChooseRecipient(const StationList& table, int listed) {
                   reinterpret_cast<LPARAM>(&r));
   return r.chosen;
 }
+
+}  // namespace brenko

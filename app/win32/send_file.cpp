@@ -9,6 +9,8 @@
 #include "platform/field_text.h"
 #include "platform/files.h"
 
+namespace brenko {
+
 namespace {
 
 // The bare name of `file` as the file system spells it.
@@ -63,3 +65,5 @@ void SendFileCommand(HWND window, const Configuration& config) {
   if (chosen < 0) return;
   CopyToOutbox(ui.pickedFile, *table, chosen);
 }
+
+}  // namespace brenko

@@ -5,6 +5,8 @@
 
 #include "config/configuration.h"
 
+namespace brenko {
+
 // The open-file dialog, then the recipient dialog, then the copy. The
 // chosen file is proposed again at the next use.
 void SendFileCommand(HWND window, const Configuration& config);
@@ -16,3 +18,5 @@ int ChooseRecipient(const StationList& table, int listed);
 // bare name. Never overwrites a waiting file, never copies under a name
 // cut short to fit, and a station without an outbox text has no outbox.
 bool CopyToOutbox(const char* file, const StationList& table, int index);
+
+}  // namespace brenko

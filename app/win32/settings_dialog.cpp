@@ -12,6 +12,8 @@
 #include "app/win32/dialog_controls.h"
 #include "res/resource_ids.h"
 
+namespace brenko {
+
 static_assert(sizeof(COMMCONFIG) == kCommConfigSize, "the settings block stores 52 bytes");
 
 namespace {
@@ -177,3 +179,5 @@ void ShowSettingsDialog(Configuration& config, const ConfigErrorSink& errors) {
   DialogBoxParamA(DialogResources(), MAKEINTRESOURCEA(IDD_SETTINGS), ui.mainWindow,
                   SettingsDialogProc, reinterpret_cast<LPARAM>(&d));
 }
+
+}  // namespace brenko

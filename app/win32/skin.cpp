@@ -2,6 +2,8 @@
 
 #include "app/win32/ui_state.h"
 
+namespace brenko {
+
 namespace {
 
 struct SkinContext {
@@ -83,3 +85,5 @@ void PaintSkin(HWND window, HDC paintContext) {
   BitBlt(paintContext, at.x, at.y, s.width, s.height, s.dc, 0, 0, SRCCOPY);
   Release(s);
 }
+
+}  // namespace brenko

@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+namespace brenko {
+
 // Loads "face.bmp" from the working directory into ui.skinBitmap; a
 // missing or unreadable file leaves no skin.
 void LoadSkin();
@@ -13,3 +15,5 @@ void BuildSkinRegion(HDC paintContext);
 // Copies the skin so that its top-left pixel lies on the window's
 // top-left corner, the origin of the window's shape.
 void PaintSkin(HWND window, HDC paintContext);
+
+}  // namespace brenko

@@ -12,6 +12,8 @@
 #include "app/win32/dialog_controls.h"
 #include "res/resource_ids.h"
 
+namespace brenko {
+
 namespace {
 
 // Characters each edit takes: the record's field less its zero.
@@ -192,3 +194,5 @@ void ShowStationsDialog(HWND owner, Configuration& config) {
   DialogBoxParamA(DialogResources(), MAKEINTRESOURCEA(IDD_STATIONS), owner, StationsDialogProc,
                   reinterpret_cast<LPARAM>(&editor));
 }
+
+}  // namespace brenko

@@ -13,6 +13,8 @@
 #include "app/win32/main_window.h"
 #include "app/win32/ui_state.h"
 
+namespace brenko {
+
 namespace {
 
 std::atomic<bool> refreshPending{false};
@@ -42,3 +44,5 @@ void RefreshStatusPanel() {
   ui.program->scheduler.CurrentStatus(text);
   SetWindowTextA(ui.statusPanel, text);
 }
+
+}  // namespace brenko

@@ -3,9 +3,13 @@
 #pragma once
 #include <windows.h>
 
+namespace brenko {
+
 HWND CreateStatusPanel(HWND parent, HINSTANCE instance);
 // Shows `panelText` now when called on the main window's thread; from any
 // other thread asks the main thread to show the panel's current text.
 void UpdateStatusPanel(const char* panelText);
 // The main thread's answer to that request.
 void RefreshStatusPanel();
+
+}  // namespace brenko

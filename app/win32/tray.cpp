@@ -7,6 +7,8 @@
 #include "app/win32/ui_state.h"
 #include "res/resource_ids.h"
 
+namespace brenko {
+
 namespace {
 
 constexpr char kTip[] = "Brenko Terminal";
@@ -66,3 +68,5 @@ void ShowTrayMenu(HWND window, bool inboxAlert) {
   TrackPopupMenu(menu, 0, cursor.x, cursor.y, 0, window, nullptr);
   DestroyMenu(menu);
 }
+
+}  // namespace brenko

@@ -2,6 +2,8 @@
 #pragma once
 #include <windows.h>
 
+namespace brenko {
+
 // The icon's callback message to the main window (WM_USER + 100).
 inline constexpr UINT kTrayCallbackMessage = WM_USER + 100;
 
@@ -23,3 +25,5 @@ HMENU BuildTrayMenu(bool inboxAlert);
 // Builds the menu, shows it at the mouse cursor and tracks it; the chosen
 // item arrives later as WM_COMMAND.
 void ShowTrayMenu(HWND window, bool inboxAlert);
+
+}  // namespace brenko

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+namespace brenko {
+
 struct Program;
 
 struct UiState {
@@ -30,3 +32,5 @@ struct UiState {
 };
 
 extern UiState ui;
+
+}  // namespace brenko

@@ -7,6 +7,8 @@
 #include "app/win32/ui_state.h"
 #include "app/win32/inbox_alert.h"
 
+namespace brenko {
+
 void Win32FrontEnd::StatusChanged(const char* panelText, const char*) {
   UpdateStatusPanel(panelText);
 }
@@ -32,3 +34,5 @@ void Win32FrontEnd::InboxAlertChanged(bool on, int) {
   else
     StopBlinking();
 }
+
+}  // namespace brenko

@@ -3,6 +3,8 @@
 #pragma once
 #include "sched/front_end.h"
 
+namespace brenko {
+
 class Win32FrontEnd : public FrontEnd {
  public:
   void StatusChanged(const char* panelText, const char* entry) override;
@@ -11,3 +13,5 @@ class Win32FrontEnd : public FrontEnd {
   void UnownedErrorBox(const char* text, const char* caption) override;
   void InboxAlertChanged(bool on, int station) override;
 };
+
+}  // namespace brenko

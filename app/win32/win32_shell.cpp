@@ -9,6 +9,8 @@
 #include "app/win32/ui_state.h"
 #include "platform/files.h"
 
+namespace brenko {
+
 namespace {
 
 constexpr int kModulePathSize = 250;
@@ -27,7 +29,7 @@ bool Win32Shell::ProgramDirectory(char* dir, int size) {
 }
 
 bool Win32Shell::CreateMainWindow() {
-  return ::CreateMainWindow(instance_, program_.config.settings.alwaysOnTop != 0);
+  return brenko::CreateMainWindow(instance_, program_.config.settings.alwaysOnTop != 0);
 }
 
 void Win32Shell::StartCheckTimer(int seconds) {
@@ -51,3 +53,5 @@ void Win32Shell::ShowMainWindow(bool hideToTray) {
   if (!hideToTray) ShowWindow(ui.mainWindow, showCommand_);
   UpdateWindow(ui.mainWindow);
 }
+
+}  // namespace brenko

@@ -5,6 +5,8 @@
 
 #include "app/startup.h"
 
+namespace brenko {
+
 class Win32Shell : public Shell {
  public:
   Win32Shell(HINSTANCE instance, int showCommand, Program& program)
@@ -22,3 +24,5 @@ class Win32Shell : public Shell {
   int showCommand_;
   Program& program_;
 };
+
+}  // namespace brenko

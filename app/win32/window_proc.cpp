@@ -11,6 +11,8 @@
 #include "app/win32/inbox_alert.h"
 #include "app/win32/send_file.h"
 
+namespace brenko {
+
 namespace {
 
 void OpenSettings() {
@@ -120,3 +122,5 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return 0;
   }
 }
+
+}  // namespace brenko

@@ -9,6 +9,8 @@
 #include "app/win32/win32_front_end.h"
 #include "app/win32/win32_shell.h"
 
+using namespace brenko;
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int showCommand) {
   if (!previous && !RegisterMainClass(instance)) return 0;
 

@@ -17,6 +17,8 @@
 #include "platform/posix/system_paths.h"
 #include "platform/text.h"
 
+namespace brenko {
+
 namespace {
 
 constexpr char kAutostartFile[] = "brenko-terminal.desktop";
@@ -127,3 +129,5 @@ void SetAutostart(bool enabled, const char* programPath) {
       "Terminal=false\n";
   WriteFileAtomically(path, entry);
 }
+
+}  // namespace brenko

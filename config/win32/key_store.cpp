@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace brenko {
+
 namespace {
 
 const char kProgramKey[] = "Software\\BrenkoTerminal";
@@ -62,3 +64,5 @@ void SetAutostart(bool enabled, const char* programPath) {
     RegDeleteValueA(run, kRunValue);
   RegCloseKey(run);
 }
+
+}  // namespace brenko

@@ -3,6 +3,8 @@
 #include <ctime>
 #include <time.h>
 
+namespace brenko {
+
 namespace {
 
 class PosixClock : public Clock {
@@ -31,3 +33,5 @@ Clock& SystemClock() {
   static PosixClock clock;
   return clock;
 }
+
+}  // namespace brenko

@@ -11,6 +11,8 @@
 
 #include "platform/text.h"
 
+namespace brenko {
+
 namespace {
 
 constexpr uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
@@ -75,3 +77,5 @@ class InotifyWatch : public DirectoryWatch {
 }  // namespace
 
 std::unique_ptr<DirectoryWatch> MakeDirectoryWatch() { return std::make_unique<InotifyWatch>(); }
+
+}  // namespace brenko

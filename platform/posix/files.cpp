@@ -20,6 +20,8 @@
 #include "platform/posix/system_paths.h"
 #include "platform/text.h"
 
+namespace brenko {
+
 namespace {
 
 std::string SystemPath(const char* path) { return Cp1251ToUtf8(path); }
@@ -309,3 +311,5 @@ bool CurrentDirectory(char* buf, size_t size) {
 bool ChangeDirectory(const char* dir) { return chdir(SystemPath(dir).c_str()) == 0; }
 
 bool IsRootDirectory(const char* dir) { return std::strcmp(dir, "/") == 0; }
+
+}  // namespace brenko

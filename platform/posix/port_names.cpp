@@ -10,6 +10,8 @@
 #include "platform/posix/system_paths.h"
 #include "platform/text.h"
 
+namespace brenko {
+
 namespace {
 
 std::string Trim(const std::string& s) {
@@ -60,3 +62,5 @@ std::string SerialDevicePath(const char* name) {
   if (int n = ComNumber(stored)) return "/dev/ttyS" + std::to_string(n - 1);
   return "/dev/" + Cp1251ToUtf8(stored);
 }
+
+}  // namespace brenko

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+namespace brenko {
+
 // The ports file: brenko-terminal/ports in the XDG configuration directory
 // (XdgConfigHome). Empty when that is not known.
 std::string PortsFilePath();
@@ -10,3 +12,5 @@ std::string PortsFilePath();
 // one (names compare without regard to case, as Windows does); otherwise
 // COMn is /dev/ttyS(n-1) and any other name is /dev/NAME.
 std::string SerialDevicePath(const char* name);
+
+}  // namespace brenko

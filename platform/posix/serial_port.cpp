@@ -16,6 +16,8 @@
 #include "platform/posix/port_names.h"
 #include "platform/posix/serial_termios.h"
 
+namespace brenko {
+
 namespace {
 
 constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
@@ -164,3 +166,5 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const char* name) {
   }
   return std::make_unique<PosixSerialPort>(fd, original);
 }
+
+}  // namespace brenko

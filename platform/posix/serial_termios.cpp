@@ -1,6 +1,8 @@
 // Maps the Windows line settings onto termios.
 #include "platform/posix/serial_termios.h"
 
+namespace brenko {
+
 namespace {
 
 struct Speed {
@@ -63,3 +65,5 @@ void ApplySerialParams(termios& t, const SerialParams& p) {
   else
     t.c_iflag &= ~INPCK;
 }
+
+}  // namespace brenko

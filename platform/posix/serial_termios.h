@@ -6,6 +6,8 @@
 
 #include "platform/serial_port.h"
 
+namespace brenko {
+
 // The termios speed nearest to `baud` (Windows accepts any rate, termios
 // only its fixed set; pseudo-terminals ignore the speed altogether).
 speed_t NearestTermiosSpeed(uint32_t baud);
@@ -18,3 +20,5 @@ void MakeRaw(termios& t);
 // Speed, data bits, stop bits and input parity checking; every other
 // setting stays. Values Windows would refuse leave their setting alone.
 void ApplySerialParams(termios& t, const SerialParams& p);
+
+}  // namespace brenko

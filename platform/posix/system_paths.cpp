@@ -7,6 +7,8 @@
 
 #include "platform/files.h"
 
+namespace brenko {
+
 std::string XdgConfigHome() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && xdg[0] == '/') return xdg;
@@ -21,3 +23,5 @@ std::string ProgramSystemPath() {
   if (n <= 0) return {};
   return std::string(raw, size_t(n));
 }
+
+}  // namespace brenko

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace brenko {
+
 namespace {
 
 class WinClock : public Clock {
@@ -21,3 +23,5 @@ Clock& SystemClock() {
   static WinClock clock;
   return clock;
 }
+
+}  // namespace brenko

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace brenko {
+
 namespace {
 
 // Entries created, deleted or renamed; a file's content changing is not
@@ -142,3 +144,5 @@ class Win32DirectoryWatch : public DirectoryWatch {
 std::unique_ptr<DirectoryWatch> MakeDirectoryWatch() {
   return std::make_unique<Win32DirectoryWatch>();
 }
+
+}  // namespace brenko

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace brenko {
+
 namespace {
 
 int64_t Join(DWORD high, DWORD low) { return int64_t((uint64_t(high) << 32) | low); }
@@ -277,3 +279,5 @@ bool ChangeDirectory(const char* dir) { return SetCurrentDirectoryA(dir) != 0; }
 // The system's current directory is always absolute, so three characters
 // can only be a drive root such as "C:\".
 bool IsRootDirectory(const char* dir) { return std::strlen(dir) == 3 && dir[2] == '\\'; }
+
+}  // namespace brenko

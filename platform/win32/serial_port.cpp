@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace brenko {
+
 namespace {
 
 class Win32SerialPort : public SerialPort {
@@ -105,3 +107,5 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const char* name) {
   }
   return std::make_unique<Win32SerialPort>(h);
 }
+
+}  // namespace brenko

@@ -3,6 +3,8 @@
 #include "exchange_world.h"
 #include "link/partial_file.h"
 
+using namespace brenko;
+
 namespace exchange {
 namespace {
 

@@ -5,6 +5,8 @@
 #include "link/frames.h"
 #include "link/partial_file.h"
 
+using namespace brenko;
+
 namespace exchange {
 namespace {
 

@@ -13,6 +13,8 @@
 #include "platform/text.h"
 #include "tests/support/process.h"
 
+using namespace brenko;
+
 namespace {
 
 namespace fs = std::filesystem;

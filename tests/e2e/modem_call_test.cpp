@@ -22,6 +22,8 @@
 #include "platform/text.h"
 #include "tests/support/process.h"
 
+using namespace brenko;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -16,6 +16,8 @@
 
 #include "link/modem_link.h"
 
+using namespace brenko;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -7,6 +7,8 @@
 #include "sim_call.h"
 #include "tests/support/literal_station.h"
 
+using namespace brenko;
+
 namespace {
 
 using namespace sim;

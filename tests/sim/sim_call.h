@@ -22,6 +22,8 @@
 #include "tests/support/sim_line.h"
 #include "tests/support/virtual_time.h"
 
+using namespace brenko;
+
 namespace sim {
 
 namespace fs = std::filesystem;
@@ -141,6 +143,9 @@ struct Call {
   // drops, and afterwards the inbox is put back to that state, undoing what
   // the answerer did after it (it never ran, as far as the disk knows).
   std::function<bool(const LineUnit&)> killAnswererAt;
+  // Told of each file's progress on either side.
+  ProgressListener* callerProgress = nullptr;
+  ProgressListener* answererProgress = nullptr;
 };
 
 // The inbox as a killed answerer leaves it.
@@ -190,6 +195,8 @@ inline CallResult RunCall(const Dirs& dirs, Call call) {
   }
   int callerId = time.Join(), answererId = time.Join();
   Station caller(time, line, 0, callerId), answerer(time, line, 1, answererId);
+  caller.progress = call.callerProgress;
+  answerer.progress = call.answererProgress;
 
   std::vector<std::string> names = call.names;
   if (names.empty()) {

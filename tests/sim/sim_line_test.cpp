@@ -5,6 +5,8 @@
 
 #include "tests/support/sim_line.h"
 
+using namespace brenko;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

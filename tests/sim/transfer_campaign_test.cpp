@@ -21,6 +21,8 @@
 #include "platform/text.h"
 #include "sim_call.h"
 
+using namespace brenko;
+
 namespace {
 
 using namespace sim;

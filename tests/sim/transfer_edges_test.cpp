@@ -5,6 +5,8 @@
 #include "link/partial_file.h"
 #include "sim_call.h"
 
+using namespace brenko;
+
 namespace {
 
 using namespace sim;
@@ -214,3 +216,53 @@ TEST(TransferEdges, NoFrameBetweenFilesEndsTheReceiverWithoutHangingUp) {
 }
 
 }  // namespace
+
+// What each side reports of a file: from what the receiver held when the
+// call began, block by block, to the whole size; a resumed file starts at
+// its held length, not at nought.
+class RecordedProgress : public ProgressListener {
+ public:
+  void TransferProgressed(const TransferProgress& p) override { seen.push_back(p); }
+  std::vector<TransferProgress> seen;
+};
+
+TEST(TransferEdges, ProgressRunsFromTheHeldLengthToTheSizeOnBothSides) {
+  struct Case {
+    const char* what;
+    int held;
+    std::vector<int64_t> done;
+  } cases[] = {
+      {"fresh", 0, {0, 246, 492, 600}},
+      {"resumed", 300, {300, 546, 600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dirs dirs("progress");
+    Bytes content = Pattern(600, 9);
+    WriteAll(dirs.outbox / "f.bin", content);
+    if (c.held > 0) {
+      fs::create_directories(dirs.inbox / kPartialDirName);
+      fs::path partial = dirs.inbox / kPartialDirName / PartialFileName("f.bin", 600);
+      WriteAll(partial, Bytes(content.begin(), content.begin() + c.held));
+      ASSERT_TRUE(RecordSafeLength(partial.string(), c.held));
+    }
+    RecordedProgress sender, receiver;
+    Call call;
+    call.callerProgress = &sender;
+    call.answererProgress = &receiver;
+    CallResult r = RunCall(dirs, call);
+    ASSERT_EQ(r.delivered.size(), 1u);
+    for (const RecordedProgress* side : {&sender, &receiver}) {
+      std::vector<int64_t> done;
+      for (const TransferProgress& p : side->seen) {
+        done.push_back(p.done);
+        EXPECT_EQ(p.name, "f.bin");
+        EXPECT_EQ(p.size, 600);
+        EXPECT_EQ(p.resumedAt, c.held);
+        EXPECT_EQ(p.receiving, side == &receiver);
+      }
+      EXPECT_EQ(done, c.done) << (side == &receiver ? "receiver" : "sender");
+      EXPECT_GT(side->seen.back().elapsedMs, side->seen.front().elapsedMs);
+    }
+  }
+}

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+using namespace brenko;
+
 LocalTime FakeClock::Now() {
   uint64_t s = now_ / 1000;
   LocalTime t{2026, 12, 20, 10, 0, 0};

@@ -17,6 +17,8 @@
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 
+using namespace brenko;
+
 class FakeClock : public Clock {
  public:
   void SleepMs(uint32_t ms) override { now_ += ms; }

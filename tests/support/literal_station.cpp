@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace brenko;
+
 namespace {
 
 constexpr int kPayload = 9;     // first payload byte

@@ -13,6 +13,8 @@
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 
+using namespace brenko;
+
 class LiteralStation {
  public:
   // The line of the next connection; the buffers stay as they are.

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+
 ChildProcess::ChildProcess(std::vector<std::string> argv, const std::string& dir,
                            const std::map<std::string, std::string>& env) {
   int out[2], err[2];

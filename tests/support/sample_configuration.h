@@ -9,6 +9,8 @@
 
 #include "config/records.h"
 
+using namespace brenko;
+
 inline void FillSampleSettings(SettingsBlock& s) {
   s.toneDial = 1;
   s.keepLog = 1;

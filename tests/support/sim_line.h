@@ -13,6 +13,8 @@
 #include "platform/serial_port.h"
 #include "virtual_time.h"
 
+using namespace brenko;
+
 struct LineFault {
   enum Kind { None, Drop, Damage, Truncate, Delay, Cut } kind = None;
   int position = 0;       // Damage: the byte; Truncate: bytes kept

@@ -10,6 +10,8 @@
 
 #include "platform/clock.h"
 
+using namespace brenko;
+
 class VirtualTime {
  public:
   static constexpr uint64_t kNever = UINT64_MAX;

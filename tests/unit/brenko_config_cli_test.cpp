@@ -13,6 +13,8 @@
 #include "config_test_dirs.h"
 #include "platform/text.h"
 
+using namespace brenko;
+
 namespace {
 
 std::string Bytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }

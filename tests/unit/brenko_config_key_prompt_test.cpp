@@ -13,6 +13,8 @@
 #include "config/scramble.h"
 #include "config_test_dirs.h"
 
+using namespace brenko;
+
 namespace {
 
 struct PromptRun {

@@ -5,6 +5,8 @@
 #include "brenko_config_run.h"
 #include "tools/brenko-config/window_forecast.h"
 
+using namespace brenko;
+
 namespace {
 
 using ::testing::HasSubstr;

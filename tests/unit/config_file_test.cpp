@@ -13,6 +13,8 @@
 #include "platform/files.h"
 #include "platform/text.h"
 
+using namespace brenko;
+
 namespace {
 
 // Where the file's failures are told, as the shells' message boxes.

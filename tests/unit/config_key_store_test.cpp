@@ -8,6 +8,8 @@
 #include "config/key_store.h"
 #include "config_test_dirs.h"
 
+using namespace brenko;
+
 namespace {
 
 class KeyStoreTest : public ConfigDirs {

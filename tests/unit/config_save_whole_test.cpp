@@ -19,6 +19,8 @@
 #include "config_test_dirs.h"
 #include "platform/files.h"
 
+using namespace brenko;
+
 namespace {
 
 StationRecord Station(const char* name) {

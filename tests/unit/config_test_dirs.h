@@ -14,6 +14,8 @@
 
 #include "config/configuration.h"
 
+using namespace brenko;
+
 struct TempDir {
   std::string path;
   TempDir() {

@@ -3,6 +3,8 @@
 
 #include "sched/dial_window.h"
 
+using namespace brenko;
+
 namespace {
 
 StationRecord Window(int sh, int sm, int eh, int em) {

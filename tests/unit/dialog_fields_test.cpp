@@ -6,6 +6,8 @@
 #include "config/dialog_fields.h"
 #include "platform/field_text.h"
 
+using namespace brenko;
+
 namespace {
 
 TEST(DialogFields, UnsignedDecimalReadsDigitsAndGivesZeroForAnythingElse) {

@@ -12,6 +12,8 @@
 #include "config_test_dirs.h"
 #include "tests/support/sample_configuration.h"
 
+using namespace brenko;
+
 namespace {
 
 std::string Bytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }

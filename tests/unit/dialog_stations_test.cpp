@@ -9,6 +9,8 @@
 #include "config/configuration.h"
 #include "config/station_editing.h"
 
+using namespace brenko;
+
 namespace {
 
 StationRecord Named(const std::string& name) {

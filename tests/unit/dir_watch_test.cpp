@@ -11,6 +11,8 @@
 
 #include "sched_fakes.h"
 
+using namespace brenko;
+
 namespace {
 
 namespace fs = std::filesystem;

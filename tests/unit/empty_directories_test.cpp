@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace brenko;
+
 namespace {
 
 // Each directory gets an id of its own, a name in `aliasOf` its target's,

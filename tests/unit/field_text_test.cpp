@@ -6,6 +6,8 @@
 
 #include "platform/field_text.h"
 
+using namespace brenko;
+
 namespace {
 
 TEST(FieldText, EndsAtTheFirstZeroOrAtTheFieldsEdge) {

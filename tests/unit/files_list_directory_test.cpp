@@ -11,6 +11,8 @@
 
 #include "platform/files.h"
 
+using namespace brenko;
+
 namespace {
 
 namespace fs = std::filesystem;

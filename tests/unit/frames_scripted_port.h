@@ -10,6 +10,8 @@
 
 #include "link/modem_link.h"
 
+using namespace brenko;
+
 using Bytes = std::vector<uint8_t>;
 
 class ScriptedPort : public SerialPort {

@@ -6,6 +6,8 @@
 #include "frames_scripted_port.h"
 #include "link/payload_text.h"
 
+using namespace brenko;
+
 namespace {
 
 using Log = std::vector<std::string>;

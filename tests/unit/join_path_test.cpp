@@ -3,6 +3,8 @@
 
 #include "platform/files.h"
 
+using namespace brenko;
+
 namespace {
 
 TEST(JoinPath, PutsOneSeparatorBetweenAndNoneAfterTheRoot) {

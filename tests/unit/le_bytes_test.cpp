@@ -8,6 +8,8 @@
 
 #include "platform/le_bytes.h"
 
+using namespace brenko;
+
 namespace {
 
 TEST(LeBytes, LowestByteComesFirst) {

@@ -11,6 +11,8 @@
 
 #include "tests/support/fake_modem.h"
 
+using namespace brenko;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -8,6 +8,8 @@
 
 #include "tests/support/fake_modem.h"
 
+using namespace brenko;
+
 namespace {
 
 using Script = std::vector<FakeModem::Result>;

@@ -8,6 +8,8 @@
 
 #include "tests/support/fake_modem.h"
 
+using namespace brenko;
+
 namespace {
 
 TEST(ModemExchange, EscapeIsThreeBytesInsideTwoSecondsOfSilence) {

@@ -5,6 +5,8 @@
 
 #include "sched/panel_text.h"
 
+using namespace brenko;
+
 namespace {
 
 std::string Compose(const std::string& current, const std::string& entry) {

@@ -27,6 +27,8 @@
 #include "sched/front_end.h"
 #include "sched/scheduler.h"
 
+using namespace brenko;
+
 struct Event {
   std::thread::id thread;
   std::string text;

@@ -12,6 +12,8 @@
 #include "sched/unsendable.h"
 #include "sched_fakes.h"
 
+using namespace brenko;
+
 namespace {
 
 using ::testing::ElementsAre;

@@ -8,6 +8,8 @@
 
 #include "config/scramble.h"
 
+using namespace brenko;
+
 namespace {
 
 std::vector<uint8_t> Scrambled(std::vector<uint8_t> data, const char* key) {

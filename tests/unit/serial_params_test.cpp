@@ -6,6 +6,8 @@
 #include "config/records.h"
 #include "link/serial_params.h"
 
+using namespace brenko;
+
 namespace {
 
 struct Record {

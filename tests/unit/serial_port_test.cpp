@@ -21,12 +21,16 @@
 #include "platform/posix/serial_termios.h"
 #include "platform/serial_port.h"
 
+using namespace brenko;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Rounded up: the port counts whole milliseconds of a clock read up to a
+// millisecond late, so a wait it ends on time can measure 149.3 ms here.
 long MsSince(Clock::time_point t) {
-  return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+  return long(std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - t).count());
 }
 
 // A pseudo-terminal reachable as COM7 through a ports file in a fresh

@@ -14,6 +14,8 @@
 #include "app/program.h"
 #include "app/startup.h"
 
+using namespace brenko;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -9,6 +9,8 @@
 
 #include "platform/posix/system_paths.h"
 
+using namespace brenko;
+
 namespace {
 
 // Sets (or, for nullopt, unsets) a variable for the test's duration.

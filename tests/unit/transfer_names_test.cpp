@@ -3,6 +3,8 @@
 
 #include "link/inbox_names.h"
 
+using namespace brenko;
+
 namespace {
 
 TEST(InboxNames, DirectoryPartIsRemoved) {

@@ -12,6 +12,8 @@
 #include "link/payload_text.h"
 #include "link/resume_check.h"
 
+using namespace brenko;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -12,6 +12,8 @@
 #include "platform/dir_watch.h"
 #include "tests/support/win32/wine_support.h"
 
+using namespace brenko;
+
 namespace {
 
 using wine_test::NewScratchDir;

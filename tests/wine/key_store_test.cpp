@@ -8,6 +8,8 @@
 
 #include "config/key_store.h"
 
+using namespace brenko;
+
 namespace {
 
 const char kProgramKey[] = "Software\\BrenkoTerminal";

@@ -16,6 +16,8 @@
 #include "app/win32/win32_shell.h"
 #include "tests/support/win32/wine_support.h"
 
+using namespace brenko;
+
 namespace {
 
 // Runs the calling thread's messages until `done` or the limit.

@@ -15,6 +15,8 @@
 #include "link/modem_link.h"
 #include "tests/support/win32/wine_support.h"
 
+using namespace brenko;
+
 namespace {
 
 class RecordingFrontEnd : public FrontEnd {

@@ -5,6 +5,8 @@
 
 #include "app/win32/program_directory.h"
 
+using namespace brenko;
+
 namespace {
 
 TEST(ProgramDirectory, UpToTheLastBackslashADriveRootKeepsIt) {

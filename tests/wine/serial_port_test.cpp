@@ -11,6 +11,8 @@
 #include "platform/serial_port.h"
 #include "tests/support/win32/wine_support.h"
 
+using namespace brenko;
+
 namespace {
 
 // What the modem link sets on every port it opens.

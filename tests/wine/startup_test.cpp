@@ -13,6 +13,8 @@
 #include "tests/support/win32/ui_driver.h"
 #include "tests/support/win32/wine_support.h"
 
+using namespace brenko;
+
 namespace {
 
 using ui_driver::TopWindows;

@@ -21,6 +21,8 @@
 #include "tests/support/win32/dialog_layout.h"
 #include "tests/support/win32/ui_driver.h"
 
+using namespace brenko;
+
 namespace {
 
 using namespace dialog_driver;

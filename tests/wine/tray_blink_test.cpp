@@ -18,6 +18,8 @@
 #include "tests/support/win32/ui_driver.h"
 #include "tests/support/win32/wine_support.h"
 
+using namespace brenko;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

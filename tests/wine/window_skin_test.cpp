@@ -11,6 +11,8 @@
 #include "app/win32/main_window.h"
 #include "app/win32/ui_state.h"
 
+using namespace brenko;
+
 namespace {
 
 // 'A' is the background, 'a' a colour one step away from it, 'B' and 'C'

@@ -13,6 +13,8 @@
 #include "tools/brenko-config/port_device.h"
 #include "tools/brenko-config/window_forecast.h"
 
+namespace brenko {
+
 namespace {
 
 constexpr int kExitNeedsAttention = 1;
@@ -152,3 +154,5 @@ int RunCheck(ToolSession& session, const Arguments& args) {
   r.Line(std::to_string(r.warnings()) + (r.warnings() == 1 ? " warning" : " warnings"));
   return kExitNeedsAttention;
 }
+
+}  // namespace brenko

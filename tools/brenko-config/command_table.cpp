@@ -1,6 +1,8 @@
 // The commands brenko-config knows.
 #include "tools/brenko-config/commands.h"
 
+namespace brenko {
+
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"show", "", "Print the settings and the stations. The key and passwords are\n"
@@ -35,3 +37,5 @@ const Command* FindCommand(const std::string& name) {
   }
   return nullptr;
 }
+
+}  // namespace brenko

@@ -6,6 +6,8 @@
 
 #include "tools/brenko-config/tool_session.h"
 
+namespace brenko {
+
 using Arguments = std::vector<std::string>;  // as typed, converted to CP1251
 
 struct Command {
@@ -23,3 +25,5 @@ int RunSet(ToolSession& session, const Arguments& args);
 int RunKey(ToolSession& session, const Arguments& args);
 int RunStation(ToolSession& session, const Arguments& args);
 int RunCheck(ToolSession& session, const Arguments& args);
+
+}  // namespace brenko

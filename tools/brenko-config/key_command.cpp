@@ -6,6 +6,8 @@
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/terminal_text.h"
 
+namespace brenko {
+
 namespace {
 
 constexpr size_t kLongestKey = 254;
@@ -53,3 +55,5 @@ int RunKey(ToolSession& session, const Arguments& args) {
   ScrambleKey(session.config.encryptionKey);
   return session.Save() ? kExitOk : kExitFileError;
 }
+
+}  // namespace brenko

@@ -10,6 +10,8 @@
 #include "tools/brenko-config/tool_session.h"
 #include "tools/brenko-config/usage.h"
 
+using namespace brenko;
+
 namespace {
 
 // The directory of the tool's own file, as the program finds its own.

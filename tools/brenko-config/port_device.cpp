@@ -2,21 +2,26 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/stat.h>
 
+#include "platform/posix/port_names.h"
+#endif
+
+namespace brenko {
+
+#ifdef _WIN32
 bool PortDeviceExists(const char* portName, std::string& device) {
   device = portName;
   char target[1024];
   return QueryDosDeviceA(portName, target, sizeof target) != 0;
 }
-
 #else
-#include <sys/stat.h>
-
-#include "platform/posix/port_names.h"
-
 bool PortDeviceExists(const char* portName, std::string& device) {
   device = SerialDevicePath(portName);
   struct stat st;
   return stat(device.c_str(), &st) == 0;
 }
 #endif
+
+}  // namespace brenko

@@ -2,6 +2,10 @@
 #pragma once
 #include <string>
 
+namespace brenko {
+
 // True when the device exists; `device` gets what the name maps to, for
 // the message.
 bool PortDeviceExists(const char* portName, std::string& device);
+
+}  // namespace brenko

@@ -9,6 +9,8 @@
 
 #include "platform/field_text.h"
 
+namespace brenko {
+
 namespace {
 
 enum class Kind { Flag, Number, Text, Secret, Window };
@@ -202,3 +204,5 @@ std::vector<std::string> DescribeSettings(const SettingsBlock& block) {
 std::vector<std::string> DescribeStation(const StationRecord& record) {
   return DescribeAll(kStationFields, record);
 }
+
+}  // namespace brenko

@@ -6,6 +6,8 @@
 
 #include "config/records.h"
 
+namespace brenko {
+
 // Names of the settings fields that `set` takes, in record order.
 std::vector<std::string> SettingsFieldNames();
 // Stores `value` into the named field; false with `error` set when the name
@@ -20,3 +22,5 @@ bool SetStationField(StationRecord& record, const std::string& name, const std::
                      std::string& error);
 // "name=value" lines; a password is shown only as set or not.
 std::vector<std::string> DescribeStation(const StationRecord& record);
+
+}  // namespace brenko

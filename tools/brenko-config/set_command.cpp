@@ -2,6 +2,8 @@
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/record_fields.h"
 
+namespace brenko {
+
 int RunSet(ToolSession& session, const Arguments& args) {
   if (args.size() != 2) return Fail(kExitBadInput, "set takes FIELD VALUE");
   std::string error;
@@ -12,3 +14,5 @@ int RunSet(ToolSession& session, const Arguments& args) {
   SetSettingsField(session.config.settings, args[0], args[1], error);
   return session.Save() ? kExitOk : kExitFileError;
 }
+
+}  // namespace brenko

@@ -6,6 +6,8 @@
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/record_fields.h"
 
+namespace brenko {
+
 namespace {
 
 std::string CommConfigLine(const SettingsBlock& s) {
@@ -31,3 +33,5 @@ int RunShow(ToolSession& session, const Arguments& args) {
   }
   return kExitOk;
 }
+
+}  // namespace brenko

@@ -4,6 +4,8 @@
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/record_fields.h"
 
+namespace brenko {
+
 namespace {
 
 // FIELD=VALUE pairs applied to `record`; false (reason printed) on the
@@ -81,3 +83,5 @@ int RunStation(ToolSession& session, const Arguments& args) {
   if (what == "delete") return EditOrDelete(session, args, false);
   return Fail(kExitBadInput, "station takes add, edit or delete");
 }
+
+}  // namespace brenko

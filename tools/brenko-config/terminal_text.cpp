@@ -14,6 +14,8 @@
 #include "platform/text.h"
 #endif
 
+namespace brenko {
+
 namespace {
 
 void DropLineEnd(std::string& line) {
@@ -117,3 +119,5 @@ InputLine ReadInputLine(const char* prompt, bool hidden, std::string& cp1251) {
 }
 
 #endif
+
+}  // namespace brenko

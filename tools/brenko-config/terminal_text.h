@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+namespace brenko {
+
 // Text typed on the command line or at the terminal, as CP1251; false when
 // it has a character CP1251 lacks.
 bool FromTerminal(const std::string& text, std::string& cp1251);
@@ -16,3 +18,5 @@ enum class InputLine { Read, End, NotCp1251 };
 // terminal `prompt` is shown on standard error first and the line is typed
 // without echo when `hidden`.
 InputLine ReadInputLine(const char* prompt, bool hidden, std::string& cp1251);
+
+}  // namespace brenko

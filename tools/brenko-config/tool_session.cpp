@@ -11,6 +11,8 @@
 #include "platform/files.h"
 #include "tools/brenko-config/terminal_text.h"
 
+namespace brenko {
+
 namespace {
 
 #ifdef _WIN32
@@ -86,3 +88,5 @@ bool ToolSession::Save() {
   Fail(0, std::string("cannot write ") + path);
   return false;
 }
+
+}  // namespace brenko

@@ -5,6 +5,8 @@
 
 #include "config/configuration.h"
 
+namespace brenko {
+
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFileError = 1;  // config.bin or the key store failed us
 inline constexpr int kExitBadInput = 2;   // the command line or the typed input was wrong
@@ -35,3 +37,5 @@ class ToolSession {
   std::string dir_;
   bool fresh_ = false;
 };
+
+}  // namespace brenko

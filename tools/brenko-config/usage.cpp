@@ -7,6 +7,8 @@
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/record_fields.h"
 
+namespace brenko {
+
 namespace {
 
 std::string Joined(const std::vector<std::string>& names) {
@@ -66,3 +68,5 @@ void PrintUsage(std::FILE* out) {
                "written, 2 bad command line or input.\n",
                Joined(SettingsFieldNames()).c_str(), Joined(StationFieldNames()).c_str());
 }
+
+}  // namespace brenko

@@ -2,4 +2,8 @@
 #pragma once
 #include <cstdio>
 
+namespace brenko {
+
 void PrintUsage(std::FILE* out);
+
+}  // namespace brenko

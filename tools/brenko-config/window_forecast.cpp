@@ -2,6 +2,8 @@
 
 #include "sched/dial_window.h"
 
+namespace brenko {
+
 namespace {
 
 constexpr int kDay = 24 * 60;
@@ -39,3 +41,5 @@ std::string WhyNeverOpen(const StationRecord& s) {
   if (end <= start) return "its end is not after its start";
   return "no minute lies strictly between its ends";
 }
+
+}  // namespace brenko

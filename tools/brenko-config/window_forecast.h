@@ -6,6 +6,8 @@
 #include "config/records.h"
 #include "platform/clock.h"
 
+namespace brenko {
+
 struct WindowForecast {
   bool everOpen = false;  // some minute of the day lets the timer call
   bool openNow = false;
@@ -18,3 +20,5 @@ WindowForecast ForecastWindow(const StationRecord& station, const LocalTime& now
 
 // Why a window never opens, in a few words.
 std::string WhyNeverOpen(const StationRecord& station);
+
+}  // namespace brenko

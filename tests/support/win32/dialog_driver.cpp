@@ -6,6 +6,7 @@
 
 #include "tests/support/win32/wine_support.h"
 
+
 namespace dialog_driver {
 
 namespace {

@@ -17,6 +17,8 @@
 #include "tests/support/win32/dialog_driver.h"
 #include "tests/support/win32/wine_support.h"
 
+using namespace brenko;
+
 class DialogTest : public ::testing::Test {
  protected:
   static constexpr char kProgramKey[] = "Software\\BrenkoTerminal";

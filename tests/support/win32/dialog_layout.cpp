@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+
 namespace dialog_layout {
 
 namespace {

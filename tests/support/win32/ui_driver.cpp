@@ -9,6 +9,8 @@
 #include "config/scramble.h"
 #include "tests/support/win32/wine_support.h"
 
+using namespace brenko;
+
 namespace ui_driver {
 
 namespace {

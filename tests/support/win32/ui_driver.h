@@ -13,6 +13,8 @@
 
 #include "config/records.h"
 
+using namespace brenko;
+
 namespace ui_driver {
 
 inline constexpr DWORD kLimitMs = 60000;

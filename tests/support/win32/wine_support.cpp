@@ -1,6 +1,7 @@
 // Helpers shared by the Wine tests.
 #include "tests/support/win32/wine_support.h"
 
+
 namespace wine_test {
 
 std::string NewScratchDir(const char* tag) {
