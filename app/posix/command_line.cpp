@@ -1,5 +1,7 @@
 #include "app/posix/command_line.h"
 
+namespace brenko {
+
 namespace {
 
 CommandLine Failed(const std::string& error) {
@@ -38,3 +40,5 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   return line;
 }
+
+}  // namespace brenko

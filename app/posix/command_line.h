@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace brenko {
+
 struct CommandLine {
   enum class Action { Run, Help, Version, Error };
   Action action = Action::Run;
@@ -13,3 +15,5 @@ struct CommandLine {
 
 // `args` are the arguments after the program's name.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace brenko
