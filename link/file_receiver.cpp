@@ -241,7 +241,7 @@ FileOutcome Receiver::Run() {
   frame.kind = FRAME_RESUME;
   AddResumeCheck(frame, size, held_);
   link_.WriteFrame();
-  report_.emplace(link_.progress, link_.clock(), name_, size, held_, true);
+  report_.emplace(link_.events, link_.clock(), name_, size, held_, true);
 
   for (;;) {
     link_.clock().SleepMs(10);

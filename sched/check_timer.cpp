@@ -10,7 +10,7 @@ Scheduler::Scheduler(Configuration& config, ModemLink& link, FrontEnd& frontEnd)
       panel_(frontEnd),
       outboxes_(config, link, panel_),
       inboxes_(config, link.clock()) {
-  link.progress = &frontEnd;
+  link.events = &frontEnd;
 }
 
 std::optional<OutgoingCall> Scheduler::FindCall() {

@@ -62,8 +62,9 @@ TEST_F(HeadlessStartUp, SecondCopyEndsAtOnceAndTheFirstGoesOn) {
   auto first = Start();
   ASSERT_TRUE(first->WaitForOutput("Welcome to the Brenko Terminal", 30s));
   auto second = Start();
-  EXPECT_EQ(second->Wait(30s), 0);
+  EXPECT_EQ(second->Wait(30s), 1);
   EXPECT_EQ(second->Output(), "");
+  EXPECT_NE(second->Errors().find("another copy already runs on"), std::string::npos) << second->Errors();
   EXPECT_TRUE(first->Running());
   EXPECT_EQ(first->Stop(SIGINT), 0);
 }
@@ -126,7 +127,7 @@ TEST_F(HeadlessStartUp, TellsSystemdItIsReadyAfterStartUpAndWhenItStops) {
 
   // A second copy in the same directory never says it is ready.
   auto second = Start({{"NOTIFY_SOCKET", (root / "notify").string()}});
-  EXPECT_EQ(second->Wait(30s), 0);
+  EXPECT_EQ(second->Wait(30s), 1);  // another copy runs
   EXPECT_EQ(program->Stop(SIGTERM), 0);
   EXPECT_EQ(systemd.Next(30s), "STOPPING=1");
   EXPECT_EQ(systemd.Next(0ms), "");
