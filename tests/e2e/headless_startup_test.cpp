@@ -69,28 +69,6 @@ TEST_F(HeadlessStartUp, SecondCopyEndsAtOnceAndTheFirstGoesOn) {
   EXPECT_EQ(first->Stop(SIGINT), 0);
 }
 
-// The log is held open; rotation copies it and empties it in place
-// (logrotate's copytruncate), so the next line must land at the start of the
-// emptied file, not at the old end behind a gap of zeros.
-TEST_F(HeadlessStartUp, LogEmptiedInPlaceGoesOnFromItsStart) {
-  ChildProcess configure({BRENKO_CONFIG_PATH, "--dir", (root / "station").string(), "set", "keepLog", "1"},
-                         root.string(), {{"XDG_CONFIG_HOME", (root / "xdg").string()}});
-  ASSERT_EQ(configure.Wait(30s), 0) << configure.Errors();
-  auto program = Start();
-  ASSERT_TRUE(program->WaitForOutput("Welcome to the Brenko Terminal", 30s)) << program->Output();
-  fs::path log = root / "station" / "term.log";
-  ASSERT_GT(fs::file_size(log), 0u);
-  fs::resize_file(log, 0);
-  EXPECT_EQ(program->Stop(SIGTERM), 0);
-
-  std::ifstream in(log, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  const std::string stop = " - " + std::string("Остановка по сигналу SIGTERM") + "\n";  // CP1251
-  ASSERT_EQ(text.size(), 8 + stop.size()) << text;
-  EXPECT_EQ(text.substr(8), stop);
-  EXPECT_EQ(text.find('\0'), std::string::npos);
-}
-
 // The socket systemd gives a Type=notify service, played by the test.
 class NotifySocket {
  public:

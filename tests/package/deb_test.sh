@@ -86,18 +86,20 @@ done
 unit=$root/usr/lib/systemd/system/brenko-terminal.service
 for line in Type=notify "ExecStart=/usr/bin/brenko-terminal --dir /var/lib/brenko-terminal" User=brenko \
   Restart=on-failure ProtectSystem=strict ReadWritePaths=/var/lib/brenko-terminal NoNewPrivileges=yes \
-  PrivateTmp=yes; do
+  PrivateTmp=yes 'ExecReload=kill -HUP $MAINPID'; do
   grep -qx "$line" "$unit" || fail "unit lacks $line"
 done
 grep -E '^(PrivateDevices|DeviceAllow|DevicePolicy|ProtectClock)=' "$unit" && fail "unit restricts devices"
 
 # systemd-analyze verify inside the unpacked root, so that ExecStart is
-# looked up there; the targets the unit is ordered against come from the
-# host. Verify warns without failing, so any output is a failure. The
-# example drop-in is checked with it.
+# looked up there; the targets the unit is ordered against and the kill
+# that ExecReload runs come from the host, as any system has them. Verify
+# warns without failing, so any output is a failure. The example drop-in
+# is checked with it.
 for target in sysinit basic multi-user shutdown; do
   cp "/lib/systemd/system/$target.target" "$root/usr/lib/systemd/system/"
 done
+cp "$(type -P kill)" "$root/usr/bin/"
 mkdir -p "$root/etc/systemd/system/brenko-terminal.service.d"
 cp "$root/usr/share/doc/brenko-terminal/examples/stations.conf" "$root/etc/systemd/system/brenko-terminal.service.d/"
 verify=$(SYSTEMD_LOG_LEVEL=notice systemd-analyze verify --man=no --root="$root" \
