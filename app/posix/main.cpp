@@ -1,16 +1,19 @@
 // brenko-terminal: the headless program. Runs the start-up sequence in the
-// program directory, then the check timer, until SIGINT or SIGTERM.
+// program directory, then the check timer, until SIGINT or SIGTERM; under
+// systemd it reports when it is ready and when it stops.
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
+#include "app/posix/command_line.h"
 #include "app/posix/console_front_end.h"
 #include "app/posix/posix_shell.h"
+#include "app/posix/service_notify.h"
 #include "app/program.h"
 #include "app/reload.h"
 
@@ -25,7 +28,29 @@ void PrintUsage() {
       "  DIR is the program directory (config.bin, term.log); default: the\n"
       "  directory of this program. Configure it with brenko-config.\n"
       "  Ends on SIGINT or SIGTERM; SIGHUP reopens term.log and reads config.bin\n"
-      "  again between calls.\n");
+      "  again between calls.\n"
+      "  -h, --help  this text\n"
+      "  --version   the program's version\n");
+}
+
+// Answers --help and --version, or refuses a bad command line; -1 when the
+// program is to run.
+int AnswerCommandLine(const CommandLine& line) {
+  switch (line.action) {
+    case CommandLine::Action::Run:
+      return -1;
+    case CommandLine::Action::Help:
+      PrintUsage();
+      return 0;
+    case CommandLine::Action::Version:
+      std::printf("brenko-terminal %s\n", BRENKO_VERSION);
+      return 0;
+    case CommandLine::Action::Error:
+      break;
+  }
+  std::fprintf(stderr, "brenko-terminal: %s\nTry 'brenko-terminal --help' for more information.\n",
+               line.error.c_str());
+  return kExitUsage;
 }
 
 // Blocks the signals the main loop waits for in every thread: the stop
@@ -69,15 +94,8 @@ void LogStop(int sig, Program& program) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
-      dir = argv[++i];
-    } else {
-      PrintUsage();
-      return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
-    }
-  }
+  CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (int status = AnswerCommandLine(line); status >= 0) return status;
   sigset_t signals = LoopSignals();
   signal(SIGPIPE, SIG_IGN);
 
@@ -86,7 +104,7 @@ int main(int argc, char** argv) {
   auto* link = new ModemLink();
   auto* program = new Program(*link, *frontEnd);
   program->scheduler.KeepPortOpen(true);
-  PosixShell shell(dir);
+  PosixShell shell(line.dir);
   switch (StartUp(shell, *program)) {
     case StartOutcome::Running: break;
     case StartOutcome::AnotherCopy:
@@ -94,12 +112,14 @@ int main(int argc, char** argv) {
       return kExitAnotherCopy;
     case StartOutcome::Ended: return shell.exitStatus();
   }
+  NotifyServiceReady();
 
   int sig = RunCheckTimer(signals, shell.checkSeconds(), *program);
   // Workers are not joined: a block being received is let into its file
   // first, and the next call resumes the file from what it holds. Leave
   // without static destructors, which could pull the link from under a
   // worker.
+  NotifyServiceStopping();
   link->StopStoring();
   LogStop(sig, *program);
   std::fflush(stdout);
