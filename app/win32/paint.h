@@ -4,3 +4,6 @@
 #include <windows.h>
 
 void PaintMainWindow(HWND window);
+// The client rectangle the contact line's opaque background covers when
+// painted on `dc` in the font `dc` holds (a paint context's default font).
+RECT ContactLineRect(HDC dc);
