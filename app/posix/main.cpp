@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,9 +68,8 @@ sigset_t LoopSignals() {
 
 // Runs the check timer until a stop signal arrives, and returns it. An
 // interval of 0 ticks every 10 ms, the shortest period the Windows timer
-// gives.
-// A reload asked for during a call waits for the call's end (checked at
-// every tick, and at least once a second).
+// gives. A reload asked for during a call waits for the call's end
+// (checked at every tick, and at least once a second).
 int RunCheckTimer(const sigset_t& signals, int seconds, Program& program) {
   long ms = seconds > 0 ? seconds * 1000L : 10;
   bool reloadAsked = false;
@@ -99,12 +99,12 @@ int main(int argc, char** argv) {
   sigset_t signals = LoopSignals();
   signal(SIGPIPE, SIG_IGN);
 
-  // These live until the process ends.
-  auto* frontEnd = new ConsoleFrontEnd();
-  auto* link = new ModemLink();
-  auto* program = new Program(*link, *frontEnd);
+  auto frontEnd = std::make_unique<ConsoleFrontEnd>();
+  auto link = std::make_unique<ModemLink>();
+  auto program = std::make_unique<Program>(*link, *frontEnd);
   program->scheduler.KeepPortOpen(true);
   PosixShell shell(line.dir);
+  // A start that ends has started no worker: all goes with it.
   switch (StartUp(shell, *program)) {
     case StartOutcome::Running: break;
     case StartOutcome::AnotherCopy:
@@ -112,16 +112,20 @@ int main(int argc, char** argv) {
       return kExitAnotherCopy;
     case StartOutcome::Ended: return shell.exitStatus();
   }
+  // From here the workers use them until the process ends.
+  frontEnd.release();
+  link.release();
+  Program& running = *program.release();
   NotifyServiceReady();
 
-  int sig = RunCheckTimer(signals, shell.checkSeconds(), *program);
+  int sig = RunCheckTimer(signals, shell.checkSeconds(), running);
   // Workers are not joined: a block being received is let into its file
   // first, and the next call resumes the file from what it holds. Leave
   // without static destructors, which could pull the link from under a
   // worker.
   NotifyServiceStopping();
-  link->StopStoring();
-  LogStop(sig, *program);
+  running.link.StopStoring();
+  LogStop(sig, running);
   std::fflush(stdout);
   _exit(0);
 }
