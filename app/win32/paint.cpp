@@ -9,7 +9,9 @@ namespace brenko {
 
 namespace {
 
-constexpr char kContactLine[] = "Поддержка: +7 (495) 555-01-26, www.brenko.ru";
+// Short enough that, in the default (System) font, it ends well inside the
+// skin's black strip, which runs from x 50 to 410 under it.
+constexpr char kContactLine[] = "Поддержка: +7 (495) 555-01-26, brenko.ru";
 constexpr int kContactLeft = 110;
 constexpr int kContactTop = 125;
 
@@ -28,6 +30,12 @@ void PaintMainWindow(HWND window) {
   PaintSkin(window, dc);
   PaintContactLine(dc);
   EndPaint(window, &ps);
+}
+
+RECT ContactLineRect(HDC dc) {
+  SIZE size{};
+  GetTextExtentPoint32A(dc, kContactLine, int(std::strlen(kContactLine)), &size);
+  return {kContactLeft, kContactTop, kContactLeft + size.cx, kContactTop + size.cy};
 }
 
 }  // namespace brenko
