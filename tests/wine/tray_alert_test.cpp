@@ -2,7 +2,7 @@
 // in an inbox make the tray icon blink every 170 ms through ten pictures
 // and put the checked "Полученные файлы..." first in the menu, which opens
 // the first such station's inbox; emptying the inboxes brings the icon at
-// rest back.
+// rest back. When Explorer restarts, the icon comes back blinking.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -52,6 +52,18 @@ std::vector<Change> WatchIcon(size_t count, DWORD limitMs = kLimitMs) {
   return changes;
 }
 
+// The first of `pictures` the icon's place shows from now on (sampled well
+// under a frame apart), or 0 after the limit.
+uint64_t FirstOf(const std::set<uint64_t>& pictures) {
+  auto end = Clock::now() + std::chrono::milliseconds(kLimitMs);
+  while (Clock::now() < end) {
+    uint64_t now = ScreenHash(TrayIconRect());
+    if (pictures.count(now)) return now;
+    Sleep(5);
+  }
+  return 0;
+}
+
 // True once the icon shows `picture` and keeps it over several blinking
 // periods.
 bool SettlesOn(uint64_t picture) {
@@ -99,6 +111,28 @@ TEST(InboxAlert, BlinksOpensTheFirstInboxAndStopsWhenTheInboxesEmpty) {
   auto span = changes.back().at - changes.front().at;
   EXPECT_GE(span, std::chrono::milliseconds(29 * 170 - 300));
   EXPECT_LT(span, std::chrono::seconds(30));
+
+  // Explorer restarts: its new taskbar has none of the old icons (deleted
+  // here behind the program's back) and says so with "TaskbarCreated". The
+  // icon comes back with the frame it had, not the icon at rest, and goes
+  // on blinking.
+  NOTIFYICONDATAW ours{};
+  ours.cbSize = NOTIFYICONDATAW_V1_SIZE;
+  ours.hWnd = window;
+  ours.uID = 1;
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &ours));
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &ours));
+  const uint64_t empty = ScreenHash(TrayIconRect());
+  ASSERT_TRUE(SettlesOn(empty));
+  ASSERT_EQ(pictures.count(empty), 0u);
+  ASSERT_TRUE(PostMessageA(window, RegisterWindowMessageA("TaskbarCreated"), 0, 0));
+  std::set<uint64_t> frameOrRest = pictures;
+  frameOrRest.insert(rest);
+  uint64_t back = FirstOf(frameOrRest);
+  ASSERT_NE(back, 0u) << "the icon did not come back";
+  EXPECT_NE(back, rest) << "back at rest, not with its frame";
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &ours));
+  EXPECT_EQ(WatchIcon(5).size(), 5u) << "it stopped blinking";
 
   HWND menu = OpenTrayMenu(window);
   ASSERT_NE(menu, nullptr);
