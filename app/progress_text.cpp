@@ -9,10 +9,12 @@ namespace {
 constexpr char kEllipsis[] = "...";
 constexpr size_t kEllipsisLength = sizeof kEllipsis - 1;
 
+// Built by appending: GCC 12 warns wrongly about "literal" + string.
 std::string Figures(const TransferProgress& progress) {
-  std::string figures = " " + std::to_string(PercentDone(progress)) + "%";
+  std::string figures(" ");
+  figures.append(std::to_string(PercentDone(progress))).append("%");
   uint64_t seconds = 0;
-  if (SecondsLeft(progress, seconds)) figures += " (" + TimeLeftText(seconds) + ")";
+  if (SecondsLeft(progress, seconds)) figures.append(" (").append(TimeLeftText(seconds)).append(")");
   return figures;
 }
 
@@ -42,11 +44,11 @@ bool SecondsLeft(const TransferProgress& progress, uint64_t& seconds) {
 }
 
 std::string TimeLeftText(uint64_t seconds) {
-  if (seconds < 60) return std::to_string(seconds) + " сек";
+  if (seconds < 60) return std::to_string(seconds).append(" сек");
   uint64_t minutes = (seconds + 59) / 60;
-  if (minutes < 60) return std::to_string(minutes) + " мин";
-  std::string text = std::to_string(minutes / 60) + " ч";
-  if (minutes % 60) text += " " + std::to_string(minutes % 60) + " мин";
+  if (minutes < 60) return std::to_string(minutes).append(" мин");
+  std::string text = std::to_string(minutes / 60).append(" ч");
+  if (minutes % 60) text.append(" ").append(std::to_string(minutes % 60)).append(" мин");
   return text;
 }
 

@@ -64,16 +64,18 @@ uint64_t FirstOf(const std::set<uint64_t>& pictures) {
   return 0;
 }
 
-// True once the icon shows `picture` and keeps it over several blinking
-// periods.
+// Whether the icon's place shows `picture` over several blinking periods.
+bool Keeps(uint64_t picture) {
+  for (int i = 0; i < 8; ++i) {
+    if (ScreenHash(TrayIconRect()) != picture) return false;
+    Sleep(100);  // sampling the screen, not waiting for an event
+  }
+  return true;
+}
+
+// True once the icon shows `picture` and keeps it.
 bool SettlesOn(uint64_t picture) {
-  return WaitFor([&] {
-    for (int i = 0; i < 8; ++i) {
-      if (ScreenHash(TrayIconRect()) != picture) return false;
-      Sleep(100);  // sampling the screen, not waiting for an event
-    }
-    return true;
-  });
+  return WaitFor([&] { return Keeps(picture); });
 }
 
 TEST(InboxAlert, BlinksOpensTheFirstInboxAndStopsWhenTheInboxesEmpty) {
@@ -122,12 +124,14 @@ TEST(InboxAlert, BlinksOpensTheFirstInboxAndStopsWhenTheInboxesEmpty) {
   ours.uID = 1;
   ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &ours));
   EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &ours));
-  const uint64_t empty = ScreenHash(TrayIconRect());
-  ASSERT_TRUE(SettlesOn(empty));
-  ASSERT_EQ(pictures.count(empty), 0u);
-  ASSERT_TRUE(PostMessageA(window, RegisterWindowMessageA("TaskbarCreated"), 0, 0));
   std::set<uint64_t> frameOrRest = pictures;
   frameOrRest.insert(rest);
+  // The icon's place once the taskbar has drawn it empty.
+  ASSERT_TRUE(WaitFor([&] {
+    uint64_t now = ScreenHash(TrayIconRect());
+    return frameOrRest.count(now) == 0 && Keeps(now);
+  })) << "the icon stayed after its deletion";
+  ASSERT_TRUE(PostMessageA(window, RegisterWindowMessageA("TaskbarCreated"), 0, 0));
   uint64_t back = FirstOf(frameOrRest);
   ASSERT_NE(back, 0u) << "the icon did not come back";
   EXPECT_NE(back, rest) << "back at rest, not with its frame";
