@@ -15,11 +15,23 @@ const char kStars[] = "***************************************************";
 static_assert(sizeof kStars == 52, "a line of 51 asterisks");
 const char kWelcome[] = "Welcome to the Brenko Terminal";
 
-void SettleProgramDirectory(Shell& shell, Configuration& config) {
+bool SettleProgramDirectory(Shell& shell, Configuration& config) {
   char dir[sizeof config.programDir] = {};
-  if (!shell.ProgramDirectory(dir, sizeof dir)) return;
+  if (!shell.ProgramDirectory(dir, sizeof dir)) return false;
   std::memcpy(config.programDir, dir, sizeof dir);
   ChangeDirectory(dir);  // a failure is not reported
+  return true;
+}
+
+// The load's verdict as a problem for the shell to weigh; true to go on.
+bool Loaded(Shell& shell, const Configuration& config, LoadResult result) {
+  switch (result) {
+    case LoadResult::Unreadable: return shell.GoesOnDespite(StartProblem::ConfigUnreadable, config);
+    case LoadResult::Damaged: return shell.GoesOnDespite(StartProblem::ConfigDamaged, config);
+    case LoadResult::Loaded:
+    case LoadResult::Empty: break;
+  }
+  return true;
 }
 
 void OpenPort(Program& program) {
@@ -50,20 +62,23 @@ void WriteBanner(Shell& shell, Program& program) {
 
 }  // namespace
 
-bool StartUp(Shell& shell, Program& program) {
+StartOutcome StartUp(Shell& shell, Program& program) {
   Configuration& config = program.config;
-  if (shell.AnotherCopyRuns()) return false;
-  SettleProgramDirectory(shell, config);
-  program.link.SetLogDirectory(config.programDir);
-  LoadConfiguration(config, program.ConfigErrors());
-  if (!shell.CreateMainWindow()) return false;
+  if (shell.AnotherCopyRuns()) return StartOutcome::AnotherCopy;
+  if (!SettleProgramDirectory(shell, config) &&
+      !shell.GoesOnDespite(StartProblem::NoProgramDirectory, config))
+    return StartOutcome::Ended;
+  program.link.SetProgramDirectory(config.programDir);
+  if (!Loaded(shell, config, LoadConfiguration(config, program.ConfigErrors())))
+    return StartOutcome::Ended;
+  if (!shell.CreateMainWindow()) return StartOutcome::Ended;
   OpenPort(program);
   shell.StartCheckTimer(config.settings.checkInterval);
   program.scheduler.StartAnswerThread();
   OpenLogIfAsked(program);
   WriteBanner(shell, program);
   shell.ShowMainWindow(config.settings.hideToTray != 0);
-  return true;
+  return StartOutcome::Running;
 }
 
 }  // namespace brenko

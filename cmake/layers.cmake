@@ -6,8 +6,9 @@
 function(brenko_layer name dir)
   file(GLOB portable CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   file(GLOB system CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/${PLAT}/*.cpp)
-  # The entry points are not part of the libraries.
-  list(FILTER system EXCLUDE REGEX "/app/(posix/main|win32/winmain)\\.cpp$")
+  # The entry points are not part of the libraries, nor is the headless
+  # program's word to systemd (it alone links libsystemd).
+  list(FILTER system EXCLUDE REGEX "/app/(posix/(main|service_notify)|win32/winmain)\\.cpp$")
   add_library(${name} STATIC ${portable} ${system})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARGN})

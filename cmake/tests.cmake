@@ -35,7 +35,7 @@ foreach(layer ${LAYERS})
     get_filename_component(name ${src} NAME_WE)
     set(target ${layer}_${name})
     add_executable(${target} ${src})
-    target_link_libraries(${target} PRIVATE ${SUPPORT_LIB} brenko_config_tool ${BRENKO_LIBS} ${GTEST_LIBS})
+    target_link_libraries(${target} PRIVATE ${SUPPORT_LIB} brenko_config_tool ${BRENKO_LIBS} ${GTEST_LIBS} brenko_version)
     if(NOT WIN32)
       target_link_libraries(${target} PRIVATE modemsim_lib)
       target_compile_definitions(${target} PRIVATE

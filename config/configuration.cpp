@@ -89,7 +89,7 @@ void Configuration::UseStations(StationList list) {
 }
 
 LoadResult LoadConfiguration(Configuration& config, const ConfigErrorSink& errors) {
-  LoadKey(config.encryptionKey);
+  LoadKey(config.programDir, config.encryptionKey);
   config.encryptionKey[sizeof config.encryptionKey - 1] = 0;
   config.settings = SettingsBlock{};
   StationList stations;
@@ -107,10 +107,10 @@ bool SaveConfiguration(Configuration& config, const ConfigErrorSink& errors) {
 }
 
 bool SaveConfiguration(Configuration& config, const char* programPath, const ConfigErrorSink& errors) {
-  StoreKey(config.encryptionKey);
+  StoreKey(config.programDir, config.encryptionKey);
   // Without a known program file there is nothing to start at log-on.
   if (!config.settings.autoStart || programPath[0]) {
-    SetAutostart(config.settings.autoStart != 0, programPath);
+    SetAutostart(config.settings.autoStart != 0, programPath, config.programDir);
   }
 
   StationSnapshot table = config.stations.Snapshot();

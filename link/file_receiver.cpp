@@ -138,7 +138,8 @@ bool Receiver::ReadVerifiedFrame() {
   LinkFrame& frame = link_.frame;
   for (;;) {
     if (!link_.ReadExact(frame.Bytes(), FRAME_SIZE, kFramePatience)) {
-      if (misses_ > kMaxMisses) return false;
+      // The caller is gone: asking again only keeps the line from the next.
+      if (misses_ > kMaxMisses || link_.carrierLost) return false;
       guard_.ReadFailed();
       AskRepeat();
       continue;
@@ -241,7 +242,7 @@ FileOutcome Receiver::Run() {
   frame.kind = FRAME_RESUME;
   AddResumeCheck(frame, size, held_);
   link_.WriteFrame();
-  report_.emplace(link_.progress, link_.clock(), name_, size, held_, true);
+  report_.emplace(link_.events, link_.clock(), name_, size, held_, true);
 
   for (;;) {
     link_.clock().SleepMs(10);

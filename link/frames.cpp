@@ -67,7 +67,27 @@ bool RanOutOfTime(const CommTimeouts& t, int asked, uint64_t tookMs) {
 
 }  // namespace
 
+namespace {
+
+// The local modem's word that the carrier is gone, as the last bytes of a
+// unit that stopped short: a modem back in command mode says it once and
+// then stays silent (bar the echo of what we write). A unit whose data
+// happen to hold the words goes on after at most a short gap, so the words
+// count only once the line stays quiet for this many reads.
+constexpr int kQuietReadsAfterNoCarrier = 3;
+
+bool EndsInNoCarrier(const uint8_t* bytes, long long n) {
+  static const char kText[] = "NO CARRIER\r";
+  const long long length = sizeof kText - 1;
+  for (long long end = n; end >= n - 1 && end >= length; --end)  // with or without its LF
+    if (std::memcmp(bytes + end - length, kText, size_t(length)) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 bool ModemLink::ReadExact(uint8_t* dst, int count, int patience) {
+  carrierLost = false;
   std::vector<uint8_t> scratch(size_t(count > 0 ? count : 0));
   long long gathered = 0;
   long long attempts = 0;
@@ -78,6 +98,7 @@ bool ModemLink::ReadExact(uint8_t* dst, int count, int patience) {
   // byte. After a quiet line the whole count is asked for, so that a unit
   // arriving whole then replaces the pieces.
   bool streaming = false;
+  int quietAfterNoCarrier = 0;
   const CommTimeouts limits = port ? port->GetTimeouts() : CommTimeouts{};
   do {
     const int ask = streaming ? int(count - gathered) : count;
@@ -95,6 +116,12 @@ bool ModemLink::ReadExact(uint8_t* dst, int count, int patience) {
     gathered += got;
     ++attempts;
     if (gathered == count) return true;  // the pieces are complete: no pause
+    // A quiet line after the modem's own "NO CARRIER": nothing more is coming.
+    quietAfterNoCarrier = got == 0 && gathered < count && EndsInNoCarrier(dst, gathered) ? quietAfterNoCarrier + 1 : 0;
+    if (quietAfterNoCarrier == kQuietReadsAfterNoCarrier) {
+      carrierLost = true;
+      return false;
+    }
     streaming = got > 0 && gathered < count && RanOutOfTime(limits, ask, clock_.TickMs() - started);
     // The pause between attempts ends once bytes are waiting, so a reply
     // that arrives during it is read at once; a silent line still waits.

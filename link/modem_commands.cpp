@@ -66,7 +66,7 @@ struct FlagScope {
 }  // namespace
 
 bool ModemLink::OpenPort(const char* portName, const uint8_t* commConfig) {
-  std::unique_ptr<SerialPort> device = OpenSerialDevice(portName);
+  std::unique_ptr<SerialPort> device = OpenSerialDevice(portName, programDir_);
   if (!device) {
     portOpen = false;
     return false;
@@ -135,7 +135,10 @@ namespace {
 // One try: reset, factory settings, the dial command, then the modem's
 // replies until a connection or anything else. `ringing` counts over the
 // whole Dial.
-bool DialOnce(ModemLink& link, const std::string& command, int& ringing) {
+// `result` gets the modem's last reply when the try fails (empty when it
+// gave none).
+bool DialOnce(ModemLink& link, const std::string& command, int& ringing, std::string& result) {
+  result.clear();
   if (!link.SendAndExpect("ATZ", EXPECT_ECHO_OK)) return false;
   if (!link.SendAndExpect("AT&F", EXPECT_ECHO_OK)) return false;
   if (!link.SendAndExpect(command.c_str(), EXPECT_ECHO)) return false;
@@ -150,8 +153,15 @@ bool DialOnce(ModemLink& link, const std::string& command, int& ringing) {
       ++ringing;
       continue;
     }
+    result = reply;
     return false;
   }
+}
+
+// Why a try failed, in the log beside its retry: the modem's own words.
+void LogDialFailure(ModemLink& link, const std::string& result, int32_t attempt) {
+  link.LogLine(("Ответ модема: " + (result.empty() ? std::string("нет ответа") : result)).c_str());
+  if (link.events) link.events->DialAttemptFailed(result, attempt);
 }
 
 }  // namespace
@@ -169,9 +179,11 @@ bool ModemLink::Dial(const char* phone, int32_t attempts, bool toneDial) {
   // it has returned; only then is the modem ours.
   while (inWaitForCall_.load()) inWaitForCall_.wait(true);
 
+  std::string result;
   for (;;) {
-    if (DialOnce(*this, command, ringing)) return true;
+    if (DialOnce(*this, command, ringing, result)) return true;
     ++tries;
+    LogDialFailure(*this, result, tries);
     clock_.SleepMs(kRetryPauseMs);
     LogLine("Повторная попытка");
     if (!(tries <= attempts)) return false;

@@ -16,16 +16,24 @@ void ModemLink::AttachPort(std::unique_ptr<SerialPort> device) {
   portOpen = port != nullptr;
 }
 
-void ModemLink::SetLogDirectory(const char* dir) {
-  std::snprintf(logDir_, sizeof logDir_, "%s", dir);
+void ModemLink::SetProgramDirectory(const char* dir) {
+  std::snprintf(programDir_, sizeof programDir_, "%s", dir);
 }
 
 bool ModemLink::OpenLog() {
-  logFile = OpenFile(JoinPath(logDir_, "term.log").c_str(), FileOpen::ReadWrite, FileShare::Read);
+  logFile = OpenFile(JoinPath(programDir_, "term.log").c_str(), FileOpen::ReadWrite, FileShare::Read);
   if (!logFile) return false;
   logFile->SeekEnd();
   logEnabled = true;
   return true;
+}
+
+bool ModemLink::ReopenLog(bool keep) {
+  std::lock_guard<std::mutex> lock(logMutex_);
+  logEnabled = false;
+  logFile.reset();
+  if (!keep) return true;
+  return OpenLog();
 }
 
 void ModemLink::LogLine(const char* text) {
@@ -39,6 +47,7 @@ void ModemLink::LogLine(const char* text) {
   // One write per line at the end of the file; the lock keeps lines of two
   // threads from interleaving inside the handle.
   std::lock_guard<std::mutex> lock(logMutex_);
+  if (!logFile) return;  // closed meanwhile
   logFile->SeekEnd();
   logFile->Write(line.data(), static_cast<int>(line.size()));
 }

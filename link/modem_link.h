@@ -48,14 +48,20 @@ class ModemLink {
   bool SendAndExpect(const char* text, ExpectMode mode);
   int ReadModemLine(char* text);  // room for 255 bytes
   bool ReadExact(uint8_t* dst, int count, int patience);
+  // Set by a ReadExact that stopped at the local modem's "NO CARRIER".
+  bool carrierLost = false;
   // Writes the frame buffer as it stands; false without a port or when the
   // port took less than the whole frame.
   bool WriteFrame();
 
   // Takes an already open device (OpenPort's own path, and tests).
   void AttachPort(std::unique_ptr<SerialPort> device);
-  // Directory of term.log (the program's directory).
-  void SetLogDirectory(const char* dir);
+  // The program's directory: term.log's, and on POSIX the place of the
+  // station's own ports file.
+  void SetProgramDirectory(const char* dir);
+  // Closes term.log and, when `keep`, opens it again by its name: after a
+  // rotation the lines go to the new file. False when it cannot be opened.
+  bool ReopenLog(bool keep);
   Clock& clock() { return clock_; }
   // Held while a received block or file is being written to disk.
   std::mutex& storing() { return storing_; }
@@ -72,7 +78,7 @@ class ModemLink {
   std::unique_ptr<SerialPort> port;
   bool portOpen = false;
   std::atomic<bool> waiting{false};
-  bool logEnabled = false;
+  std::atomic<bool> logEnabled{false};
   CommTimeouts timeouts{};
   LinkFrame frame{};
   std::unique_ptr<FileHandle> logFile;
@@ -83,8 +89,9 @@ class ModemLink {
   // The file the last SendFile opened, as it was then: a delivered file is
   // deleted only while its path still leads to just that.
   FileIdentity sentFile{};
-  // Told after every block sent or received (none: nobody asks).
-  ProgressListener* progress = nullptr;
+  // Told after every block sent or received and of every failed dial
+  // attempt (none: nobody asks).
+  LinkEvents* events = nullptr;
 
  protected:
   Clock& clock_;
@@ -94,7 +101,7 @@ class ModemLink {
   // Set while Dial runs: a WaitForCall that starts meanwhile leaves the
   // modem alone instead of re-arming `waiting` behind Dial's back.
   std::atomic<bool> dialing_{false};
-  char logDir_[256] = {};
+  char programDir_[256] = {};
   std::mutex logMutex_;
   std::mutex storing_;
 };

@@ -66,7 +66,7 @@ bool AwaitAck(ModemLink& link, EchoWatch& echo, int32_t& lostBlocks) {
 bool SendBlocks(ModemLink& link, FileHandle& file, const char* name, int64_t size, int64_t offset,
                 int32_t& lostBlocks) {
   LinkFrame& frame = link.frame;
-  ProgressReport report(link.progress, link.clock(), name, size, offset, false);
+  ProgressReport report(link.events, link.clock(), name, size, offset, false);
   EchoWatch echo;
   int repeats = 0;
   for (;;) {

@@ -2,7 +2,7 @@
 
 namespace brenko {
 
-ProgressReport::ProgressReport(ProgressListener* listener, Clock& clock, std::string name,
+ProgressReport::ProgressReport(LinkEvents* listener, Clock& clock, std::string name,
                                int64_t size, int64_t held, bool receiving)
     : listener_(listener), clock_(clock), startMs_(clock.TickMs()) {
   progress_.name = std::move(name);

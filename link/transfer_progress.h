@@ -1,6 +1,6 @@
-// How far the file being sent or received has come, for a shell that shows
-// it (a tray tip, the journal). The link reports after every block; the
-// listener decides how often to show it.
+// What the link tells a shell while it works: how far the file being sent
+// or received has come (after every block; the listener decides how often
+// to show it), and why a dial attempt failed.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,22 +18,28 @@ struct TransferProgress {
   bool receiving = false;
 };
 
-class ProgressListener {
+class LinkEvents {
  public:
-  virtual ~ProgressListener() = default;
-  virtual void TransferProgressed(const TransferProgress& progress) = 0;
+  virtual ~LinkEvents() = default;
+  virtual void TransferProgressed(const TransferProgress& progress) { (void)progress; }
+  // Attempt `attempt` (from 1) got `result` from the modem ("BUSY",
+  // "NO CARRIER", ...), or nothing at all when `result` is empty.
+  virtual void DialAttemptFailed(const std::string& result, int32_t attempt) {
+    (void)result;
+    (void)attempt;
+  }
 };
 
 // One file's report over a call: started with what is held, told of every
 // block that lands.
 class ProgressReport {
  public:
-  ProgressReport(ProgressListener* listener, Clock& clock, std::string name, int64_t size,
+  ProgressReport(LinkEvents* listener, Clock& clock, std::string name, int64_t size,
                  int64_t held, bool receiving);
   void Reached(int64_t done);
 
  private:
-  ProgressListener* listener_;
+  LinkEvents* listener_;
   Clock& clock_;
   uint64_t startMs_;
   TransferProgress progress_;

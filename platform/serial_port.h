@@ -52,10 +52,14 @@ class SerialPort {
     (void)ms;
     return false;
   }
+  // True once the device it was opened on is no longer there (a USB modem
+  // unplugged): nothing will ever come through this handle again.
+  virtual bool DeviceGone() { return false; }
 };
 
-// Opens the device by its stored name ("COM1"), read and write, not shared.
+// Opens the device by its stored name ("COM1"), read and write, not shared,
+// for the station in `programDir` (where POSIX finds its ports file).
 // Returns nullptr when the device does not exist or is in use.
-std::unique_ptr<SerialPort> OpenSerialDevice(const char* name);
+std::unique_ptr<SerialPort> OpenSerialDevice(const char* name, const char* programDir);
 
 }  // namespace brenko

@@ -1,6 +1,7 @@
 // The answer thread: keeps the modem in auto-answer and serves callers into
 // their station's inbox, until a call of ours takes the modem over.
 #include <cstdint>
+#include <string>
 
 #include "sched/scheduler.h"
 #include "platform/field_text.h"
@@ -20,13 +21,38 @@ void Scheduler::ServeCaller() {
   if (link.VerifyCaller(table->data(), count, index) && index >= 0 && index < count) {
     StationRecord station = Terminated((*table)[index]);
     ShowStatus(station.name);
+    frontEnd_.Journal(JournalLevel::Info, std::string("call from station ") + station.name);
     ShowStatus("Прием файлов...");
     // A station with no inbox (an empty text) is refused by ReceiveFiles.
     link.ReceiveFiles(station.inboxDir);
     ShowStatus("Прием файлов закончен");
   } else {
     ShowStatus("Идентификация не пройдена.");
+    frontEnd_.Journal(JournalLevel::Warning, "a caller was refused: no station has its login and password");
     link.HangUp();
+  }
+}
+
+// Between waits, so the modem is the answer thread's: a device that has
+// gone is let go; a missing one is looked for again after a pause.
+void Scheduler::LookAfterPort() {
+  const std::string name = FieldText(config_.settings.portName);
+  if (link_.portOpen && link_.port && link_.port->DeviceGone()) {
+    link_.port.reset();
+    link_.portOpen = false;
+    frontEnd_.Journal(JournalLevel::Error, "the serial port " + name + " is gone; waiting for it to come back");
+    portMissingTold_ = true;
+  }
+  if (link_.portOpen) return;
+  link_.clock().SleepMs(kPortRetryMs);
+  if (lineBusy.load()) return;
+  if (link_.OpenPort(name.c_str(), config_.settings.commConfig)) {
+    frontEnd_.Journal(JournalLevel::Info, "the serial port " + name + " is open");
+    portMissingTold_ = false;
+  } else if (!portMissingTold_) {
+    frontEnd_.Journal(JournalLevel::Error, "the serial port " + name + " cannot be opened; trying again every " +
+                                               std::to_string(kPortRetryMs / 1000) + " s");
+    portMissingTold_ = true;
   }
 }
 
@@ -38,14 +64,18 @@ void Scheduler::AnswerThread() {
       // A line already busy means the check timer started a call just as
       // this caller connected: serve the caller, then leave the modem to
       // that call, which waits for this thread to end.
-      bool callStarted = lineBusy.exchange(1) != 0;
+      bool callStarted = lineBusy.exchange(true);
       ServeCaller();
       frontEnd_.CallEnded();
       if (callStarted) return;
-      lineBusy.store(0);
+      lineBusy.store(false);
       continue;
     }
-    if (lineBusy.load() != 0) return;  // a call is being placed
+    if (lineBusy.load()) return;  // a call is being placed
+    if (keepPortOpen_) {
+      LookAfterPort();
+      continue;
+    }
     // With no port WaitForCall fails at once; do not spin a processor.
     if (!link.portOpen) link.clock().SleepMs(1000);
   }

@@ -46,12 +46,15 @@ bool Scheduler::RemoveDelivered(const char* path) {
   return false;
 }
 
-void Scheduler::SendOutbox(OutgoingCall call) {
+void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station) {
   LogThenShow("Прередача файлов...");
+  const std::string to = std::string(" to station ") + station.name;
   for (;;) {
     bool sent = link_.SendFile(call.path.c_str(), call.name.c_str());
     if (!sent && !link_.headerRefused) {
       LogThenShow("Файл передан неудачно");
+      frontEnd_.Journal(JournalLevel::Warning, "sending " + call.name + to +
+                                                   " broke off; it goes on from there at the next call");
       return;  // the file stays; no end-of-files frame
     }
     // A refused file stays too, passed over from now on; the line is still
@@ -60,9 +63,13 @@ void Scheduler::SendOutbox(OutgoingCall call) {
     if (sent) {
       removed = RemoveDelivered(call.path.c_str());
       LogThenShow("Файл передан успешно");
+      frontEnd_.Journal(JournalLevel::Info, "sent " + call.name + " (" +
+                                                std::to_string(link_.sentFile.size) + " bytes)" + to);
     } else {
       ShowStatus("Файл не принят станцией");
       outboxes_.RememberRefused(call.path.c_str());
+      frontEnd_.Journal(JournalLevel::Warning, "station " + std::string(station.name) + " refused " +
+                                                   call.name + "; it stays in the outbox until it changes");
     }
     if (!removed || !outboxes_.FindNextFile(call)) {
       link_.SendNoMoreFiles();
@@ -75,18 +82,23 @@ void Scheduler::SendOutbox(OutgoingCall call) {
 void Scheduler::PlaceCall(const OutgoingCall& call, const StationRecord& station) {
   link_.LogLine("Набор номера...");
   ShowStatus(call.path.c_str());
+  frontEnd_.Journal(JournalLevel::Info, std::string("calling station ") + station.name + " at " + station.phone);
   TakeModemFromAnswerThread();
   if (!link_.Dial(station.phone, config_.settings.dialAttempts, config_.settings.toneDial != 0)) {
     LogThenShow("Ошибка соединения");
+    frontEnd_.Journal(JournalLevel::Error, std::string("no connection with station ") + station.name +
+                                               "; the file waits for a later try");
     return;  // nothing to hang up
   }
   link_.clock().SleepMs(2000);
   LogThenShow("Идентификация...");
   if (link_.Login(station.login, station.password)) {
-    SendOutbox(call);
+    SendOutbox(call, station);
   } else {
     ShowStatus("Идентификация не пройдена.");
     link_.LogLine("Идентификация не пройдена.");
+    frontEnd_.Journal(JournalLevel::Error, std::string("station ") + station.name +
+                                               " did not accept our login and password");
   }
   link_.HangUp();
 }
@@ -104,11 +116,11 @@ uint32_t RetryPauseMs(const SettingsBlock& settings) {
 // tick between the two never sees a free line with the pause not begun.
 void Scheduler::EndCall() {
   frontEnd_.CallEnded();
-  callAllowed.store(0);
-  lineBusy.store(0);
+  callAllowed.store(false);
+  lineBusy.store(false);
   StartAnswerThread();
   link_.clock().SleepMs(RetryPauseMs(config_.settings));
-  callAllowed.store(1);
+  callAllowed.store(true);
 }
 
 void Scheduler::CallThread(const OutgoingCall& call) {

@@ -10,11 +10,11 @@ Scheduler::Scheduler(Configuration& config, ModemLink& link, FrontEnd& frontEnd)
       panel_(frontEnd),
       outboxes_(config, link, panel_),
       inboxes_(config, link.clock()) {
-  link.progress = &frontEnd;
+  link.events = &frontEnd;
 }
 
 std::optional<OutgoingCall> Scheduler::FindCall() {
-  if (lineBusy.load() != 0 || callAllowed.load() == 0) return std::nullopt;
+  if (lineBusy.load() || !callAllowed.load()) return std::nullopt;
   return outboxes_.FindCall();
 }
 
@@ -30,8 +30,8 @@ void Scheduler::OnCheckTimer() {
   if (std::optional<OutgoingCall> call = FindCall()) {
     // A caller may have taken the line while the scan ran; then no call
     // now, and the file is found again on a later tick.
-    int expected = 0;
-    if (lineBusy.compare_exchange_strong(expected, 1)) StartCallThread(std::move(*call));
+    bool expected = false;
+    if (lineBusy.compare_exchange_strong(expected, true)) StartCallThread(std::move(*call));
   }
   UpdateInboxAlert();
 }

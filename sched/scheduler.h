@@ -38,6 +38,13 @@ class Scheduler {
   // Answer threads started and not yet ended (0 or 1 outside hand-overs).
   int AnswerThreadsRunning() const { return answerThreads_.load(); }
 
+  // A service's way with its serial port: one missing at start or gone
+  // later (a USB modem unplugged) is said once and opened again when it
+  // appears, looked for every kPortRetryMs. Off: the port is opened at
+  // start only, as the window program does.
+  void KeepPortOpen(bool on) { keepPortOpen_ = on; }
+  static constexpr uint32_t kPortRetryMs = 5000;
+
   // The steps of a tick and the thread bodies, which tests run directly.
   // The scan runs only while the line is free and the pause after a call
   // is over.
@@ -48,19 +55,20 @@ class Scheduler {
   OutboxScan& outboxes() { return outboxes_; }
 
   // Set while a call is placed or a caller served.
-  std::atomic<int> lineBusy{0};
+  std::atomic<bool> lineBusy{false};
   // Cleared for the retry pause after a call.
-  std::atomic<int> callAllowed{1};
+  std::atomic<bool> callAllowed{true};
 
  private:
   void StartCallThread(OutgoingCall call);
   void ServeCaller();
   void PlaceCall(const OutgoingCall& call, const StationRecord& station);
-  void SendOutbox(OutgoingCall call);
+  void SendOutbox(OutgoingCall call, const StationRecord& station);
   bool RemoveDelivered(const char* path);
   void TakeModemFromAnswerThread();
   void EndCall();
   void LogThenShow(const char* text);
+  void LookAfterPort();
 
   Configuration& config_;
   ModemLink& link_;
@@ -71,6 +79,8 @@ class Scheduler {
   std::atomic<int> answerThreads_{0};
   bool inboxAlert_ = false;
   int inboxStation_ = 0;
+  bool keepPortOpen_ = false;
+  bool portMissingTold_ = false;
 };
 
 }  // namespace brenko

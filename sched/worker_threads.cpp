@@ -26,7 +26,7 @@ void Scheduler::StartCallThread(OutgoingCall call) {
     std::thread([this, call = std::move(call)] { CallThread(call); }).detach();
   } catch (const std::system_error&) {
     // No call after all: free the line, or no call would ever start again.
-    lineBusy.store(0);
+    lineBusy.store(false);
   }
 }
 

@@ -1,6 +1,10 @@
 // The headless program's front end: status entries and notices on standard
-// output, message boxes on standard error, both in UTF-8.
+// output; message boxes and the journal's lines (with their "<N>" level) on
+// standard error; both in UTF-8.
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "sched/front_end.h"
 
 namespace brenko {
@@ -11,6 +15,21 @@ class ConsoleFrontEnd : public FrontEnd {
   void CallerConnected() override;
   void ErrorBox(const char* text, const char* caption, bool errorIcon) override;
   void InboxAlertChanged(bool on, int station) override;
+  void Journal(JournalLevel level, const std::string& cp1251) override;
+  void TransferProgressed(const TransferProgress& progress) override;
+  void DialAttemptFailed(const std::string& result, int32_t attempt) override;
+
+  // A long transfer's progress line comes at most this often.
+  static constexpr uint64_t kProgressEveryMs = 5000;
+
+ private:
+  // The file whose progress was told last, and when (its elapsed time).
+  std::string progressName_;
+  uint64_t progressToldMs_ = 0;
 };
+
+// The progress line of `p`: "receiving f.zip: 45% (460800 of 1024000
+// bytes), 3200 B/s, about 3 min left"; no rate before a second of data.
+std::string ProgressLine(const TransferProgress& p);
 
 }  // namespace brenko

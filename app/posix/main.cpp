@@ -1,16 +1,22 @@
 // brenko-terminal: the headless program. Runs the start-up sequence in the
-// program directory, then the check timer, until SIGINT or SIGTERM.
+// program directory, then the check timer, until SIGINT or SIGTERM; under
+// systemd it reports when it is ready and when it stops.
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "app/posix/command_line.h"
 #include "app/posix/console_front_end.h"
 #include "app/posix/posix_shell.h"
+#include "app/posix/service_notify.h"
 #include "app/program.h"
+#include "app/reload.h"
 
 using namespace brenko;
 
@@ -22,29 +28,59 @@ void PrintUsage() {
       "  Exchanges files with the stations of DIR/config.bin over the modem.\n"
       "  DIR is the program directory (config.bin, term.log); default: the\n"
       "  directory of this program. Configure it with brenko-config.\n"
-      "  Ends on SIGINT or SIGTERM.\n");
+      "  Ends on SIGINT or SIGTERM; SIGHUP reopens term.log and reads config.bin\n"
+      "  again between calls.\n"
+      "  -h, --help  this text\n"
+      "  --version   the program's version\n");
 }
 
-// Blocks the stop signals in every thread; the main loop waits for them.
-sigset_t StopSignals() {
+// Answers --help and --version, or refuses a bad command line; -1 when the
+// program is to run.
+int AnswerCommandLine(const CommandLine& line) {
+  switch (line.action) {
+    case CommandLine::Action::Run:
+      return -1;
+    case CommandLine::Action::Help:
+      PrintUsage();
+      return 0;
+    case CommandLine::Action::Version:
+      std::printf("brenko-terminal %s\n", BRENKO_VERSION);
+      return 0;
+    case CommandLine::Action::Error:
+      break;
+  }
+  std::fprintf(stderr, "brenko-terminal: %s\nTry 'brenko-terminal --help' for more information.\n",
+               line.error.c_str());
+  return kExitUsage;
+}
+
+// Blocks the signals the main loop waits for in every thread: the stop
+// signals and SIGHUP (reload).
+sigset_t LoopSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   return set;
 }
 
 // Runs the check timer until a stop signal arrives, and returns it. An
 // interval of 0 ticks every 10 ms, the shortest period the Windows timer
-// gives.
-int RunCheckTimer(const sigset_t& stop, int seconds, Scheduler& scheduler) {
+// gives. A reload asked for during a call waits for the call's end
+// (checked at every tick, and at least once a second).
+int RunCheckTimer(const sigset_t& signals, int seconds, Program& program) {
   long ms = seconds > 0 ? seconds * 1000L : 10;
+  bool reloadAsked = false;
   for (;;) {
-    timespec wait{ms / 1000, (ms % 1000) * 1000000L};
-    int sig = sigtimedwait(&stop, nullptr, &wait);
+    long waitMs = reloadAsked ? std::min(ms, 1000L) : ms;
+    timespec wait{waitMs / 1000, (waitMs % 1000) * 1000000L};
+    int sig = sigtimedwait(&signals, nullptr, &wait);
     if (sig == SIGINT || sig == SIGTERM) return sig;
-    scheduler.OnCheckTimer();
+    if (sig == SIGHUP) reloadAsked = true;
+    if (reloadAsked && ReloadBetweenCalls(program)) reloadAsked = false;
+    if (sig != SIGHUP) program.scheduler.OnCheckTimer();
   }
 }
 
@@ -52,37 +88,44 @@ void LogStop(int sig, Program& program) {
   std::string text = std::string("Остановка по сигналу ") + (sig == SIGINT ? "SIGINT" : "SIGTERM");
   program.link.LogLine(text.c_str());
   program.scheduler.ShowStatus(text.c_str());
+  program.frontEnd.Journal(JournalLevel::Info, std::string("stopped by ") + (sig == SIGINT ? "SIGINT" : "SIGTERM"));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
-      dir = argv[++i];
-    } else {
-      PrintUsage();
-      return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
-    }
-  }
-  sigset_t stop = StopSignals();
+  CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (int status = AnswerCommandLine(line); status >= 0) return status;
+  sigset_t signals = LoopSignals();
   signal(SIGPIPE, SIG_IGN);
 
-  // These live until the process ends.
-  auto* frontEnd = new ConsoleFrontEnd();
-  auto* link = new ModemLink();
-  auto* program = new Program(*link, *frontEnd);
-  PosixShell shell(dir);
-  if (!StartUp(shell, *program)) return 0;
+  auto frontEnd = std::make_unique<ConsoleFrontEnd>();
+  auto link = std::make_unique<ModemLink>();
+  auto program = std::make_unique<Program>(*link, *frontEnd);
+  program->scheduler.KeepPortOpen(true);
+  PosixShell shell(line.dir);
+  // A start that ends has started no worker: all goes with it.
+  switch (StartUp(shell, *program)) {
+    case StartOutcome::Running: break;
+    case StartOutcome::AnotherCopy:
+      std::fprintf(stderr, "brenko-terminal: another copy already runs on %s\n", shell.directory().c_str());
+      return kExitAnotherCopy;
+    case StartOutcome::Ended: return shell.exitStatus();
+  }
+  // From here the workers use them until the process ends.
+  frontEnd.release();
+  link.release();
+  Program& running = *program.release();
+  NotifyServiceReady();
 
-  int sig = RunCheckTimer(stop, shell.checkSeconds(), program->scheduler);
+  int sig = RunCheckTimer(signals, shell.checkSeconds(), running);
   // Workers are not joined: a block being received is let into its file
   // first, and the next call resumes the file from what it holds. Leave
   // without static destructors, which could pull the link from under a
   // worker.
-  link->StopStoring();
-  LogStop(sig, *program);
+  NotifyServiceStopping();
+  running.link.StopStoring();
+  LogStop(sig, running);
   std::fflush(stdout);
   _exit(0);
 }

@@ -4,12 +4,15 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "config/key_store.h"
 #include "platform/files.h"
 #include "platform/posix/system_paths.h"
 #include "platform/text.h"
@@ -39,10 +42,43 @@ bool PosixShell::AnotherCopyRuns() {
 }
 
 bool PosixShell::ProgramDirectory(char* dir, int size) {
+  std::string resolved = ResolvedDirectory();
   std::string cp;
-  if (!Utf8ToCp1251(ResolvedDirectory(), cp) || cp.empty() || int(cp.size()) >= size) return false;
-  std::memcpy(dir, cp.c_str(), cp.size() + 1);
-  return true;
+  struct stat st;
+  if (resolved.empty() || stat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    directoryTrouble_ = "does not exist or is no directory";
+  } else if (access(resolved.c_str(), W_OK) != 0) {
+    directoryTrouble_ = "cannot be written (config.bin and term.log are kept there)";
+  } else if (!Utf8ToCp1251(resolved, cp) || cp.empty() || int(cp.size()) >= size) {
+    directoryTrouble_ = "has a name too long or not in CP1251";
+  } else {
+    std::memcpy(dir, cp.c_str(), cp.size() + 1);
+    return true;
+  }
+  return false;
+}
+
+bool PosixShell::GoesOnDespite(StartProblem problem, const Configuration& config) {
+  std::string dir = requestedDir_.empty() ? ResolvedDirectory() : requestedDir_;
+  std::string configPath = JoinPath(Cp1251ToUtf8(config.programDir), "config.bin");
+  switch (problem) {
+    case StartProblem::NoProgramDirectory:
+      Refuse(kExitNoInput, "the program directory " + dir + " " + directoryTrouble_);
+      break;
+    case StartProblem::ConfigUnreadable:
+      Refuse(kExitNoInput, configPath + " cannot be opened");
+      break;
+    case StartProblem::ConfigDamaged:
+      Refuse(kExitDataError, configPath + " is damaged, cut short, or scrambled with another key than the one in " +
+                                 KeyStoreName(config.programDir));
+      break;
+  }
+  return false;
+}
+
+void PosixShell::Refuse(int status, const std::string& why) {
+  exitStatus_ = status;
+  std::fprintf(stderr, "brenko-terminal: %s; not started\n", why.c_str());
 }
 
 void PosixShell::FormatBannerDate(char* out, int size) {

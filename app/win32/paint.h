@@ -6,5 +6,8 @@
 namespace brenko {
 
 void PaintMainWindow(HWND window);
+// The client rectangle the contact line's opaque background covers when
+// painted on `dc` in the font `dc` holds (a paint context's default font).
+RECT ContactLineRect(HDC dc);
 
 }  // namespace brenko

@@ -19,7 +19,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int showComman
   auto* link = new ModemLink();
   ui.program = new Program(*link, *frontEnd);
   Win32Shell shell(instance, showCommand, *ui.program);
-  if (!StartUp(shell, *ui.program)) return 0;
+  if (StartUp(shell, *ui.program) != StartOutcome::Running) return 0;
 
   MSG msg{};
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

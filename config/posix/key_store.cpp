@@ -1,6 +1,7 @@
 // The key and the autostart entry on POSIX: the key's stored (scrambled)
-// form in $XDG_CONFIG_HOME/brenko-terminal/key, autostart as an XDG
-// autostart entry. Failures are silent, as the registry's are on Windows.
+// form in the program directory's `key` file when there is one, else in
+// $XDG_CONFIG_HOME/brenko-terminal/key; autostart as an XDG autostart
+// entry. Failures are silent, as the registry's are on Windows.
 #include "config/key_store.h"
 
 #include <fcntl.h>
@@ -77,16 +78,17 @@ std::string ExecArgument(const std::string& arg) {
 
 }  // namespace
 
-void LoadKey(char key[256]) {
+std::string KeyStoreName(const char* programDir) { return StationFilePath(programDir, "key"); }
+
+void LoadKey(const char* programDir, char key[256]) {
   std::memset(key, 0, 256);
-  std::string home = XdgConfigHome();
-  if (home.empty()) return;
-  std::string dir = JoinPath(home, "brenko-terminal");
-  std::string path = JoinPath(dir, "key");
+  std::string path = StationFilePath(programDir, "key");
+  if (path.empty()) return;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     // First run: the store starts with an empty key.
-    if (errno == ENOENT && MakeDirectories(dir)) WriteFileAtomically(path, "");
+    if (errno == ENOENT && MakeDirectories(path.substr(0, path.rfind('/'))))
+      WriteFileAtomically(path, "");
     return;
   }
   size_t done = 0;
@@ -103,15 +105,13 @@ void LoadKey(char key[256]) {
   std::memset(key + length, 0, 256 - length);
 }
 
-void StoreKey(const char* key) {
-  std::string home = XdgConfigHome();
-  if (home.empty()) return;
-  std::string dir = JoinPath(home, "brenko-terminal");
-  if (!MakeDirectories(dir)) return;
-  WriteFileAtomically(JoinPath(dir, "key"), FieldText(key, 255));
+void StoreKey(const char* programDir, const char* key) {
+  std::string path = StationFilePath(programDir, "key");
+  if (path.empty() || !MakeDirectories(path.substr(0, path.rfind('/')))) return;
+  WriteFileAtomically(path, FieldText(key, 255));
 }
 
-void SetAutostart(bool enabled, const char* programPath) {
+void SetAutostart(bool enabled, const char* programPath, const char* programDir) {
   std::string home = XdgConfigHome();
   if (home.empty()) return;
   std::string dir = JoinPath(home, "autostart");
@@ -125,7 +125,8 @@ void SetAutostart(bool enabled, const char* programPath) {
       "[Desktop Entry]\n"
       "Type=Application\n"
       "Name=Brenko terminal\n"
-      "Exec=" + ExecArgument(Cp1251ToUtf8(programPath)) + "\n"
+      "Exec=" + ExecArgument(Cp1251ToUtf8(programPath)) +
+      (programDir[0] ? " --dir " + ExecArgument(Cp1251ToUtf8(programDir)) : "") + "\n"
       "Terminal=false\n";
   WriteFileAtomically(path, entry);
 }

@@ -25,7 +25,8 @@ void WriteKeyValue(HKEY programKey, const char* key) {
 
 }  // namespace
 
-void LoadKey(char key[256]) {
+// The registry is the user's, whatever the program directory.
+void LoadKey(const char*, char key[256]) {
   std::memset(key, 0, 256);
   HKEY programKey;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kProgramKey, 0, KEY_READ, &programKey) == ERROR_SUCCESS) {
@@ -45,7 +46,7 @@ void LoadKey(char key[256]) {
   RegCloseKey(programKey);
 }
 
-void StoreKey(const char* key) {
+void StoreKey(const char*, const char* key) {
   HKEY programKey;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, kProgramKey, 0, nullptr, 0, KEY_WRITE, nullptr,
                       &programKey, nullptr) != ERROR_SUCCESS)
@@ -54,7 +55,10 @@ void StoreKey(const char* key) {
   RegCloseKey(programKey);
 }
 
-void SetAutostart(bool enabled, const char* programPath) {
+std::string KeyStoreName(const char*) { return std::string("HKEY_CURRENT_USER\\") + kProgramKey; }
+
+// The entry names the program file alone: it finds its directory itself.
+void SetAutostart(bool enabled, const char* programPath, const char*) {
   HKEY run;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_SET_VALUE, &run) != ERROR_SUCCESS) return;
   if (enabled)

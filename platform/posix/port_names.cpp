@@ -21,8 +21,8 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-bool LookUpPortsFile(const std::string& name, std::string& device) {
-  std::string path = PortsFilePath();
+bool LookUpPortsFile(const std::string& name, const char* programDir, std::string& device) {
+  std::string path = PortsFilePath(programDir);
   if (path.empty()) return false;
   std::ifstream in(path);
   std::string line;
@@ -49,16 +49,12 @@ int ComNumber(const std::string& name) {
 
 }  // namespace
 
-std::string PortsFilePath() {
-  std::string base = XdgConfigHome();
-  if (base.empty()) return {};
-  return JoinPath(base, "brenko-terminal/ports");
-}
+std::string PortsFilePath(const char* programDir) { return StationFilePath(programDir, "ports"); }
 
-std::string SerialDevicePath(const char* name) {
+std::string SerialDevicePath(const char* name, const char* programDir) {
   std::string stored = name;
   std::string device;
-  if (LookUpPortsFile(stored, device)) return device;
+  if (LookUpPortsFile(stored, programDir, device)) return device;
   if (int n = ComNumber(stored)) return "/dev/ttyS" + std::to_string(n - 1);
   return "/dev/" + Cp1251ToUtf8(stored);
 }

@@ -4,13 +4,14 @@
 
 namespace brenko {
 
-// The ports file: brenko-terminal/ports in the XDG configuration directory
-// (XdgConfigHome). Empty when that is not known.
-std::string PortsFilePath();
+// The ports file of the station in `programDir`: its own `ports` file when
+// it has one, else brenko-terminal/ports in the XDG configuration directory
+// (StationFilePath). Empty when that is not known.
+std::string PortsFilePath(const char* programDir);
 
 // The device for `name`: the ports file's line "NAME=/dev/..." when there is
 // one (names compare without regard to case, as Windows does); otherwise
 // COMn is /dev/ttyS(n-1) and any other name is /dev/NAME.
-std::string SerialDevicePath(const char* name);
+std::string SerialDevicePath(const char* name, const char* programDir);
 
 }  // namespace brenko

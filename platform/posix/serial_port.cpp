@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,7 +36,8 @@ void SleepUntil(uint64_t deadline) {
 
 class PosixSerialPort : public SerialPort {
  public:
-  PosixSerialPort(int fd, const termios& original) : fd_(fd), original_(original) {}
+  PosixSerialPort(int fd, const termios& original, std::string path, dev_t device)
+      : fd_(fd), original_(original), path_(std::move(path)), device_(device) {}
 
   ~PosixSerialPort() override {
     tcsetattr(fd_, TCSANOW, &original_);
@@ -128,6 +130,12 @@ class PosixSerialPort : public SerialPort {
   bool Flush() override { return tcdrain(fd_) == 0; }
   void DiscardInput() override { tcflush(fd_, TCIFLUSH); }
 
+  // The path no longer leads to the device this handle holds.
+  bool DeviceGone() override {
+    struct stat st;
+    return stat(path_.c_str(), &st) != 0 || st.st_rdev != device_;
+  }
+
   bool PauseForInput(int ms) override {
     pollfd p{fd_, POLLIN, 0};
     int ready = poll(&p, 1, ms);
@@ -139,13 +147,15 @@ class PosixSerialPort : public SerialPort {
  private:
   int fd_;
   termios original_;
+  std::string path_;
+  dev_t device_;
   CommTimeouts timeouts_{};
 };
 
 }  // namespace
 
-std::unique_ptr<SerialPort> OpenSerialDevice(const char* name) {
-  std::string path = SerialDevicePath(name);
+std::unique_ptr<SerialPort> OpenSerialDevice(const char* name, const char* programDir) {
+  std::string path = SerialDevicePath(name, programDir);
   // Non-blocking, so that opening a real port does not wait for carrier.
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -164,7 +174,9 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const char* name) {
     close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixSerialPort>(fd, original);
+  struct stat st;
+  dev_t device = fstat(fd, &st) == 0 ? st.st_rdev : 0;
+  return std::make_unique<PosixSerialPort>(fd, original, path, device);
 }
 
 }  // namespace brenko

@@ -1,11 +1,13 @@
 #include "platform/posix/system_paths.h"
 
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace brenko {
 
@@ -15,6 +17,17 @@ std::string XdgConfigHome() {
   const char* home = std::getenv("HOME");
   if (home && home[0] == '/') return JoinPath(home, ".config");
   return {};
+}
+
+std::string StationFilePath(const char* programDir, const char* name) {
+  if (programDir && programDir[0]) {
+    std::string own = JoinPath(Cp1251ToUtf8(programDir), name);
+    struct stat st;
+    if (stat(own.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return own;
+  }
+  std::string home = XdgConfigHome();
+  if (home.empty()) return {};
+  return JoinPath(JoinPath(home, "brenko-terminal"), name);
 }
 
 std::string ProgramSystemPath() {

@@ -92,7 +92,7 @@ bool NeedsDevicePrefix(const char* name) {
 
 }  // namespace
 
-std::unique_ptr<SerialPort> OpenSerialDevice(const char* name) {
+std::unique_ptr<SerialPort> OpenSerialDevice(const char* name, const char*) {
   if (!name || !*name) return nullptr;
   char path[32];
   int n = std::snprintf(path, sizeof path, NeedsDevicePrefix(name) ? "\\\\.\\%s" : "%s", name);

@@ -100,7 +100,7 @@ class ModemCall : public ::testing::Test {
   void Open(ModemLink& link, const char* port, const char* dir) {
     uint8_t config[kCommConfigSize] = {};  // the defaults
     ASSERT_TRUE(link.OpenPort(port, config)) << port;
-    link.SetLogDirectory((root / dir).c_str());
+    link.SetProgramDirectory((root / dir).c_str());
     ASSERT_TRUE(link.OpenLog());
   }
   std::string Log(const char* dir) { return FileText(root / dir / "term.log"); }

@@ -57,8 +57,8 @@ TEST(TransferPtys, HandshakeAndA100KFileOverSimulatedModems) {
   uint8_t config[kCommConfigSize] = {};
   ASSERT_TRUE(caller.OpenPort("COM1", config));
   ASSERT_TRUE(answerer.OpenPort("COM2", config));
-  caller.SetLogDirectory((root / "caller").c_str());
-  answerer.SetLogDirectory((root / "answerer").c_str());
+  caller.SetProgramDirectory((root / "caller").c_str());
+  answerer.SetProgramDirectory((root / "answerer").c_str());
   ASSERT_TRUE(caller.OpenLog() && answerer.OpenLog());
 
   StationRecord station{};

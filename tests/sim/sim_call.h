@@ -144,8 +144,8 @@ struct Call {
   // the answerer did after it (it never ran, as far as the disk knows).
   std::function<bool(const LineUnit&)> killAnswererAt;
   // Told of each file's progress on either side.
-  ProgressListener* callerProgress = nullptr;
-  ProgressListener* answererProgress = nullptr;
+  LinkEvents* callerProgress = nullptr;
+  LinkEvents* answererProgress = nullptr;
 };
 
 // The inbox as a killed answerer leaves it.
@@ -195,8 +195,8 @@ inline CallResult RunCall(const Dirs& dirs, Call call) {
   }
   int callerId = time.Join(), answererId = time.Join();
   Station caller(time, line, 0, callerId), answerer(time, line, 1, answererId);
-  caller.progress = call.callerProgress;
-  answerer.progress = call.answererProgress;
+  caller.events = call.callerProgress;
+  answerer.events = call.answererProgress;
 
   std::vector<std::string> names = call.names;
   if (names.empty()) {

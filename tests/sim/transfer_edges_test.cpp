@@ -220,7 +220,7 @@ TEST(TransferEdges, NoFrameBetweenFilesEndsTheReceiverWithoutHangingUp) {
 // What each side reports of a file: from what the receiver held when the
 // call began, block by block, to the whole size; a resumed file starts at
 // its held length, not at nought.
-class RecordedProgress : public ProgressListener {
+class RecordedProgress : public LinkEvents {
  public:
   void TransferProgressed(const TransferProgress& p) override { seen.push_back(p); }
   std::vector<TransferProgress> seen;

@@ -98,7 +98,10 @@ TEST_F(BrenkoConfigTest, EveryFieldRoundTripsByteForByteAndSurvivesAKeyChange) {
   EXPECT_EQ(Bytes(table->data(), 2 * 928), Bytes(&first, 928) + Bytes(&second, 928));
 
   std::string entry = ReadWholeFile(configHome / "autostart/brenko-terminal.desktop");
-  EXPECT_NE(entry.find("Exec=\"" + programDir.path + "/brenko-terminal\"\n"), std::string::npos) << entry;
+  // The program installed beside the tool, started on this directory.
+  EXPECT_NE(entry.find(std::string("Exec=\"") + BRENKO_TERMINAL_PATH + "\" --dir \"" + programDir.path + "\"\n"),
+            std::string::npos)
+      << entry;
 }
 
 TEST_F(BrenkoConfigTest, BadInputIsRefusedAndWritesNothing) {
@@ -173,6 +176,8 @@ TEST_F(BrenkoConfigTest, UnusableConfigFileIsReportedAndNeverWrittenOver) {
       ToolRun run = Tool(args);
       EXPECT_EQ(run.exitCode, 1) << run.out;
       EXPECT_NE(run.err.find("config.bin"), std::string::npos) << run.err;
+      // The key it tried, so the user knows which one is not this file's.
+      EXPECT_NE(run.err.find(configHome / "brenko-terminal/key"), std::string::npos) << run.err;
       EXPECT_EQ(ReadWholeFile(ConfigPath()), c.file);
     }
   }

@@ -52,7 +52,7 @@ class LoadTest : public ConfigDirs {
   void UseStoredKey(const char* typed) {
     std::strcpy(key, typed);
     ScrambleKey(key);
-    StoreKey(key);
+    StoreKey(config.programDir, key);
   }
   char key[256] = {};
 };
@@ -99,7 +99,7 @@ TEST_F(LoadTest, DamagedTruncatedOrForeignFilesLoadIntoBoundedDefinedState) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(ConfigPath());
     if (c.file != "-") WriteWholeFile(ConfigPath(), c.file);
-    if (std::string(c.what) == "no key in store") StoreKey("");
+    if (std::string(c.what) == "no key in store") StoreKey(config.programDir, "");
     config.settings.stationCount = 1234;
 
     LoadResult result = LoadConfiguration(config, {});

@@ -47,7 +47,7 @@ class SettingsFormTest : public ConfigDirs {
   }
   std::string StoredKeyFile() {
     char key[256];
-    LoadKey(key);
+    LoadKey(config.programDir, key);
     return key;
   }
 };

@@ -83,4 +83,37 @@ TEST(ReadExact, NoPortIsASilentLine) {
   EXPECT_EQ(clock.sleeps, 10);
 }
 
+Bytes Text(const std::string& t) { return Bytes(t.begin(), t.end()); }
+
+Bytes Joined(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A modem whose carrier dropped says so once and falls silent: the read
+// ends at the silence that follows, not after its whole patience. The same
+// words inside a unit that goes on, or that arrives whole, are data.
+TEST(ReadExact, TheModemsNoCarrierEndsAShortUnitAtOnce) {
+  struct Case {
+    const char* what;
+    std::vector<Bytes> deliveries;
+    bool read, lost;
+    int mostReads;
+  } cases[] = {
+      {"cut, then silence", {Seq(0, 100), Text("\r\nNO CARRIER\r\n")}, false, true, 5},
+      {"cut without the line feed", {Joined(Seq(0, 100), Text("\r\nNO CARRIER\r"))}, false, true, 4},
+      {"the words, a gap, then the rest", {Seq(0, 100), Text("NO CARRIER\r\n"), {}, {}, Seq(0, 144)}, true, false, 5},
+      {"the words ending a whole unit", {Joined(Seq(0, 244), Text("NO CARRIER\r\n"))}, true, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedLink link;
+    link.scripted->deliveries.assign(c.deliveries.begin(), c.deliveries.end());
+    uint8_t dst[256];
+    EXPECT_EQ(link.ReadExact(dst, 256, 100), c.read);
+    EXPECT_EQ(link.carrierLost, c.lost);
+    EXPECT_LE(link.scripted->reads, c.mostReads);
+  }
+}
+
 }  // namespace

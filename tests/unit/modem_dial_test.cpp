@@ -37,8 +37,9 @@ TEST(ModemDial, FailedTriesEachEndWithTenSecondsAndARetryLine) {
     EXPECT_FALSE(b.link.Dial("5551234", c.attempts, 1)) << c.attempts;
     EXPECT_EQ(b.modem->CountCommands("ATD"), c.tries) << c.attempts;
     auto events = b.link.Events();
-    ASSERT_EQ(int(events.size()), c.tries) << c.attempts;
-    for (const LinkEvent& e : events) EXPECT_EQ(e.what, "log:Повторная попытка");
+    ASSERT_EQ(int(events.size()), 2 * c.tries) << c.attempts;
+    for (size_t i = 0; i < events.size(); ++i)
+      EXPECT_EQ(events[i].what, i % 2 ? "log:Повторная попытка" : "log:Ответ модема: BUSY");
     // 2 s before the first command; in each try two exchanges of 1 s, the
     // busy signal 3 s after the dial command, then the 10 s pause.
     EXPECT_GE(b.clock.TickMs(), 2000u + uint64_t(c.tries) * (2000 + 3000 + 10000)) << c.attempts;
@@ -88,7 +89,7 @@ TEST(ModemDial, ConnectAfterAFailedTryIsLoggedWhole) {
   b.modem->dialScripts = {kBusy, {{3000, "RINGING"}, {9000, "CONNECT 31200/ARQ/V34"}}};
   EXPECT_TRUE(b.link.Dial("5551234", 2, 1));
   EXPECT_EQ(b.link.LogLines(),
-            (std::vector<std::string>{"Повторная попытка", "CONNECT 31200/ARQ/V34"}));
+            (std::vector<std::string>{"Ответ модема: BUSY", "Повторная попытка", "CONNECT 31200/ARQ/V34"}));
   EXPECT_EQ(b.modem->Commands(),
             (std::vector<std::string>{"ATZ", "AT&F", "ATDT5551234", "ATZ", "AT&F", "ATDT5551234"}));
 }
@@ -118,8 +119,9 @@ TEST(ModemDial, ModemSilentAfterTheDialCommandFailsTheTryAfterTheLimit) {
   ModemBench b;  // no dial script: no result text ever
   EXPECT_FALSE(b.link.Dial("5551234", 0, 1));
   auto log = b.link.LogLines();
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[1], "Повторная попытка");
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1], "Ответ модема: нет ответа");
+  EXPECT_EQ(log[2], "Повторная попытка");
   EXPECT_GE(b.clock.TickMs(), 2000u + 3000 + kDialResultLimitMs + 10000);
 }
 
@@ -127,8 +129,30 @@ TEST(ModemDial, WithNoPortEveryTryFailsWithItsPauses) {
   FakeClock clock;
   RecordingLink link(clock);
   EXPECT_FALSE(link.Dial("5551234", 1, 1));
-  EXPECT_EQ(link.LogLines(), (std::vector<std::string>{"Повторная попытка", "Повторная попытка"}));
+  EXPECT_EQ(link.LogLines(), (std::vector<std::string>{"Ответ модема: нет ответа", "Повторная попытка",
+                                                      "Ответ модема: нет ответа", "Повторная попытка"}));
   EXPECT_GE(clock.TickMs(), 2000u + 2 * (1000 + 10000));
+}
+
+// Why each try failed reaches the log and whoever listens to the link, in
+// the modem's own words, with the try's number.
+TEST(ModemDial, EachFailedTryTellsTheModemsReason) {
+  struct Failures : LinkEvents {
+    std::vector<std::string> seen;
+    void DialAttemptFailed(const std::string& result, int32_t attempt) override {
+      seen.push_back(std::to_string(attempt) + ":" + result);
+    }
+  };
+  const char* results[] = {"BUSY", "NO CARRIER", "NO ANSWER", "NO DIALTONE", "ERROR"};
+  ModemBench b;
+  Failures failures;
+  b.link.events = &failures;
+  for (const char* r : results) b.modem->dialScripts.push_back({{3000, r}});
+  EXPECT_FALSE(b.link.Dial("5551234", 4, 1));
+  EXPECT_EQ(failures.seen, (std::vector<std::string>{"1:BUSY", "2:NO CARRIER", "3:NO ANSWER",
+                                                     "4:NO DIALTONE", "5:ERROR"}));
+  auto log = b.link.LogLines();
+  for (const char* r : results) EXPECT_EQ(Count(log, std::string("Ответ модема: ") + r), 1) << r;
 }
 
 }  // namespace

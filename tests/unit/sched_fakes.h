@@ -191,6 +191,16 @@ class FakeLink : public ModemLink {
     return true;
   }
 
+  // Scripted opening results; an empty script opens.
+  bool OpenPort(const char* name, const uint8_t*) override {
+    log_.Add(std::string("open ") + name);
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool ok = openResults.empty() || openResults.front();
+    if (!openResults.empty()) openResults.pop_front();
+    portOpen = ok;
+    return ok;
+  }
+
   void AddCaller(ScriptedCaller c) {
     std::lock_guard<std::mutex> lock(mutex_);
     callers.push_back(c);
@@ -201,6 +211,7 @@ class FakeLink : public ModemLink {
   bool loginOk = true;
   bool connectOnTakeOver = false;
   std::deque<bool> sendResults;
+  std::deque<bool> openResults;
   std::set<std::string> refuse;  // names whose header the far station refuses
   std::deque<ScriptedCaller> callers;
   std::function<void()> duringVerify;
@@ -234,9 +245,21 @@ class RecordingFrontEnd : public FrontEnd {
   void InboxAlertChanged(bool on, int station) override {
     log_.Add(std::string(on ? "alert on " : "alert off ") + std::to_string(station));
   }
+  // Kept apart from the events, whose order the tests check line by line.
+  void Journal(JournalLevel level, const std::string& text) override {
+    std::lock_guard<std::mutex> lock(journalMutex_);
+    journal.push_back("<" + std::to_string(int(level)) + ">" + text);
+  }
+  std::vector<std::string> Journaled() {
+    std::lock_guard<std::mutex> lock(journalMutex_);
+    return journal;
+  }
+
+  std::vector<std::string> journal;
 
  private:
   EventLog& log_;
+  std::mutex journalMutex_;
 };
 
 inline StationRecord MakeStation(const std::string& name, const std::string& outbox,

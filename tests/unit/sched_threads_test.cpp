@@ -161,6 +161,43 @@ TEST_F(CallThreadTest, RefusedFileStaysTheNextGoesAndNoCallIsPlacedForIt) {
   EXPECT_EQ(std::string(found->name), first);
 }
 
+// What an administrator reads in the journal of a call: whom it called,
+// each file with its size or why it stayed, and why a call failed.
+TEST_F(CallThreadTest, TheJournalTellsWhomACallReachedAndWhatBecameOfEachFile) {
+  struct Case {
+    const char* what;
+    bool dialOk, loginOk;
+    std::vector<std::string> journal;
+  } cases[] = {
+      {"delivered and refused", true, true,
+       {"<6>calling station B at 100", "<4>station B refused one; it stays in the outbox until it changes",
+        "<6>sent two (5 bytes) to station B"}},
+      {"no connection", false, true,
+       {"<6>calling station B at 100", "<3>no connection with station B; the file waits for a later try"}},
+      {"login refused", true, false,
+       {"<6>calling station B at 100", "<3>station B did not accept our login and password"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(out + "/one");
+    WriteFile(out + "/two", "12345");
+    link.dialOk = c.dialOk;
+    link.loginOk = c.loginOk;
+    link.refuse = {"one"};
+    frontEnd.journal.clear();
+    sched.lineBusy = 0;
+    sched.callAllowed = 1;
+    ASSERT_TRUE(Scan());
+    ASSERT_EQ(found->name, "one");
+    sched.lineBusy = 1;
+    sched.CallThread(*found);
+    EXPECT_EQ(frontEnd.Journaled(), c.journal);
+    StopAnswerThreads();
+    fs::remove_all(out);
+    fs::create_directories(out);
+  }
+}
+
 TEST_F(CallThreadTest, RetryPauseComesFromTheSettings) {
   struct Case {
     int32_t seconds;
@@ -416,6 +453,28 @@ TEST_F(CheckTimerTest, TwoStationsAreCalledInTableOrderOneCallAtATime) {
     if (e.rfind("dial ", 0) == 0) dials.push_back(e);
   EXPECT_THAT(dials, ElementsAre("dial 111 answerThreads=0", "dial 222 answerThreads=0"));
   EXPECT_FALSE(fs::exists(a + "/fa"));
+}
+
+// A service's answer thread with no port: it says so once, looks again
+// every five seconds, and says when the port is there.
+TEST_F(AnswerThreadTest, AMissingPortIsLookedForUntilItOpens) {
+  std::snprintf(config.settings.portName, sizeof config.settings.portName, "COM3");
+  link.portOpen = false;
+  link.openResults = {false, false, true};
+  sched.KeepPortOpen(true);
+  sched.StartAnswerThread();
+  ASSERT_TRUE(events.WaitFor("open COM3", 3));
+  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (frontEnd.Journaled().size() < 2 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  StopAnswerThreads();
+  EXPECT_EQ(frontEnd.Journaled(),
+            (std::vector<std::string>{"<3>the serial port COM3 cannot be opened; trying again every 5 s",
+                                      "<6>the serial port COM3 is open"}));
+  std::vector<std::string> all = events.All();
+  auto firstOpen = std::find(all.begin(), all.end(), "open COM3");
+  ASSERT_NE(firstOpen, all.begin());
+  EXPECT_EQ(firstOpen[-1].rfind("sleep 5000", 0), 0u) << "each look comes after the pause";
 }
 
 }  // namespace

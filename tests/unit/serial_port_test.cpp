@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -89,29 +90,42 @@ TEST_F(PtyPort, NamesMapThroughThePortsFileElseToTheUsualDevices) {
       {"COM1", "/dev/ttyS0"},     {"COM12", "/dev/ttyS11"}, {"ttyUSB0", "/dev/ttyUSB0"},
       {"COM0", "/dev/COM0"},      {"COMX", "/dev/COMX"},
   };
-  for (const Case& c : cases) EXPECT_EQ(SerialDevicePath(c.name), c.device) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(SerialDevicePath(c.name, ""), c.device) << c.name;
 }
 
 TEST_F(PtyPort, PortsFileDefaultsToHomeConfig) {
   unsetenv("XDG_CONFIG_HOME");
   setenv("HOME", dir_.c_str(), 1);
-  EXPECT_EQ(PortsFilePath(), dir_ + "/.config/brenko-terminal/ports");
+  EXPECT_EQ(PortsFilePath(""), dir_ + "/.config/brenko-terminal/ports");
+}
+
+// A station kept whole in its program directory: a `ports` file there maps
+// its names, whatever the user's file says.
+TEST_F(PtyPort, APortsFileInTheProgramDirectoryIsThatStationsMap) {
+  WritePortsFile("COM2=/dev/ttyUSB3\n");
+  std::string station = dir_ + "/station";
+  std::filesystem::create_directories(station);
+  EXPECT_EQ(SerialDevicePath("COM2", station.c_str()), "/dev/ttyUSB3");  // none of its own yet
+  std::ofstream(station + "/ports") << "COM2=/dev/ttyACM0\n";
+  EXPECT_EQ(PortsFilePath(station.c_str()), station + "/ports");
+  EXPECT_EQ(SerialDevicePath("COM2", station.c_str()), "/dev/ttyACM0");
+  EXPECT_EQ(SerialDevicePath("COM2", ""), "/dev/ttyUSB3");
 }
 
 TEST_F(PtyPort, OpenIsExclusiveAndMissingDevicesDoNotOpen) {
-  EXPECT_EQ(OpenSerialDevice("ttyNoSuchDevice"), nullptr);
-  auto first = OpenSerialDevice("COM7");
+  EXPECT_EQ(OpenSerialDevice("ttyNoSuchDevice", ""), nullptr);
+  auto first = OpenSerialDevice("COM7", "");
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(OpenSerialDevice("COM7"), nullptr);
+  EXPECT_EQ(OpenSerialDevice("COM7", ""), nullptr);
   first.reset();
-  EXPECT_NE(OpenSerialDevice("COM7"), nullptr);
+  EXPECT_NE(OpenSerialDevice("COM7", ""), nullptr);
 }
 
 TEST_F(PtyPort, RawWhileOpenAndTheDeviceSettingsBackAfterClose) {
   termios before = SlaveSettings();
   ASSERT_TRUE(before.c_lflag & ICANON);  // a fresh pty edits lines and echoes
   {
-    auto port = OpenSerialDevice("COM7");
+    auto port = OpenSerialDevice("COM7", "");
     ASSERT_NE(port, nullptr);
     port->SetTimeouts(LinkTimeouts());
     const std::string bytes("\r\n\x03\x11\x13\x7f\0\xff", 8);
@@ -175,7 +189,7 @@ TEST(SerialTermios, RawModeKeepsParityAndHardwareFlowControl) {
 // A pseudo-terminal keeps the speed, the stop bits and the input flags it
 // is given (it forces 8 data bits and no parity, whatever it is told).
 TEST_F(PtyPort, ConfigureReachesTheDevice) {
-  auto port = OpenSerialDevice("COM7");
+  auto port = OpenSerialDevice("COM7", "");
   ASSERT_NE(port, nullptr);
   port->Configure({9600, 7, true, 2});
   termios s = SlaveSettings();
@@ -190,7 +204,7 @@ TEST_F(PtyPort, ConfigureReachesTheDevice) {
 }
 
 TEST_F(PtyPort, ReadReturnsWhenAllBytesHaveArrived) {
-  auto port = OpenSerialDevice("COM7");
+  auto port = OpenSerialDevice("COM7", "");
   ASSERT_NE(port, nullptr);
   port->SetTimeouts({50, 1, 5000});
   ASSERT_EQ(write(master_, "OK", 2), 2);
@@ -201,7 +215,7 @@ TEST_F(PtyPort, ReadReturnsWhenAllBytesHaveArrived) {
 }
 
 TEST_F(PtyPort, ReadWithNothingArrivingTakesItsTotalTime) {
-  auto port = OpenSerialDevice("COM7");
+  auto port = OpenSerialDevice("COM7", "");
   ASSERT_NE(port, nullptr);
   port->SetTimeouts(LinkTimeouts());
   uint8_t buf[255];
@@ -213,7 +227,7 @@ TEST_F(PtyPort, ReadWithNothingArrivingTakesItsTotalTime) {
 }
 
 TEST_F(PtyPort, IntervalTimerStartsAtTheFirstByte) {
-  auto port = OpenSerialDevice("COM7");
+  auto port = OpenSerialDevice("COM7", "");
   ASSERT_NE(port, nullptr);
   port->SetTimeouts({50, 1, 20'000});  // a total far beyond the test
   uint8_t buf[255];
@@ -231,7 +245,7 @@ TEST_F(PtyPort, IntervalTimerStartsAtTheFirstByte) {
 }
 
 TEST_F(PtyPort, ReadWhenTheOtherEndHasGoneStillTakesItsTime) {
-  auto port = OpenSerialDevice("COM7");
+  auto port = OpenSerialDevice("COM7", "");
   ASSERT_NE(port, nullptr);
   port->SetTimeouts(LinkTimeouts());
   close(master_);
@@ -287,7 +301,7 @@ TEST_F(PtyPort, OpenPortOnAMissingDeviceLeavesThePortClosed) {
 }
 
 TEST_F(PtyPort, PauseForInputEndsWhenAByteArrivesAndLeavesItToRead) {
-  auto port = OpenSerialDevice("COM7");
+  auto port = OpenSerialDevice("COM7", "");
   ASSERT_NE(port, nullptr);
   port->SetTimeouts(LinkTimeouts());
   auto start = Clock::now();
@@ -308,7 +322,7 @@ TEST_F(PtyPort, PauseForInputEndsWhenAByteArrivesAndLeavesItToRead) {
 }
 
 TEST_F(PtyPort, DiscardInputDropsWhatHasArrivedAndKeepsWhatComesAfter) {
-  auto port = OpenSerialDevice("COM7");
+  auto port = OpenSerialDevice("COM7", "");
   ASSERT_NE(port, nullptr);
   port->SetTimeouts(LinkTimeouts());
   ASSERT_EQ(write(master_, "stale echo", 10), 10);
@@ -326,7 +340,7 @@ TEST_F(PtyPort, DiscardInputDropsWhatHasArrivedAndKeepsWhatComesAfter) {
 }
 
 TEST_F(PtyPort, PauseForInputOnAHungUpLineLeavesTheWaitToTheCaller) {
-  auto port = OpenSerialDevice("COM7");
+  auto port = OpenSerialDevice("COM7", "");
   ASSERT_NE(port, nullptr);
   close(master_);
   master_ = -1;

@@ -113,13 +113,13 @@ class StartUpTest : public ::testing::Test {
 
 TEST_F(StartUpTest, SecondCopyEndsWithoutTouchingAnything) {
   shell.anotherCopy = true;
-  EXPECT_FALSE(StartUp(shell, program));
+  EXPECT_EQ(StartUp(shell, program), StartOutcome::AnotherCopy);
   EXPECT_TRUE(events.empty());
   EXPECT_FALSE(fs::exists(root / "config.bin"));
 }
 
 TEST_F(StartUpTest, FirstRunMakesOneBlankStationAndReportsThePort) {
-  EXPECT_TRUE(StartUp(shell, program));
+  EXPECT_EQ(StartUp(shell, program), StartOutcome::Running);
   EXPECT_TRUE(fs::exists(root / "config.bin"));
   EXPECT_EQ(fs::file_size(root / "config.bin"), 0u);
   ASSERT_EQ(program.config.stations.Count(), 1);
@@ -147,7 +147,7 @@ TEST_F(StartUpTest, LogBannerOrderAndHiddenWindow) {
     }
   } flagShell(program.config.settings);
   flagShell.dir = shell.dir;
-  EXPECT_TRUE(StartUp(flagShell, program));
+  EXPECT_EQ(StartUp(flagShell, program), StartOutcome::Running);
   const std::string stars(51, '*');
   std::vector<std::string> expected = {
       "window", "port:", "timer:0", "openlog",
@@ -158,7 +158,7 @@ TEST_F(StartUpTest, LogBannerOrderAndHiddenWindow) {
 
 TEST_F(StartUpTest, NoMainWindowEndsTheProgram) {
   shell.windowCreated = false;
-  EXPECT_FALSE(StartUp(shell, program));
+  EXPECT_NE(StartUp(shell, program), StartOutcome::Running);
   EXPECT_EQ(events, std::vector<std::string>{"window"});
 }
 

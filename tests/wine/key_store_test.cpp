@@ -39,7 +39,7 @@ class RegistryKeyStore : public ::testing::Test {
 TEST_F(RegistryKeyStore, FirstRunCreatesTheEmptyKey) {
   char key[256];
   std::memset(key, 'x', sizeof key);
-  LoadKey(key);
+  LoadKey("", key);
   EXPECT_STREQ(key, "");
 
   DWORD type = 0;
@@ -52,16 +52,16 @@ TEST_F(RegistryKeyStore, FirstRunCreatesTheEmptyKey) {
 TEST_F(RegistryKeyStore, StoredKeyLoadsBackUpToItsFirstZero) {
   std::string longest(254, '\x9f');
   for (const std::string& stored : {std::string("k"), std::string("Ключ\x01\x1f"), longest}) {
-    StoreKey(stored.c_str());
+    StoreKey("", stored.c_str());
     char key[256];
     std::memset(key, 'x', sizeof key);
-    LoadKey(key);
+    LoadKey("", key);
     EXPECT_EQ(std::string(key), stored);
   }
   const char cut[] = "ab\0cd";
-  StoreKey(cut);
+  StoreKey("", cut);
   char key[256];
-  LoadKey(key);
+  LoadKey("", key);
   EXPECT_STREQ(key, "ab");
 }
 
@@ -73,7 +73,7 @@ TEST_F(RegistryKeyStore, ProgramKeyWithoutTheValueGivesAnEmptyKeyAndCreatesNothi
   RegCloseKey(k);
   char key[256];
   std::memset(key, 'x', sizeof key);
-  LoadKey(key);
+  LoadKey("", key);
   EXPECT_STREQ(key, "");
   DWORD type;
   std::string data;
@@ -82,16 +82,16 @@ TEST_F(RegistryKeyStore, ProgramKeyWithoutTheValueGivesAnEmptyKeyAndCreatesNothi
 
 TEST_F(RegistryKeyStore, AutostartValueIsWrittenWithItsZeroAndDeleted) {
   const char path[] = "C:\\Программы\\Brenko\\terminal.exe";
-  SetAutostart(true, path);
+  SetAutostart(true, path, "C:\\station");
   DWORD type = 0;
   std::string data;
   ASSERT_TRUE(RawValue(HKEY_LOCAL_MACHINE, kRunKey, "Terminal", type, data));
   EXPECT_EQ(type, DWORD(REG_SZ));
   EXPECT_EQ(data, std::string(path, sizeof path));  // the terminating zero included
 
-  SetAutostart(false, path);
+  SetAutostart(false, path, "C:\\station");
   EXPECT_FALSE(RawValue(HKEY_LOCAL_MACHINE, kRunKey, "Terminal", type, data));
-  SetAutostart(false, path);  // deleting what is not there is harmless
+  SetAutostart(false, path, "C:\\station");  // deleting what is not there is harmless
   EXPECT_FALSE(RawValue(HKEY_LOCAL_MACHINE, kRunKey, "Terminal", type, data));
 }
 

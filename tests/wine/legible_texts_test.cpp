@@ -13,6 +13,7 @@
 #include "app/win32/about.h"
 #include "app/win32/dialogs.h"
 #include "app/win32/main_window.h"
+#include "app/win32/paint.h"
 #include "app/win32/tray.h"
 #include "app/win32/ui_state.h"
 #include "app/win32/win32_front_end.h"
@@ -82,6 +83,16 @@ TEST_F(LegibleTexts, TrayMenuButtonsPanelAndTip) {
   EXPECT_EQ(WideTextOf(ui.aboutButton), L"О программе");
   EXPECT_EQ(WideTextOf(ui.hideButton), L"Спрятать");
   EXPECT_EQ(WideTextOf(ui.settingsButton), L"Настройки");
+
+  // The contact line is painted in Unicode too: its place is that of the
+  // Russian text, not of its bytes read in code page 1252.
+  HDC dc = GetDC(ui.mainWindow);
+  const wchar_t contact[] = L"Поддержка: +7 (495) 555-01-26, brenko.ru";
+  SIZE russian{};
+  GetTextExtentPoint32W(dc, contact, int(wcslen(contact)), &russian);
+  RECT line = ContactLineRect(dc);
+  ReleaseDC(ui.mainWindow, dc);
+  EXPECT_EQ(line.right - line.left, russian.cx);
 
   program.scheduler.ShowStatus("Ждущий режим...");
   EXPECT_EQ(WideTextOf(ui.statusPanel), L"Ждущий режим... \n ");

@@ -1,7 +1,7 @@
 // The main window and the Windows front end, in process under Wine: class,
 // style, placement, controls and fonts; status entries from any thread, the
 // newest always in sight; the file on the line in the tip and the panel;
-// message boxes owned by the window.
+// message boxes owned by the window; the About box's texts shown whole.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,13 +9,17 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/program.h"
+#include "app/win32/about.h"
 #include "app/win32/main_window.h"
 #include "app/win32/tray.h"
 #include "app/win32/ui_state.h"
 #include "app/win32/win32_front_end.h"
 #include "app/win32/win32_shell.h"
+#include "tests/support/win32/dialog_driver.h"
+#include "tests/support/win32/dialog_layout.h"
 #include "tests/support/win32/wine_support.h"
 
 using namespace brenko;
@@ -104,6 +108,11 @@ class MainWindow : public ::testing::Test {
   void SetUp() override { ui.program = &program; }
   void TearDown() override {
     if (ui.mainWindow) DestroyWindow(ui.mainWindow);
+    // The window's end posts WM_QUIT, which would end the next test's
+    // dialog at once.
+    MSG quit;
+    while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
     ui = UiState{};
   }
   bool CreateWindowAsConfigured() {
@@ -443,6 +452,25 @@ TEST_F(MainWindow, ErrorBoxesAndTheirOwners) {
     PumpUntil([&] { return !IsWindow(box); });
     shower.join();
   }
+}
+
+// Each of the three texts, measured in the dialog's font, fits its
+// control: none is cut short at the right ("защищень").
+TEST_F(MainWindow, AboutShowsEachTextWhole) {
+  ASSERT_TRUE(CreateWindowAsConfigured());
+  ui.instance = dialog_driver::TerminalResources(TERMINAL_EXE_PATH);
+  ASSERT_NE(ui.instance, nullptr);
+  std::vector<std::string> clipped;
+  int labels = 0;
+  dialog_driver::Drive([] { ShowAbout(); }, [&] {
+    HWND about = dialog_driver::WaitForDialog("О программе");
+    ASSERT_NE(about, nullptr);
+    clipped = dialog_layout::ClippedTexts(about, &labels);
+    dialog_driver::Answer(about, IDOK);
+    EXPECT_TRUE(dialog_driver::WaitUntilClosed(about));
+  });
+  EXPECT_EQ(labels, 3);
+  for (const std::string& text : clipped) ADD_FAILURE() << text;
 }
 
 TEST(BannerDate, DayMonthInTheGenitiveYearAndTheLetter) {

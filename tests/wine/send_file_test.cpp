@@ -172,6 +172,7 @@ TEST_F(SendFileCommand, CopiesIntoTheChosenOutboxAndNeverOverAWaitingFile) {
   HWND recipients = Recipients();
   ASSERT_NE(recipients, nullptr);
   EXPECT_EQ(ListTexts(GetDlgItem(recipients, 1000)), (std::vector<std::string>{"Центр", "Филиал", "Местный"}));
+  EXPECT_TRUE(Screenshot("recipient-list", {window, recipients}));
   MoveTo(GetDlgItem(recipients, 1000), 1);
   Finish(recipients, IDOK);
   EXPECT_EQ(ReadWholeFile(outbox[1] + "\\письмо.txt"), "первое");

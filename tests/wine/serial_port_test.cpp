@@ -27,7 +27,7 @@ class Win32Serial : public ::testing::Test {
   }
 
   static std::unique_ptr<SerialPort> OpenWithLinkTimeouts(const char* name) {
-    auto port = OpenSerialDevice(name);
+    auto port = OpenSerialDevice(name, "");
     if (port) port->SetTimeouts(kLinkTimeouts);
     return port;
   }
@@ -44,21 +44,21 @@ class Win32Serial : public ::testing::Test {
 };
 
 TEST_F(Win32Serial, OnlyExistingCharacterDevicesOpen) {
-  EXPECT_NE(OpenSerialDevice("COM1"), nullptr);
-  EXPECT_EQ(OpenSerialDevice("COM7"), nullptr);   // not mapped
-  EXPECT_EQ(OpenSerialDevice("COM12"), nullptr);  // through \\.\, not mapped
-  EXPECT_EQ(OpenSerialDevice(""), nullptr);       // the first run's empty name
+  EXPECT_NE(OpenSerialDevice("COM1", ""), nullptr);
+  EXPECT_EQ(OpenSerialDevice("COM7", ""), nullptr);   // not mapped
+  EXPECT_EQ(OpenSerialDevice("COM12", ""), nullptr);  // through \\.\, not mapped
+  EXPECT_EQ(OpenSerialDevice("", ""), nullptr);       // the first run's empty name
 
   // A stored name that happens to be a file must not swallow modem commands.
   std::string dir = wine_test::NewScratchDir("serial");
   ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
   ASSERT_TRUE(wine_test::WriteWholeFile("config.bin", "keep"));
-  EXPECT_EQ(OpenSerialDevice("config.bin"), nullptr);
+  EXPECT_EQ(OpenSerialDevice("config.bin", ""), nullptr);
   EXPECT_EQ(wine_test::ReadWholeFile("config.bin"), "keep");
 }
 
 TEST_F(Win32Serial, TimeoutsAreTheDevicesOwn) {
-  auto port = OpenSerialDevice("COM1");
+  auto port = OpenSerialDevice("COM1", "");
   ASSERT_NE(port, nullptr);
   port->SetTimeouts(kLinkTimeouts);
   CommTimeouts t = port->GetTimeouts();
@@ -125,7 +125,7 @@ TEST_F(Win32Serial, ConfigureChangesItsFieldsKeepsTheRestAndCloseRestores) {
     CloseHandle(h);
   }
   {
-    auto port = OpenSerialDevice("COM1");
+    auto port = OpenSerialDevice("COM1", "");
     ASSERT_NE(port, nullptr);
     SerialParams params;
     params.baudRate = 9600;

@@ -457,13 +457,13 @@ TEST_F(StationsInTheProgram, ADeletionLivesInMemoryUntilTheSettingsOk) {
     ASSERT_TRUE(ui_driver::PickMenuItem(menu, kTraySettingsItem));
     HWND settings = ui_driver::WaitForVisibleDialog(terminal.pid(), "Настройки");
     ASSERT_NE(settings, nullptr);
-    EXPECT_TRUE(ui_driver::Screenshot("settings_dialog_in_program"));
+    EXPECT_TRUE(ui_driver::Screenshot("settings_dialog_in_program", {terminal.mainWindow(), settings}));
     Press(settings, IDC_STATIONS);
     HWND d = ui_driver::WaitForVisibleDialog(terminal.pid(), "Станции...");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(GetWindow(d, GW_OWNER), settings);
     EXPECT_EQ(Text(d, IDC_STATION_NAME), "Центр");
-    EXPECT_TRUE(ui_driver::Screenshot("stations_dialog_in_program"));
+    EXPECT_TRUE(ui_driver::Screenshot("stations_dialog_in_program", {terminal.mainWindow(), settings, d}));
     Press(d, IDC_DELETE);
     HWND box = ui_driver::WaitForVisibleDialog(terminal.pid(), "Удаление?");
     ASSERT_NE(box, nullptr);

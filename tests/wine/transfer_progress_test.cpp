@@ -84,7 +84,7 @@ class TransferProgressOverModemsim : public ::testing::Test {
     // The answer thread leaves once the line is taken and its wait ends;
     // a wait still in its set-up commands starts again, so it is ended at
     // every look.
-      program.scheduler.lineBusy = 1;
+      program.scheduler.lineBusy = true;
     bool ended = PumpUntil([&] {
       link.waiting = 0;
       return program.scheduler.AnswerThreadsRunning() == 0;

@@ -140,7 +140,7 @@ TEST(InboxAlert, BlinksOpensTheFirstInboxAndStopsWhenTheInboxesEmpty) {
 
   HWND menu = OpenTrayMenu(window);
   ASSERT_NE(menu, nullptr);
-  EXPECT_TRUE(Screenshot("tray-menu-alert"));
+  EXPECT_TRUE(Screenshot("tray-menu-alert", {window, menu}));
   ASSERT_TRUE(PickMenuItem(menu, 0));  // "Полученные файлы..."
   // The shell opens a folder window on the first station's inbox.
   std::string folder = inbox[0].substr(inbox[0].rfind('\\') + 1);

@@ -1,7 +1,7 @@
 // The window's shape cut from the skin, in process: the background colour
 // is the top-left pixel's, compared exactly; holes, runs reaching the last
 // column, a one-colour skin and a one-pixel-wide skin; the shape is cut at
-// the first paint only.
+// the first paint only; the contact line stays on the skin's black face.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/win32/main_window.h"
+#include "app/win32/paint.h"
 #include "app/win32/ui_state.h"
 
 using namespace brenko;
@@ -126,6 +127,49 @@ TEST_F(SkinShape, LaterPaintsDoNotCutAgain) {
   EXPECT_EQ(box.right, 2);
   EXPECT_EQ(box.bottom, 2);
   DeleteObject(shape);
+}
+
+// The skin the program ships, res/face.bmp.
+HBITMAP ShippedSkin() {
+  std::string path = std::string("Z:") + SOURCE_DIR + "/res/face.bmp";
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return static_cast<HBITMAP>(
+      LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+}
+
+// Painted in the paint context's default font, the line's opaque black
+// background covers only the black strip of the skin's display: no pixel
+// of the bezel around it, of the body or of the inbox tray.
+TEST_F(SkinShape, TheContactLineLiesOnTheSkinsBlackFace) {
+  HBITMAP skin = ShippedSkin();
+  ASSERT_NE(skin, nullptr);
+  FirstPaint(skin);
+  HDC window = GetDC(ui.mainWindow);
+  RECT line = ContactLineRect(window);
+  ReleaseDC(ui.mainWindow, window);
+  ASSERT_GT(line.right - line.left, 100) << "the line is measured in the window's font";
+
+  // The skin's top-left pixel lies on the window's top-left corner.
+  RECT frame;
+  GetWindowRect(ui.mainWindow, &frame);
+  POINT client{0, 0};
+  ClientToScreen(ui.mainWindow, &client);
+  OffsetRect(&line, client.x - frame.left, client.y - frame.top);
+
+  HRGN shape = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_EQ(ShapeType(shape), COMPLEXREGION);
+  HDC face = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(face, skin);
+  int offFace = 0;
+  for (int y = line.top; y < line.bottom; ++y)
+    for (int x = line.left; x < line.right; ++x)
+      if (!PtInRegion(shape, x, y) || GetPixel(face, x, y) != RGB(0, 0, 0)) ++offFace;
+  SelectObject(face, old);
+  DeleteDC(face);
+  DeleteObject(shape);
+  EXPECT_EQ(offFace, 0) << "the line covers skin pixels " << line.left << "," << line.top << " to "
+                        << line.right << "," << line.bottom;
 }
 
 }  // namespace

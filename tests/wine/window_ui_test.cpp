@@ -106,7 +106,20 @@ TEST_F(TerminalWindow, SitsInTheMiddleWithItsButtonsAndTheShapeOfItsSkin) {
   DeleteObject(bitmap);
   DeleteObject(shape);
 
-  EXPECT_TRUE(Screenshot("main-window"));
+  EXPECT_TRUE(Screenshot("main-window", {window}));
+}
+
+TEST_F(TerminalWindow, FirstRunShowsTheWindowWithTheBanner) {
+  // No settings anywhere: no config.bin beside the program, no stored key.
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\BrenkoTerminal");
+  RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\BrenkoTerminal");
+  Terminal t("first-run");
+  ASSERT_TRUE(t.Start());
+  HWND window = t.WaitUntilStarted();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(window) != FALSE; }));
+  EXPECT_EQ(wine_test::ReadWholeFile(t.dir() + "\\config.bin"), "");
+  EXPECT_TRUE(Screenshot("main-window-first-run", {window}));
 }
 
 TEST_F(TerminalWindow, RightClickOpensTheTrayMenuAtTheCursorAndLeftClicksDoNot) {
@@ -144,7 +157,7 @@ TEST_F(TerminalWindow, RightClickOpensTheTrayMenuAtTheCursorAndLeftClicksDoNot) 
   }
   EXPECT_EQ(r.left, at.x);
   EXPECT_EQ(r.top, at.y);
-  EXPECT_TRUE(Screenshot("tray-menu"));
+  EXPECT_TRUE(Screenshot("tray-menu", {window, menu}));
   DismissMenu(menu);
 }
 
@@ -200,7 +213,7 @@ TEST_F(TerminalWindow, AboutOpensFromTheButtonAndTheMenu) {
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(GetWindow(about, GW_OWNER), window);
   EXPECT_NE(FindChild(about, "Static", "Brenko terminal 1.0"), nullptr);
-  EXPECT_TRUE(Screenshot("about"));
+  EXPECT_TRUE(Screenshot("about", {window, about}));
   CloseDialog(about, IDOK);
   ASSERT_TRUE(WaitUntilGone(about));
 

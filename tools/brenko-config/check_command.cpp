@@ -124,13 +124,13 @@ void CheckStation(Report& r, const StationList& table, size_t i, const LocalTime
   }
 }
 
-void CheckPort(Report& r, const SettingsBlock& settings) {
+void CheckPort(Report& r, const SettingsBlock& settings, const char* programDir) {
   char name[sizeof settings.portName + 1] = {};
   std::memcpy(name, settings.portName, sizeof settings.portName);
   std::string device;
   if (name[0] == 0)
     r.WarnTop("no port named: the program cannot open a modem");
-  else if (!PortDeviceExists(name, device))
+  else if (!PortDeviceExists(name, programDir, device))
     r.WarnTop(std::string("port ") + name + ": no device " + device + ": the program cannot open a modem");
   else
     r.Line(std::string("port ") + name + ": " + device);
@@ -144,7 +144,7 @@ int RunCheck(ToolSession& session, const Arguments& args) {
   Report r;
   LocalTime now = SystemClock().Now();
   r.Line("now " + HourMinute(now.hour, now.minute));
-  CheckPort(r, session.config.settings);
+  CheckPort(r, session.config.settings, session.config.programDir);
   StationSnapshot table = session.config.stations.Snapshot();
   for (size_t i = 0; i < table->size(); ++i) CheckStation(r, *table, i, now);
   if (r.warnings() == 0) {

@@ -26,6 +26,11 @@ bool OwnDirectory(std::string& dir) {
   return true;
 }
 
+// A command line getopt-style programs would refuse, refused in their words.
+int BadOption(const std::string& problem) {
+  return Fail(kExitBadInput, problem + "\nTry 'brenko-config --help' for more information.");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,19 +46,24 @@ int main(int argc, char** argv) {
   std::string dir;
   bool dirGiven = false;
   size_t next = 0;
-  for (; next < args.size() && args[next].rfind("--", 0) == 0; ++next) {
-    if (args[next] == "--help") {
+  for (; next < args.size() && args[next].size() > 1 && args[next][0] == '-'; ++next) {
+    const std::string& option = args[next];
+    if (option == "--help" || option == "-h") {
       PrintUsage(stdout);
       return kExitOk;
     }
-    if (args[next] == "--dir" && next + 1 < args.size()) {
-      dir = args[++next];
-      dirGiven = true;
-    } else if (args[next].rfind("--dir=", 0) == 0) {
-      dir = args[next].substr(6);
+    if (option == "--version") {
+      std::printf("brenko-config %s\n", BRENKO_VERSION);
+      return kExitOk;
+    }
+    if (option == "--dir" || option.rfind("--dir=", 0) == 0) {
+      bool attached = option.size() > 5;
+      if (!attached && next + 1 == args.size()) return BadOption("option --dir needs a value");
+      dir = attached ? option.substr(6) : args[++next];
+      if (dir.empty()) return BadOption("option --dir needs a value");
       dirGiven = true;
     } else {
-      return Fail(kExitBadInput, "unknown option " + args[next] + " (see --help)");
+      return BadOption("unrecognized option '" + option + "'");
     }
   }
   if (next == args.size()) {
@@ -62,7 +72,6 @@ int main(int argc, char** argv) {
   }
   const Command* command = FindCommand(args[next]);
   if (!command) return Fail(kExitBadInput, "unknown command \"" + args[next] + "\" (see --help)");
-  if (dirGiven && dir.empty()) return Fail(kExitBadInput, "--dir needs a directory");
   if (!dirGiven && !OwnDirectory(dir)) {
     return Fail(kExitFileError, "cannot find the directory of brenko-config; name one with --dir");
   }

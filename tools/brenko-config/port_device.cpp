@@ -11,14 +11,14 @@
 namespace brenko {
 
 #ifdef _WIN32
-bool PortDeviceExists(const char* portName, std::string& device) {
+bool PortDeviceExists(const char* portName, const char*, std::string& device) {
   device = portName;
   char target[1024];
   return QueryDosDeviceA(portName, target, sizeof target) != 0;
 }
 #else
-bool PortDeviceExists(const char* portName, std::string& device) {
-  device = SerialDevicePath(portName);
+bool PortDeviceExists(const char* portName, const char* programDir, std::string& device) {
+  device = SerialDevicePath(portName, programDir);
   struct stat st;
   return stat(device.c_str(), &st) == 0;
 }

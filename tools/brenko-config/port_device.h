@@ -4,8 +4,8 @@
 
 namespace brenko {
 
-// True when the device exists; `device` gets what the name maps to, for
-// the message.
-bool PortDeviceExists(const char* portName, std::string& device);
+// True when the device exists for the station in `programDir`; `device`
+// gets what the name maps to, for the message.
+bool PortDeviceExists(const char* portName, const char* programDir, std::string& device);
 
 }  // namespace brenko

@@ -9,22 +9,17 @@
 #include "config/configuration.h"
 #include "config/key_store.h"
 #include "platform/files.h"
+#include "tools/brenko-config/program_file.h"
 #include "tools/brenko-config/terminal_text.h"
 
 namespace brenko {
 
 namespace {
 
-#ifdef _WIN32
-constexpr char kProgramFile[] = "terminal.exe";
-#else
-constexpr char kProgramFile[] = "brenko-terminal";
-#endif
-
 // Start-up's state when there is no config.bin yet; loading is not used
 // then, since it would create the file even for a command that fails.
 void LoadDefaults(Configuration& config) {
-  LoadKey(config.encryptionKey);
+  LoadKey(config.programDir, config.encryptionKey);
   config.settings = SettingsBlock{};
   config.UseStations(StationList(1, StationRecord{}));
 }
@@ -71,18 +66,24 @@ bool ToolSession::Open() {
       Fail(0, std::string("cannot read ") + path);
       return false;
     case LoadResult::Damaged:
-      Fail(0, std::string(path) +
-                  " is damaged, cut short, or scrambled with another key than the stored one;"
-                  " nothing was written (restore it, or remove it to start afresh)");
+      Fail(0, std::string(path) + " is damaged, cut short, or scrambled with another key than the one in " +
+                  KeyStoreName(config.programDir) +
+                  "; nothing was written (restore it, or remove it to start afresh)");
       return false;
   }
   return false;
 }
 
 bool ToolSession::Save() {
-  std::string program = JoinPath(dir_, kProgramFile);
+  std::string program = StationProgramFile(dir_);
   if (program.size() >= 255) program.clear();  // no autostart entry for an unusable path
-  if (SaveConfiguration(config, program.c_str(), ReportFileError)) return true;
+  if (SaveConfiguration(config, program.c_str(), ReportFileError)) {
+    if (config.settings.autoStart && ServiceUnitInstalled())
+      Fail(0, "note: this system runs the station as the brenko-terminal service; "
+              "`systemctl enable --now brenko-terminal` starts it at boot (autoStart only starts it "
+              "when a user logs on to a desktop)");
+    return true;
+  }
   char path[256] = {};
   ConfigFilePath(dir_.c_str(), path);
   Fail(0, std::string("cannot write ") + path);

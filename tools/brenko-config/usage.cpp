@@ -38,7 +38,8 @@ void PrintUsage(std::FILE* out) {
                "Edits config.bin and the key of Brenko terminal.\n\n"
                "  --dir DIR  the program directory that holds config.bin\n"
                "             (default: the directory of brenko-config itself)\n"
-               "  --help     this text\n\n"
+               "  -h, --help this text\n"
+               "  --version  the version of brenko-config\n\n"
                "Commands:\n");
   for (const Command& c : Commands()) {
     std::fprintf(out, "  %s %s\n", c.name, c.synopsis);

@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
     std::printf("%s", modemsim::Usage().c_str());
     return 0;
   }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("modemsim %s\n", BRENKO_VERSION);
+    return 0;
+  }
   if (args.empty() || !modemsim::ParseArguments(args, config, error)) {
     std::fprintf(stderr, "modemsim: %s\n%s", error.empty() ? "no arguments" : error.c_str(),
                  modemsim::Usage().c_str());

@@ -77,7 +77,9 @@ std::string Usage() {
          "  --cut-after BYTES       carrier lost after BYTES data bytes of a call\n"
          "  --cut-at-ms MS          carrier lost MS after CONNECT\n"
          "  --silent-after BYTES    nothing passes after BYTES data bytes, carrier stays\n"
-         "  --fault-calls K         faults only in the first K connected calls (all)\n";
+         "  --fault-calls K         faults only in the first K connected calls (all)\n"
+         "  -h, --help              this text (alone)\n"
+         "  --version               the version of modemsim (alone)\n";
 }
 
 bool ParseArguments(const std::vector<std::string>& args, Config& config, std::string& error) {
@@ -88,11 +90,12 @@ bool ParseArguments(const std::vector<std::string>& args, Config& config, std::s
         "--modem", "--rate", "--latency", "--connect-speed", "--ringing", "--no-answer-after", "--log", "--seed",
         "--corrupt", "--drop", "--burst", "--cut-after", "--cut-at-ms", "--silent-after", "--fault-calls"};
     if (!kOptions.count(option)) {
-      error = option.rfind("--", 0) == 0 ? "unknown option " + option : "unexpected argument " + option;
+      error = option.size() > 1 && option[0] == '-' ? "unrecognized option '" + option + "'"
+                                                     : "unexpected argument '" + option + "'";
       return false;
     }
     if (i + 1 >= args.size()) {
-      error = option + " needs a value";
+      error = "option " + option + " needs a value";
       return false;
     }
     const std::string& value = args[++i];

@@ -184,27 +184,43 @@ void DrawBorder(HWND window, HDC target, int left, int top) {
     FrameRect(target, &place, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
-void DrawWithControls(HWND window, HDC target, int left, int top) {
-  DrawWindow(window, target, left, top);
-  DrawBorder(window, target, left, top);
-  RECT frame;
-  GetWindowRect(window, &frame);
+void DrawWithControls(HWND window, HDC target, int left, int top);
+
+// The visible children of `window`, the lowest first, placed as they lie
+// relative to the screen point `origin`, which is drawn at (left, top).
+void DrawChildren(HWND window, HDC target, POINT origin, int left, int top) {
   HWND first = GetWindow(window, GW_CHILD);
   if (!first) return;
   for (HWND c = GetWindow(first, GW_HWNDLAST); c; c = GetWindow(c, GW_HWNDPREV)) {
     if (!IsWindowVisible(c)) continue;
     RECT place;
     GetWindowRect(c, &place);
-    DrawWithControls(c, target, left + place.left - frame.left, top + place.top - frame.top);
+    DrawWithControls(c, target, left + place.left - origin.x, top + place.top - origin.y);
   }
+}
+
+void DrawWithControls(HWND window, HDC target, int left, int top) {
+  DrawWindow(window, target, left, top);
+  DrawBorder(window, target, left, top);
+  RECT frame;
+  GetWindowRect(window, &frame);
+  DrawChildren(window, target, {frame.left, frame.top}, left, top);
+}
+
+// The dialog's client area as it paints itself, then its controls.
+void DrawClientWithControls(HWND dialog, HDC target) {
+  PrintWindow(dialog, target, PW_CLIENTONLY);
+  POINT origin{0, 0};
+  ClientToScreen(dialog, &origin);
+  DrawChildren(dialog, target, origin, 0, 0);
 }
 
 }  // namespace
 
 std::string SaveScreenshot(HWND window, const std::string& unixDir, const std::string& name) {
   RECT r;
-  GetWindowRect(window, &r);
-  const int width = r.right - r.left, height = r.bottom - r.top;
+  GetClientRect(window, &r);
+  const int width = r.right, height = r.bottom;
   if (width <= 0 || height <= 0) return {};
   BITMAPINFOHEADER header{};
   header.biSize = sizeof header;
@@ -220,7 +236,7 @@ std::string SaveScreenshot(HWND window, const std::string& unixDir, const std::s
   std::string pixels;
   if (bitmap) {
     HGDIOBJ old = SelectObject(memory, bitmap);
-    DrawWithControls(window, memory, 0, 0);
+    DrawClientWithControls(window, memory);
     GdiFlush();
     SelectObject(memory, old);
     pixels.assign(static_cast<const char*>(bits), size_t((width * 3 + 3) & ~3) * size_t(height));

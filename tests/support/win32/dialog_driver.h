@@ -46,9 +46,10 @@ bool BoxHasIcon(HWND box);
 // Answers a message box (IDOK, IDYES, IDNO) or closes a dialog (IDCANCEL).
 void Answer(HWND window, int id);
 
-// Saves a picture of `window` and its controls, as they paint themselves,
-// as NAME.bmp in the directory `unixDir` (made when missing); returns the
-// path written, empty on failure.
+// Saves a picture of `window`'s client area and its controls, as they
+// paint themselves, as NAME.bmp in the directory `unixDir` (made when
+// missing); returns the path written, empty on failure. The caption and
+// frame are left out: Wine does not print them.
 std::string SaveScreenshot(HWND window, const std::string& unixDir, const std::string& name);
 
 }  // namespace dialog_driver

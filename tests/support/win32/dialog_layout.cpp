@@ -67,4 +67,54 @@ std::vector<std::string> Misplaced(HWND dialog, const std::vector<Row>& rows) {
   return wrong;
 }
 
+namespace {
+
+// The room the label's text needs: one line unless the label wraps, and
+// then lines no wider than the label.
+RECT NeededRoom(HWND label, const RECT& room, const char* text) {
+  LONG style = GetWindowLongA(label, GWL_STYLE);
+  LONG type = style & SS_TYPEMASK;
+  UINT format = DT_CALCRECT | DT_EXPANDTABS;
+  if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
+  if (type == SS_LEFTNOWORDWRAP || type == SS_SIMPLE) format |= DT_SINGLELINE;
+  else format |= DT_WORDBREAK;
+  RECT needed{0, 0, room.right, 0};
+  HDC dc = GetDC(label);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+  DrawTextA(dc, text, -1, &needed, format);
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
+  return needed;
+}
+
+bool IsTextLabel(HWND window) {
+  char cls[32] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  LONG type = GetWindowLongA(window, GWL_STYLE) & SS_TYPEMASK;
+  bool drawsText = type <= SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP;
+  return std::string(cls) == "Static" && drawsText;
+}
+
+}  // namespace
+
+std::vector<std::string> ClippedTexts(HWND dialog, int* labels) {
+  std::vector<std::string> clipped;
+  *labels = 0;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    std::string text = TextOf(c);
+    if (text.empty() || !IsTextLabel(c)) continue;
+    ++*labels;
+    RECT room;
+    GetClientRect(c, &room);
+    RECT needed = NeededRoom(c, room, text.c_str());
+    if (needed.right > room.right || needed.bottom > room.bottom) {
+      char what[160];
+      std::snprintf(what, sizeof what, "\"%s\" needs %ld x %ld pixels, its label has %ld x %ld",
+                    text.c_str(), needed.right, needed.bottom, room.right, room.bottom);
+      clipped.push_back(what);
+    }
+  }
+  return clipped;
+}
+
 }  // namespace dialog_layout

@@ -1,5 +1,6 @@
 // Where a dialog's controls must lie: rows of the dialog's layout in dialog
-// units, checked against the windows on screen.
+// units, checked against the windows on screen; and whether their texts
+// fit them.
 #pragma once
 #include <windows.h>
 
@@ -21,5 +22,11 @@ struct Row {
 // An icon is matched by its top-left corner (it takes its picture's
 // size); a drop-down list by everything but its height (the list's).
 std::vector<std::string> Misplaced(HWND dialog, const std::vector<Row>& rows);
+
+// One message per text label (a static control with text) of `dialog`
+// whose text, measured in the label's font as the label draws it, takes
+// more room than the label has; empty when every text shows whole.
+// `labels` receives how many labels were measured.
+std::vector<std::string> ClippedTexts(HWND dialog, int* labels);
 
 }  // namespace dialog_layout

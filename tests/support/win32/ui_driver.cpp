@@ -239,7 +239,60 @@ uint64_t ScreenHash(const RECT& rect) {
   return hash;
 }
 
-bool Screenshot(const std::string& name) {
+namespace {
+
+BOOL CALLBACK FindUnpainted(HWND child, LPARAM param) {
+  if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) {
+    *reinterpret_cast<bool*>(param) = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Something of `window` is still to be painted: the system keeps an update
+// region for it until its owner's paint has begun.
+bool NeedsPaint(HWND window) {
+  if (GetUpdateRect(window, nullptr, FALSE)) return true;
+  bool found = false;
+  EnumChildWindows(window, FindUnpainted, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// A message the owning thread answers only from its message loop, so not
+// while a paint is under way.
+bool RoundTrip(HWND window) {
+  DWORD_PTR ignored = 0;
+  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored) != 0;
+}
+
+// Samples, 50 ms apart, that must show the same pixels after the last
+// change: Wine copies a window's drawing to the display a little later.
+constexpr int kSteadySamples = 3;
+
+}  // namespace
+
+bool WaitUntilPainted(HWND window, DWORD limitMs) {
+  uint64_t last = 0;
+  int steady = 0;
+  return WaitFor(
+      [&] {
+        if (!IsWindowVisible(window) || NeedsPaint(window) || !RoundTrip(window)) {
+          steady = 0;
+          return false;
+        }
+        RECT place{};
+        GetWindowRect(window, &place);
+        uint64_t now = ScreenHash(place);
+        steady = now == last ? steady + 1 : 0;
+        last = now;
+        return steady >= kSteadySamples;
+      },
+      limitMs);
+}
+
+bool Screenshot(const std::string& name, std::initializer_list<HWND> shown) {
+  for (HWND window : shown)
+    if (!WaitUntilPainted(window)) return false;
   RECT desktop{};
   GetWindowRect(GetDesktopWindow(), &desktop);
   std::string out = ArtifactsDir() + "/" + name + ".png";

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,14 @@ HWND TrayWindow();
 // A hash of the pixels currently on screen in `rect` (screen coordinates).
 uint64_t ScreenHash(const RECT& rect);
 
-// Writes a PNG of the current desktop to ArtifactsDir()/name.png.
-bool Screenshot(const std::string& name);
+// Waits until `window` and every visible window inside it have painted
+// what they had to, the thread that owns them is back at its messages, and
+// what they drew has reached the screen (its pixels have stopped changing).
+bool WaitUntilPainted(HWND window, DWORD limitMs = kLimitMs);
+
+// Writes a PNG of the current desktop to ArtifactsDir()/name.png once each
+// window of `shown` has painted.
+bool Screenshot(const std::string& name, std::initializer_list<HWND> shown);
 
 // Writes config.bin in `dir` with no key (the stored bytes are the
 // records themselves) and makes the registry key hold the empty key.
