@@ -59,6 +59,11 @@ foreach(layer ${LAYERS})
       if(test_source MATCHES "support/win32/ui_driver\\.h")
         set_tests_properties(${target} PROPERTIES RESOURCE_LOCK wine_virtual_desktop)
       endif()
+      # A program whose first line reads "// Wine locale: NAME" runs under
+      # LC_ALL=NAME instead of ru_RU.UTF-8 (another ANSI code page).
+      if(test_source MATCHES "^// Wine locale: ([A-Za-z_]+\\.UTF-8)")
+        set_tests_properties(${target} PROPERTIES ENVIRONMENT "BRENKO_WINE_LOCALE=${CMAKE_MATCH_1}")
+      endif()
     endif()
   endforeach()
 endforeach()

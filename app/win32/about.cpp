@@ -23,7 +23,8 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }  // namespace
 
 void ShowAbout() {
-  DialogBoxParamA(ui.instance, MAKEINTRESOURCEA(IDD_ABOUT), ui.mainWindow, AboutProc, 0);
+  // The W call keeps the resource's Unicode texts on any code page.
+  DialogBoxParamW(ui.instance, MAKEINTRESOURCEW(IDD_ABOUT), ui.mainWindow, AboutProc, 0);
 }
 
 }  // namespace brenko

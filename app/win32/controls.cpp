@@ -3,6 +3,7 @@
 #include "app/win32/controls.h"
 
 #include "app/win32/ui_state.h"
+#include "app/win32/wide_text.h"
 
 namespace brenko {
 
@@ -14,8 +15,8 @@ constexpr int kPanelFontHeight = 16;
 HWND CreateButton(HWND parent, HINSTANCE instance, const char* text, int left, int top, int width) {
   // Every button is a default push button (the heavy border); they are
   // told apart by their handles, so all have id 0.
-  return CreateWindowExA(0, "Button", text, WS_VISIBLE | WS_CHILD | BS_DEFPUSHBUTTON, left, top,
-                         width, 20, parent, nullptr, instance, nullptr);
+  return CreateWindowExW(0, L"Button", Wide(text).c_str(), WS_VISIBLE | WS_CHILD | BS_DEFPUSHBUTTON,
+                         left, top, width, 20, parent, nullptr, instance, nullptr);
 }
 
 HFONT CreateTimesFont(int height) {

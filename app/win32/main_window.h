@@ -15,6 +15,8 @@ inline constexpr UINT_PTR kCheckTimer = 1;
 inline constexpr UINT kCallerConnectedMessage = WM_USER + 104;  // 1128
 // Posted by a worker thread whose status entry the panel is to show.
 inline constexpr UINT kPanelChangedMessage = WM_APP + 1;
+// Posted by a worker thread whose file on the line is to be shown anew.
+inline constexpr UINT kTransferChangedMessage = WM_APP + 2;
 
 // Registers "Brenko terminal Class"; false when the system refuses.
 bool RegisterMainClass(HINSTANCE instance);

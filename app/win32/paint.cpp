@@ -1,9 +1,10 @@
 #include "app/win32/paint.h"
 
-#include <cstring>
+#include <string>
 
 #include "app/win32/ui_state.h"
 #include "app/win32/skin.h"
+#include "app/win32/wide_text.h"
 
 namespace brenko {
 
@@ -18,7 +19,8 @@ constexpr int kContactTop = 125;
 void PaintContactLine(HDC dc) {
   SetBkColor(dc, RGB(0, 0, 0));
   SetTextColor(dc, RGB(255, 255, 0));
-  TextOutA(dc, kContactLeft, kContactTop, kContactLine, int(std::strlen(kContactLine)));
+  std::wstring line = Wide(kContactLine);
+  TextOutW(dc, kContactLeft, kContactTop, line.c_str(), int(line.size()));
 }
 
 }  // namespace
@@ -34,7 +36,8 @@ void PaintMainWindow(HWND window) {
 
 RECT ContactLineRect(HDC dc) {
   SIZE size{};
-  GetTextExtentPoint32A(dc, kContactLine, int(std::strlen(kContactLine)), &size);
+  std::wstring line = Wide(kContactLine);
+  GetTextExtentPoint32W(dc, line.c_str(), int(line.size()), &size);
   return {kContactLeft, kContactTop, kContactLeft + size.cx, kContactTop + size.cy};
 }
 

@@ -60,7 +60,7 @@ INT_PTR CALLBACK RecipientProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 
 int ChooseRecipient(const StationList& table, int listed) {
   Recipients r{table, std::max(0, std::min(listed, int(table.size())))};
-  DialogBoxParamA(ui.instance, MAKEINTRESOURCEA(IDD_RECIPIENT), ui.mainWindow, RecipientProc,
+  DialogBoxParamW(ui.instance, MAKEINTRESOURCEW(IDD_RECIPIENT), ui.mainWindow, RecipientProc,
                   reinterpret_cast<LPARAM>(&r));
   return r.chosen;
 }

@@ -10,6 +10,7 @@
 #include "app/win32/dialogs.h"
 #include "config/settings_form.h"
 #include "app/win32/dialog_controls.h"
+#include "app/win32/wide_text.h"
 #include "res/resource_ids.h"
 
 namespace brenko {
@@ -29,7 +30,7 @@ struct SettingsDialog {
 // The message boxes are owned by the dialog, so that it cannot be pressed
 // again (and saved twice) while one is up.
 void ShowError(HWND dialog, const char* text, const char* caption) {
-  MessageBoxA(dialog, text, caption, MB_OK | MB_ICONERROR);
+  MessageBoxW(dialog, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONERROR);
 }
 
 void LimitFields(HWND dialog) {
@@ -176,7 +177,7 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 void ShowSettingsDialog(Configuration& config, const ConfigErrorSink& errors) {
   SettingsDialog d{config, errors};
-  DialogBoxParamA(DialogResources(), MAKEINTRESOURCEA(IDD_SETTINGS), ui.mainWindow,
+  DialogBoxParamW(DialogResources(), MAKEINTRESOURCEW(IDD_SETTINGS), ui.mainWindow,
                   SettingsDialogProc, reinterpret_cast<LPARAM>(&d));
 }
 

@@ -10,6 +10,7 @@
 #include "app/win32/dialogs.h"
 #include "config/station_editing.h"
 #include "app/win32/dialog_controls.h"
+#include "app/win32/wide_text.h"
 #include "res/resource_ids.h"
 
 namespace brenko {
@@ -88,7 +89,7 @@ void Navigate(HWND dialog, int direction) {
 void StoreForm(HWND dialog) {
   StationForm form = ReadStationForm(dialog);
   if (form.password != form.passwordAgain)
-    MessageBoxA(dialog, "Пароли не совпадают!", "error", MB_OK | MB_ICONERROR);
+    MessageBoxW(dialog, Wide("Пароли не совпадают!").c_str(), L"error", MB_OK | MB_ICONERROR);
   StationEditor& editor = EditorOf(dialog);
   const bool appending = editor.adding();
   editor.Store(form);
@@ -99,8 +100,8 @@ void StoreForm(HWND dialog) {
 void DeleteShown(HWND dialog) {
   StationEditor& editor = EditorOf(dialog);
   if (!editor.CanDelete()) return;
-  if (MessageBoxA(dialog, "Вы действительно хотите удалить\n текущую станцию?", "Удаление?",
-                  MB_YESNO | MB_ICONQUESTION) != IDYES)
+  if (MessageBoxW(dialog, Wide("Вы действительно хотите удалить\n текущую станцию?").c_str(),
+                  Wide("Удаление?").c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   if (editor.DeleteShown()) Navigate(dialog, kShowPrevious);
 }
@@ -109,13 +110,16 @@ void DeleteShown(HWND dialog) {
 // station's field (a shell folder, or too long): the edit is unchanged.
 bool BrowseFolder(int button, HWND dialog) {
   HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  char chosen[MAX_PATH] = {};
-  BROWSEINFOA browse{};
+  // The title is ours, in Unicode; the path is the user's, in the ANSI
+  // code page like every path the station keeps.
+  wchar_t chosen[MAX_PATH] = {};
+  std::wstring title = Wide("Выберите каталог");
+  BROWSEINFOW browse{};
   browse.hwndOwner = dialog;
   browse.pszDisplayName = chosen;
-  browse.lpszTitle = "Выберите каталог";
+  browse.lpszTitle = title.c_str();
   browse.ulFlags = BIF_DONTGOBELOWDOMAIN;
-  LPITEMIDLIST folder = SHBrowseForFolderA(&browse);
+  LPITEMIDLIST folder = SHBrowseForFolderW(&browse);
   char path[MAX_PATH] = {};
   bool got = folder && SHGetPathFromIDListA(folder, path) && path[0] &&
              std::strlen(path) < sizeof StationRecord::inboxDir;
@@ -191,7 +195,7 @@ INT_PTR CALLBACK StationsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 // only within one opening, so a later store never appends.
 void ShowStationsDialog(HWND owner, Configuration& config) {
   StationEditor editor(config);
-  DialogBoxParamA(DialogResources(), MAKEINTRESOURCEA(IDD_STATIONS), owner, StationsDialogProc,
+  DialogBoxParamW(DialogResources(), MAKEINTRESOURCEW(IDD_STATIONS), owner, StationsDialogProc,
                   reinterpret_cast<LPARAM>(&editor));
 }
 

@@ -20,9 +20,10 @@ struct UiState {
   HWND settingsButton = nullptr;
   HWND statusPanel = nullptr;
   HBITMAP skinBitmap = nullptr;  // face.bmp; kept until the process ends
-  // The notification-area icon, first-version record; the inbox alert
-  // changes its picture through it.
-  NOTIFYICONDATAA trayIcon{};
+  // The notification-area icon, first-version record: its picture and tip
+  // as shown now (the inbox alert and the transfer change them), so that it
+  // can be added again as it was when Explorer restarts.
+  NOTIFYICONDATAW trayIcon{};
   // The window's shape is still to be cut from the skin (at the first paint).
   bool skinPending = true;
   // The tray frame shown last, 2 to 11; the next alert goes on from it.

@@ -5,6 +5,7 @@
 #include "app/win32/main_window.h"
 #include "app/win32/paint.h"
 #include "app/win32/status_panel.h"
+#include "app/win32/transfer_display.h"
 #include "app/win32/tray.h"
 #include "app/win32/ui_state.h"
 #include "app/win32/dialogs.h"
@@ -73,6 +74,13 @@ void OnTimer(UINT_PTR id) {
 }
 
 LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Registered at run time, so not a case label. Explorer restarted: the
+  // icon went with the old taskbar, and a hidden window could never be
+  // brought back without it.
+  if (UINT created = TaskbarCreatedMessage(); created && message == created) {
+    RestoreTrayIcon();
+    return 0;
+  }
   switch (message) {
     case kTrayCallbackMessage:
       // Only the right button's release over the icon opens the menu.
@@ -90,6 +98,9 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kPanelChangedMessage:
       RefreshStatusPanel();
+      return 0;
+    case kTransferChangedMessage:
+      RefreshTransfer();
       return 0;
     case WM_TIMER:
       OnTimer(wParam);

@@ -1,5 +1,6 @@
 // The main window and the Windows front end, in process under Wine: class,
-// style, placement, controls and fonts; status entries from any thread;
+// style, placement, controls and fonts; status entries from any thread, the
+// newest always in sight; the file on the line in the tip and the panel;
 // message boxes owned by the window; the About box's texts shown whole.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include "app/program.h"
 #include "app/win32/about.h"
 #include "app/win32/main_window.h"
+#include "app/win32/tray.h"
 #include "app/win32/ui_state.h"
 #include "app/win32/win32_front_end.h"
 #include "app/win32/win32_shell.h"
@@ -42,6 +44,47 @@ std::string TextOf(HWND window) {
   GetWindowTextA(window, text, sizeof text);
   return text;
 }
+
+std::wstring WideTextOf(HWND window) {
+  wchar_t text[512] = {};
+  GetWindowTextW(window, text, 512);
+  return text;
+}
+
+// The program's texts are CP1251.
+std::wstring FromCp1251(const std::string& text) {
+  wchar_t wide[1024] = {};
+  MultiByteToWideChar(1251, 0, text.c_str(), -1, wide, 1024);
+  return wide;
+}
+
+// Runs every message posted to this thread so far: posted messages come
+// in the order they were posted, so once a marker posted now arrives, all
+// before it have been handled.
+bool RunPostedMessages() {
+  constexpr UINT kMarker = WM_APP + 77;
+  PostThreadMessageA(GetCurrentThreadId(), kMarker, 0, 0);
+  bool seen = false;
+  return wine_test::WaitFor([&] {
+    MSG msg;
+    while (!seen && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!msg.hwnd && msg.message == kMarker)
+        seen = true;
+      else
+        DispatchMessageA(&msg);
+    }
+    return seen;
+  });
+}
+
+// The time the front end paces the transfer's display by.
+class ManualClock : public Clock {
+ public:
+  void SleepMs(uint32_t ms) override { now += ms; }
+  uint64_t TickMs() override { return now; }
+  LocalTime Now() override { return {}; }
+  std::atomic<uint64_t> now{100000};
+};
 
 RECT ClientRectOf(HWND child) {
   RECT r;
@@ -76,7 +119,8 @@ class MainWindow : public ::testing::Test {
     return CreateMainWindow(GetModuleHandleA(nullptr), program.config.settings.alwaysOnTop != 0);
   }
 
-  Win32FrontEnd frontEnd;
+  ManualClock clock;
+  Win32FrontEnd frontEnd{clock};
   ModemLink link;  // never opened
   Program program{link, frontEnd};
 };
@@ -198,6 +242,132 @@ TEST_F(MainWindow, StatusEntriesFromAnyThreadReachThePanel) {
     return TextOf(ui.statusPanel) == model;
   }));
   EXPECT_NE(TextOf(ui.statusPanel).find("Последняя \n "), std::string::npos);
+}
+
+// The height of `text` up to the end of its newest entry (the separator
+// after it only adds a blank line), drawn as the panel's static draws it.
+int NewestEntryBottom(HWND panel, const std::wstring& text) {
+  std::wstring upToNewest = text.substr(0, text.rfind(L" \n "));
+  RECT client{};
+  GetClientRect(panel, &client);
+  HDC dc = GetDC(panel);
+  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(panel, WM_GETFONT, 0, 0)));
+  RECT r{0, 0, client.right, 0};
+  DrawTextW(dc, upToNewest.c_str(), int(upToNewest.size()), &r,
+            DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_LEFT);
+  SelectObject(dc, previous);
+  ReleaseDC(panel, dc);
+  return r.bottom;
+}
+
+TEST_F(MainWindow, TheNewestEntryStaysInSightWhenOlderOnesWrap) {
+  ASSERT_TRUE(CreateWindowAsConfigured());
+  const std::string path = "C:\\Обмен\\Исходящие\\Центральный склад\\отчет за квартал.zip";
+  program.scheduler.ShowStatus(
+      "Файл изменен во время передачи, не удален: C:\\Обмен\\Исходящие\\накладные.dbf");
+  program.scheduler.ShowStatus(
+      "Файл передан, но не удален: C:\\Обмен\\Исходящие\\Склад номер два\\остатки.xls");
+  program.scheduler.ShowStatus(path.c_str());
+  char stored[kStatusCapacity];
+  program.scheduler.CurrentStatus(stored);
+  const std::wstring whole = FromCp1251(stored);
+  RECT panel{};
+  GetClientRect(ui.statusPanel, &panel);
+  // The panel's text keeps all three; drawn whole, the path would be cut off.
+  ASSERT_EQ(whole.find(FromCp1251("Файл изменен")), 0u);
+  ASSERT_GT(NewestEntryBottom(ui.statusPanel, whole), panel.bottom);
+
+  std::wstring shown = WideTextOf(ui.statusPanel);
+  ASSERT_LT(shown.size(), whole.size());
+  EXPECT_EQ(whole.substr(whole.size() - shown.size()), shown) << "only the oldest are left out";
+  EXPECT_EQ(shown.substr(shown.size() - path.size() - 3), FromCp1251(path) + L" \n ");
+  EXPECT_LE(NewestEntryBottom(ui.statusPanel, shown), panel.bottom);
+  // No more of them than must go: one entry more and the path is cut off.
+  const size_t cut = whole.size() - shown.size();  // just after a line feed
+  size_t previous = whole.rfind(L'\n', cut - 2);
+  size_t oneMore = previous == std::wstring::npos ? 0 : previous + 1;
+  EXPECT_GT(NewestEntryBottom(ui.statusPanel, whole.substr(oneMore)), panel.bottom);
+}
+
+TransferProgress Received(int64_t done, uint64_t elapsedMs) {
+  TransferProgress p;
+  p.name = "отчет.zip";
+  p.size = 100000;
+  p.done = done;
+  p.elapsedMs = elapsedMs;
+  p.receiving = true;
+  return p;
+}
+
+// Reports on a worker's thread while this thread runs no messages: the
+// report must never wait for the window.
+bool ReportFromWorker(FrontEnd& frontEnd, const TransferProgress& p) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    frontEnd.TransferProgressed(p);
+    done = true;
+  });
+  bool returned = wine_test::WaitFor([&] { return done.load(); }, 20000);
+  if (!returned) {
+    worker.detach();  // stuck: do not hang the test program too
+    return false;
+  }
+  worker.join();
+  return true;
+}
+
+TEST_F(MainWindow, TheFileOnTheLineShowsInTheTipAndTheNewestEntryAtMostOnceASecond) {
+  ASSERT_TRUE(CreateWindowAsConfigured());
+  program.scheduler.ShowStatus("Прием файлов...");
+  char stored[kStatusCapacity];
+  program.scheduler.CurrentStatus(stored);
+  const std::wstring plain = FromCp1251(stored);
+  auto expectShown = [&](const char* entry) {
+    SCOPED_TRACE(entry);
+    ASSERT_TRUE(RunPostedMessages());
+    EXPECT_EQ(std::wstring(ui.trayIcon.szTip), L"Brenko Terminal - " + FromCp1251(entry));
+    EXPECT_EQ(WideTextOf(ui.statusPanel), plain + FromCp1251(entry) + L" \n ");
+  };
+
+  // The first report of a call shows at once.
+  ASSERT_TRUE(ReportFromWorker(frontEnd, Received(0, 0)));
+  expectShown("отчет.zip 0%");
+  // Within the second: not shown.
+  clock.now += 999;
+  ASSERT_TRUE(ReportFromWorker(frontEnd, Received(20000, 999)));
+  expectShown("отчет.zip 0%");
+  // A second on: shown, with no estimate yet so early in the file.
+  clock.now += 1;
+  ASSERT_TRUE(ReportFromWorker(frontEnd, Received(30000, 1000)));
+  expectShown("отчет.zip 30%");
+  // Minutes into the file the time left comes with it.
+  clock.now += 269000;
+  ASSERT_TRUE(ReportFromWorker(frontEnd, Received(45000, 270000)));
+  expectShown("отчет.zip 45% (6 мин)");
+
+  // The panel's own text and the log never get a transfer line; an entry
+  // added now goes before it.
+  program.scheduler.CurrentStatus(stored);
+  EXPECT_EQ(FromCp1251(stored), plain);
+  program.scheduler.ShowStatus("Файл успешно принят");
+  ASSERT_TRUE(RunPostedMessages());
+  EXPECT_EQ(WideTextOf(ui.statusPanel),
+            plain + FromCp1251("Файл успешно принят \n отчет.zip 45% (6 мин) \n "));
+
+  // The call is over: the plain tip and panel are back, and the next call's
+  // first report shows at once again.
+  std::thread ender([&] { frontEnd.CallEnded(); });
+  ender.join();
+  ASSERT_TRUE(RunPostedMessages());
+  EXPECT_EQ(std::wstring(ui.trayIcon.szTip), L"Brenko Terminal");
+  program.scheduler.CurrentStatus(stored);
+  EXPECT_EQ(WideTextOf(ui.statusPanel), FromCp1251(stored));
+  clock.now += 10;
+  ASSERT_TRUE(ReportFromWorker(frontEnd, Received(50000, 10)));
+  ASSERT_TRUE(RunPostedMessages());
+  EXPECT_EQ(std::wstring(ui.trayIcon.szTip), L"Brenko Terminal - отчет.zip 50%");
+  frontEnd.CallEnded();
+  ASSERT_TRUE(RunPostedMessages());
 }
 
 TEST_F(MainWindow, CallerConnectedReturnsOnceTheWindowHasIt) {

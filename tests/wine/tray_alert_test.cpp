@@ -2,7 +2,7 @@
 // in an inbox make the tray icon blink every 170 ms through ten pictures
 // and put the checked "Полученные файлы..." first in the menu, which opens
 // the first such station's inbox; emptying the inboxes brings the icon at
-// rest back.
+// rest back. When Explorer restarts, the icon comes back blinking.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -52,16 +52,30 @@ std::vector<Change> WatchIcon(size_t count, DWORD limitMs = kLimitMs) {
   return changes;
 }
 
-// True once the icon shows `picture` and keeps it over several blinking
-// periods.
+// The first of `pictures` the icon's place shows from now on (sampled well
+// under a frame apart), or 0 after the limit.
+uint64_t FirstOf(const std::set<uint64_t>& pictures) {
+  auto end = Clock::now() + std::chrono::milliseconds(kLimitMs);
+  while (Clock::now() < end) {
+    uint64_t now = ScreenHash(TrayIconRect());
+    if (pictures.count(now)) return now;
+    Sleep(5);
+  }
+  return 0;
+}
+
+// Whether the icon's place shows `picture` over several blinking periods.
+bool Keeps(uint64_t picture) {
+  for (int i = 0; i < 8; ++i) {
+    if (ScreenHash(TrayIconRect()) != picture) return false;
+    Sleep(100);  // sampling the screen, not waiting for an event
+  }
+  return true;
+}
+
+// True once the icon shows `picture` and keeps it.
 bool SettlesOn(uint64_t picture) {
-  return WaitFor([&] {
-    for (int i = 0; i < 8; ++i) {
-      if (ScreenHash(TrayIconRect()) != picture) return false;
-      Sleep(100);  // sampling the screen, not waiting for an event
-    }
-    return true;
-  });
+  return WaitFor([&] { return Keeps(picture); });
 }
 
 TEST(InboxAlert, BlinksOpensTheFirstInboxAndStopsWhenTheInboxesEmpty) {
@@ -99,6 +113,30 @@ TEST(InboxAlert, BlinksOpensTheFirstInboxAndStopsWhenTheInboxesEmpty) {
   auto span = changes.back().at - changes.front().at;
   EXPECT_GE(span, std::chrono::milliseconds(29 * 170 - 300));
   EXPECT_LT(span, std::chrono::seconds(30));
+
+  // Explorer restarts: its new taskbar has none of the old icons (deleted
+  // here behind the program's back) and says so with "TaskbarCreated". The
+  // icon comes back with the frame it had, not the icon at rest, and goes
+  // on blinking.
+  NOTIFYICONDATAW ours{};
+  ours.cbSize = NOTIFYICONDATAW_V1_SIZE;
+  ours.hWnd = window;
+  ours.uID = 1;
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &ours));
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &ours));
+  std::set<uint64_t> frameOrRest = pictures;
+  frameOrRest.insert(rest);
+  // The icon's place once the taskbar has drawn it empty.
+  ASSERT_TRUE(WaitFor([&] {
+    uint64_t now = ScreenHash(TrayIconRect());
+    return frameOrRest.count(now) == 0 && Keeps(now);
+  })) << "the icon stayed after its deletion";
+  ASSERT_TRUE(PostMessageA(window, RegisterWindowMessageA("TaskbarCreated"), 0, 0));
+  uint64_t back = FirstOf(frameOrRest);
+  ASSERT_NE(back, 0u) << "the icon did not come back";
+  EXPECT_NE(back, rest) << "back at rest, not with its frame";
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &ours));
+  EXPECT_EQ(WatchIcon(5).size(), 5u) << "it stopped blinking";
 
   HWND menu = OpenTrayMenu(window);
   ASSERT_NE(menu, nullptr);

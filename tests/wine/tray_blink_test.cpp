@@ -108,13 +108,13 @@ class Tray : public ::testing::Test {
 HMODULE Tray::icons = nullptr;
 
 TEST_F(Tray, IconRecordIsTheFirstVersionWithTipAndCallback) {
-  const NOTIFYICONDATAA& icon = ui.trayIcon;
-  EXPECT_EQ(icon.cbSize, DWORD(NOTIFYICONDATAA_V1_SIZE));
+  const NOTIFYICONDATAW& icon = ui.trayIcon;
+  EXPECT_EQ(icon.cbSize, DWORD(NOTIFYICONDATAW_V1_SIZE));
   EXPECT_EQ(icon.hWnd, ui.mainWindow);
   EXPECT_EQ(icon.uID, 1u);
   EXPECT_EQ(icon.uFlags, UINT(NIF_MESSAGE | NIF_ICON | NIF_TIP));
   EXPECT_EQ(icon.uCallbackMessage, 1124u);
-  EXPECT_STREQ(icon.szTip, "Brenko Terminal");
+  EXPECT_STREQ(icon.szTip, L"Brenko Terminal");
 }
 
 struct Item {
@@ -182,11 +182,11 @@ TEST_F(Tray, BlinksThroughTheTenFramesAndRestsWhenTheAlertEnds) {
 }
 
 TEST_F(Tray, DestroyingTheWindowRemovesTheIcon) {
-  NOTIFYICONDATAA icon = ui.trayIcon;
+  NOTIFYICONDATAW icon = ui.trayIcon;
   icon.uFlags = NIF_TIP;
-  ASSERT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &icon));
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
   DestroyWindow(ui.mainWindow);
-  EXPECT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &icon));
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &icon));
 }
 
 }  // namespace

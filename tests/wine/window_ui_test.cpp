@@ -208,7 +208,8 @@ TEST_F(TerminalWindow, AboutOpensFromTheButtonAndTheMenu) {
   ASSERT_NE(window, nullptr);
 
   Click(FindChild(window, "Button", "О программе"));
-  HWND about = t.WaitForWindow("#32770", "О программе");
+  // Shown only once its controls are made.
+  HWND about = WaitForVisibleDialog(t.pid(), "О программе");
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(GetWindow(about, GW_OWNER), window);
   EXPECT_NE(FindChild(about, "Static", "Brenko terminal 1.0"), nullptr);

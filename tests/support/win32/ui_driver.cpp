@@ -371,11 +371,10 @@ HWND Terminal::WaitUntilStarted(bool portBox) {
   }
   HWND window = WaitForWindow(kMainClass, kMainTitle);
   if (!window) return nullptr;
-  HWND panel = FindWindowExA(window, nullptr, "Static", nullptr);
-  if (!WaitFor([&] {
-        return TextOf(panel).find("Welcome to the Brenko Terminal") != std::string::npos;
-      }))
-    return nullptr;
+  // Showing the window is start-up's last step, after the banner. The
+  // banner itself is no sign to wait for: a call begun at the first check
+  // may already have pushed it off the panel.
+  if (!WaitFor([&] { return IsWindowVisible(window) != FALSE; })) return nullptr;
   main_ = window;
   return window;
 }

@@ -117,8 +117,8 @@ class Terminal {
   bool Start();
   DWORD pid() const { return process_.dwProcessId; }
   // Waits for start-up to finish: closes the "Error open port" box when
-  // `portBox` (no port in the settings), then waits for the banner's last
-  // entry on the status panel. Returns the main window.
+  // `portBox` (no port in the settings), then waits for the main window to
+  // show (so not for a program hidden to the tray). Returns the window.
   HWND WaitUntilStarted(bool portBox = true);
   HWND mainWindow() const { return main_; }
   HWND WaitForWindow(const char* className, const char* title, DWORD limitMs = kLimitMs) const;
