@@ -38,6 +38,6 @@ endif()
 
 brenko_layer(brenko_platform platform Threads::Threads ${PLATFORM_SYSTEM_LIBS})
 brenko_layer(brenko_config config brenko_platform ${CONFIG_SYSTEM_LIBS})
-brenko_layer(brenko_link link brenko_config ZLIB::ZLIB)
+brenko_layer(brenko_link link brenko_config ZLIB::ZLIB Gcrypt::Gcrypt)
 brenko_layer(brenko_sched sched brenko_link)
 brenko_layer(brenko_app app brenko_sched ${APP_SYSTEM_LIBS})

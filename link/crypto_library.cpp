@@ -1,0 +1,20 @@
+#include "link/crypto_library.h"
+
+#include <gcrypt.h>
+
+#include <mutex>
+
+namespace brenko {
+
+void EnsureCryptoLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    gcry_check_version(nullptr);
+    // Secure memory would need privileges the service does not have; the
+    // secrets are wiped by the code that holds them instead.
+    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+  });
+}
+
+}  // namespace brenko
