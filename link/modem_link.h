@@ -92,6 +92,9 @@ class ModemLink {
   // Told after every block sent or received and of every failed dial
   // attempt (none: nobody asks).
   LinkEvents* events = nullptr;
+  // Whether this station offers the extended transfer in its hello and
+  // accepts a caller's offer. Off, every call uses the basic protocol only.
+  bool offerExtended = true;
 
  protected:
   Clock& clock_;
