@@ -155,6 +155,11 @@ NoiseKey Curve25519PublicKey(const NoiseKey& priv) {
   return pub;
 }
 
+NoiseKeys::~NoiseKeys() {
+  for (auto* key : {&staticPrivate, &ephemeralPrivate, &psk})
+    if (*key) WipeSecret((*key)->data(), (*key)->size());
+}
+
 // ---- NoiseCipher
 
 NoiseCipher::~NoiseCipher() { WipeSecret(key_.data(), key_.size()); }

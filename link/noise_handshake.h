@@ -106,6 +106,7 @@ struct NoiseKeys {
   std::optional<NoiseKey> staticPrivate;     // XX patterns
   std::optional<NoiseKey> ephemeralPrivate;  // test vectors only
   std::optional<NoiseKey> psk;               // psk patterns
+  ~NoiseKeys();                              // wipes them
 };
 
 // The two transport ciphers of one side after the handshake.
