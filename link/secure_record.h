@@ -34,27 +34,41 @@ class RecordSealer {
 
 enum class RecordVerdict {
   Opened,    // authentic and the one expected: `payload` holds it
-  Replayed,  // a number already opened: a repeat, by the line or by someone
-  Ahead,     // past the one expected: a record was skipped or reordered
+  Replayed,  // opened already, or below the window: a repeat, by the line or by someone
+  Ahead,     // past the window: too far out of order
   Forged,    // changed, cut short, under another header or another key
 };
 
-// The receiving end. The acceptance rule is a window of one: a record is
-// opened only under the number one past the last opened (0 first), which
-// expected() tells. The caller says which number it takes the record to
-// carry (from its frame header, which the tag covers); anything but the
-// expected one is refused without decrypting, and a record that fails its
-// tag leaves the count where it was, so a damaged frame can be sent again.
+// The receiving end, and its acceptance rule. expected() is the lowest
+// number not yet opened (0 first). A record is opened only when the number
+// the caller says it carries (from its frame header, which the tag covers)
+// lies in the window [expected(), expected() + window) and was not opened
+// before; below the window or opened already it is Replayed, past the
+// window it is Ahead, both refused without decrypting. A window of 1 takes
+// the records strictly in order; a wider one lets a windowed sender's
+// frames arrive out of order (a lost one sent again later), each still at
+// most once. A record that fails its tag changes nothing, so a damaged
+// frame can come again.
 class RecordOpener {
  public:
-  explicit RecordOpener(const NoiseCipher& cipher) : cipher_(cipher) {}
+  static constexpr uint64_t kMaxWindow = 64;
+  // `window` is held to 1..kMaxWindow.
+  explicit RecordOpener(const NoiseCipher& cipher, uint64_t window = 1);
 
   uint64_t expected() const { return expected_; }
   RecordVerdict Open(uint64_t sequence, const NoiseBytes& header, const NoiseBytes& record, NoiseBytes& payload);
+  // Refuses every number below `n` from now on, opened or not: for records
+  // that may be lost for good and need not be waited for (acknowledgements,
+  // each superseding the one before).
+  void SkipTo(uint64_t n);
 
  private:
+  void Advance();
+
   NoiseCipher cipher_;
+  uint64_t window_;
   uint64_t expected_ = 0;
+  uint64_t opened_ = 0;  // bit i: expected_ + i was opened (bit 0 never is)
 };
 
 }  // namespace brenko

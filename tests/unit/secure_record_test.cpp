@@ -101,21 +101,73 @@ TEST(SecureRecord, ChangedCutOrMisplacedRecordsAreForgedAndLeaveTheCountAlone) {
   EXPECT_EQ(in.Open(0, kHeader, record0, opened), RecordVerdict::Opened) << "the true record still opens";
 }
 
-TEST(SecureRecord, ReplayedAndReorderedRecordsAreRefused) {
+TEST(SecureRecord, ReplayedAndReorderedRecordsAreRefusedByTheWindowsRule) {
   Call call = Handshake(FixedKey(1));
   RecordSealer out(call.caller.send);
-  RecordOpener in(call.answerer.receive);
-  NoiseBytes r0, r1, r2, opened;
-  ASSERT_TRUE(out.Seal(kHeader, {'0'}, r0) && out.Seal(kHeader, {'1'}, r1) && out.Seal(kHeader, {'2'}, r2));
+  std::vector<NoiseBytes> records(8);
+  for (size_t i = 0; i < records.size(); ++i) ASSERT_TRUE(out.Seal(kHeader, {uint8_t('0' + i)}, records[i]));
 
-  EXPECT_EQ(in.Open(1, kHeader, r1, opened), RecordVerdict::Ahead) << "record 1 before record 0";
-  EXPECT_EQ(in.Open(0, kHeader, r0, opened), RecordVerdict::Opened);
-  EXPECT_EQ(in.Open(0, kHeader, r0, opened), RecordVerdict::Replayed) << "record 0 again";
-  EXPECT_EQ(in.Open(2, kHeader, r2, opened), RecordVerdict::Ahead) << "record 1 skipped";
-  EXPECT_EQ(in.Open(1, kHeader, r0, opened), RecordVerdict::Forged) << "record 0 claimed as 1";
-  EXPECT_EQ(in.Open(1, kHeader, r1, opened), RecordVerdict::Opened);
-  EXPECT_EQ(opened, NoiseBytes{'1'});
-  EXPECT_EQ(in.Open(2, kHeader, r2, opened), RecordVerdict::Opened);
+  struct Step {
+    uint64_t claimed;  // the number the frame says it carries
+    size_t record;     // which record arrives
+    RecordVerdict verdict;
+    uint64_t expectedAfter;
+  };
+  struct Case {
+    const char* what;
+    uint64_t window;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"in order only",
+       1,
+       {{1, 1, RecordVerdict::Ahead, 0},  // record 1 before record 0
+        {0, 0, RecordVerdict::Opened, 1},
+        {0, 0, RecordVerdict::Replayed, 1},
+        {2, 2, RecordVerdict::Ahead, 1},  // record 1 skipped
+        {1, 0, RecordVerdict::Forged, 1},  // record 0 claimed as 1
+        {1, 1, RecordVerdict::Opened, 2},
+        {2, 2, RecordVerdict::Opened, 3}}},
+      {"a window of four",
+       4,
+       {{2, 2, RecordVerdict::Opened, 0},
+        {3, 3, RecordVerdict::Opened, 0},
+        {4, 4, RecordVerdict::Ahead, 0},  // past 0..3
+        {2, 2, RecordVerdict::Replayed, 0},  // inside the window, opened already
+        {1, 2, RecordVerdict::Forged, 0},
+        {0, 0, RecordVerdict::Opened, 1},
+        {1, 1, RecordVerdict::Opened, 4},  // the edge moves past 2 and 3
+        {3, 3, RecordVerdict::Replayed, 4},
+        {7, 7, RecordVerdict::Opened, 4},
+        {4, 4, RecordVerdict::Opened, 5}}},
+  };
+  for (const Case& c : cases) {
+    RecordOpener in(call.answerer.receive, c.window);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      NoiseBytes opened;
+      EXPECT_EQ(in.Open(step.claimed, kHeader, records[step.record], opened), step.verdict) << c.what << ", step " << i;
+      if (step.verdict == RecordVerdict::Opened) {
+        EXPECT_EQ(opened, NoiseBytes{uint8_t('0' + step.record)});
+      }
+      EXPECT_EQ(in.expected(), step.expectedAfter) << c.what << ", step " << i;
+    }
+  }
+}
+
+TEST(SecureRecord, SkippingForwardRefusesWhatIsBelowForGood) {
+  Call call = Handshake(FixedKey(1));
+  RecordSealer out(call.answerer.send);
+  NoiseBytes r0, r1, r2, r3, opened;
+  ASSERT_TRUE(out.Seal(kHeader, {'0'}, r0) && out.Seal(kHeader, {'1'}, r1) && out.Seal(kHeader, {'2'}, r2) &&
+              out.Seal(kHeader, {'3'}, r3));
+  RecordOpener acks(call.caller.receive, 8);
+  EXPECT_EQ(acks.Open(2, kHeader, r2, opened), RecordVerdict::Opened);
+  acks.SkipTo(3);  // 0 and 1 are lost: the newer one said all they would
+  EXPECT_EQ(acks.expected(), 3u);
+  EXPECT_EQ(acks.Open(1, kHeader, r1, opened), RecordVerdict::Replayed);
+  EXPECT_EQ(acks.Open(3, kHeader, r3, opened), RecordVerdict::Opened);
+  acks.SkipTo(2);  // never backwards
+  EXPECT_EQ(acks.expected(), 4u);
 }
 
 // With NNpsk2 the password's key enters at the answerer's message (the
