@@ -28,10 +28,11 @@ constexpr uint64_t kNoMoreWaitMs = 15'000;
 constexpr size_t kMaxSentName = PAYLOAD_SIZE - 1;
 constexpr size_t kBasicFrame = FRAME_SIZE;
 
-bool HasCarrierText(const std::vector<uint8_t>& junk) {
-  static const char kText[] = "NO CARRIER";
-  return std::search(junk.begin(), junk.end(), kText, kText + sizeof kText - 1) != junk.end();
-}
+constexpr char kCarrierText[] = "NO CARRIER";
+constexpr size_t kCarrierTextSize = sizeof kCarrierText - 1;
+// The modem's word counts once the line has stayed quiet after it: a file
+// may hold the same text.
+constexpr uint64_t kQuietAfterCarrierMs = 500;
 
 }  // namespace
 
@@ -61,7 +62,11 @@ bool ExtSession::Pump(uint32_t waitMs) {
   uint8_t buf[kReadChunk];
   int n = port->Read(buf, int(sizeof buf));
   port->SetTimeouts(saved);
-  if (n <= 0) return false;
+  if (n <= 0) {
+    if (carrierTextMs_ && Now() - carrierTextMs_ > kQuietAfterCarrierMs) gone_ = true;
+    return false;
+  }
+  WatchForCarrierText(buf, size_t(n));
   if (!scanner_.anyFrame() && firstBytes_.size() < kBasicFrame)
     firstBytes_.insert(firstBytes_.end(), buf, buf + std::min<size_t>(size_t(n), kBasicFrame - firstBytes_.size()));
   scanner_.Feed(buf, size_t(n));
@@ -77,9 +82,16 @@ bool ExtSession::Pump(uint32_t waitMs) {
       receiver_->OnFrame(std::move(f));
     }
   }
-  if (HasCarrierText(scanner_.recentJunk())) gone_ = true;
   if (receiver_ && receiver_->ackDue) SendAck();
   return true;
+}
+
+// Looks for the local modem's "NO CARRIER" across the ends of reads.
+void ExtSession::WatchForCarrierText(const uint8_t* bytes, size_t n) {
+  tail_.insert(tail_.end(), bytes, bytes + n);
+  auto at = std::search(tail_.begin(), tail_.end(), kCarrierText, kCarrierText + kCarrierTextSize);
+  carrierTextMs_ = at != tail_.end() ? Now() : 0;
+  if (tail_.size() >= kCarrierTextSize) tail_.erase(tail_.begin(), tail_.end() - long(kCarrierTextSize - 1));
 }
 
 // The port may take less than asked (its write time-out runs out while the
@@ -109,6 +121,16 @@ void ExtSession::SendAck() {
   WriteAll(EncodeExtFrame(ack));
 }
 
+// The sender's end of a broken line: the modem said the carrier is gone,
+// or nothing sent has been answered for too long.
+bool ExtSession::GaveUp() {
+  if (gone_) {
+    link_.LogLine("Нет несущей, передача прервана");
+    return true;
+  }
+  return Now() - sender_.LastProgressMs() > kSenderPatienceMs;
+}
+
 // Waits for what the far side says of the file numbered `file`.
 bool ExtSession::AwaitFileState(uint32_t file, ExtAck& state) {
   for (;;) {
@@ -116,7 +138,7 @@ bool ExtSession::AwaitFileState(uint32_t file, ExtAck& state) {
       state = heard_;
       return true;
     }
-    if (gone_ || Now() - sender_.LastProgressMs() > kSenderPatienceMs) return false;
+    if (GaveUp()) return false;
     Pump(50);
     if (!sender_.Resend(Now())) return false;
   }
@@ -223,7 +245,7 @@ bool ExtSession::SendData(FileHandle& file, const char* name, int64_t size, int6
     }
     if (heard_.file == number && heard_.state == ExtFileState::Stored) break;
     if (heard_.file == number && heard_.state == ExtFileState::Failed) return false;
-    if (gone_ || Now() - sender_.LastProgressMs() > kSenderPatienceMs) return false;
+    if (GaveUp()) return false;
   }
   report.Reached(size);
   const size_t frame = sender_.LargestFrameData();

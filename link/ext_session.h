@@ -47,6 +47,7 @@ class ExtSession {
   bool SendData(FileHandle& file, const char* name, int64_t size, int64_t offset, bool compressed,
                 uint32_t number);
   bool FellBackToBasic();
+  bool GaveUp();
   Received EndReceiving(Received how, const char* why, bool hangUp);
 
   ModemLink& link_;
@@ -57,7 +58,10 @@ class ExtSession {
   ExtAck heard_{};  // the last file state the far side told
   uint64_t framesIn_ = 0;
   uint64_t lastAckSentMs_ = 0;
+  void WatchForCarrierText(const uint8_t* bytes, size_t n);
   bool gone_ = false;  // the carrier dropped
+  uint64_t carrierTextMs_ = 0;  // when the modem's "NO CARRIER" came, if last
+  std::vector<uint8_t> tail_;
   std::vector<uint8_t> firstBytes_;
 };
 
