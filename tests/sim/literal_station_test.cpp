@@ -28,7 +28,10 @@ struct Party {
 
 struct Outcome {
   std::vector<std::string> delivered, refused;
+  int extendedSides = 0;  // our stations that logged the extended transfer
 };
+
+bool WentExtended(const Station& s) { return s.Logged("Протокол: расширенный"); }
 
 std::vector<std::string> OutboxNames(const Party& p) {
   std::vector<std::string> names;
@@ -58,9 +61,10 @@ void CallAsOurs(Party& p, VirtualTime& time, SimLine& line, int id, Outcome& out
   s.HangUp();
   p.frame = s.frame;
   p.ack = s.ack;
+  out.extendedSides += WentExtended(s);
 }
 
-void AnswerAsOurs(Party& p, VirtualTime& time, SimLine& line, int id) {
+void AnswerAsOurs(Party& p, VirtualTime& time, SimLine& line, int id, Outcome& out) {
   Station s(time, line, 1, id);
   s.frame = p.frame;
   s.ack = p.ack;
@@ -74,6 +78,7 @@ void AnswerAsOurs(Party& p, VirtualTime& time, SimLine& line, int id) {
   s.HangUp();
   p.frame = s.frame;
   p.ack = s.ack;
+  out.extendedSides += WentExtended(s);
 }
 
 void CallAsLiteral(Party& p, VirtualTime& time, SimLine& line, int id, Outcome& out) {
@@ -121,7 +126,7 @@ Outcome Exchange(Party& caller, Party& answerer) {
     if (answerer.literal)
       AnswerAsLiteral(answerer, time, line, answererId);
     else
-      AnswerAsOurs(answerer, time, line, answererId);
+      AnswerAsOurs(answerer, time, line, answererId, out);
     time.Leave(answererId);
   });
   calling.join();
@@ -148,6 +153,9 @@ void Deliver(Party& caller, Party& answerer, const std::vector<File>& files,
     EXPECT_EQ(ReadAll(answerer.dirs.inbox / f.name), content) << context << ": " << f.name;
   }
   EXPECT_EQ(out.refused, refused) << context;
+  // Two of ours agree on the extended transfer; with a literal station,
+  // whatever its buffer holds, neither side leaves the basic one.
+  EXPECT_EQ(out.extendedSides, caller.literal || answerer.literal ? 0 : 2) << context;
   EXPECT_EQ(OutboxNames(caller), refused) << context;
   for (const std::string& name : refused) fs::remove(caller.dirs.outbox / name);
 }
@@ -171,6 +179,9 @@ TEST(LiteralStation, FilesGoBothWaysWhateverTheBuffersHold) {
       {"after a refused file", {{'Q', 'P', {{"CON", 100}}, {"CON"}}, {'P', 'Q', {{"CON", 100}}, {"CON"}}}},
       {"after a call between two of ours",
        {{'P', 'Q', {{"a.txt", 1000}, {"b.txt", 30}}, {}}, {'Q', 'P', {{"c.txt", 50}}, {}}}},
+      // Its buffer then holds our offer, acceptance and confirmations.
+      {"after the literal station answered ours and ours answered it",
+       {{'P', 'L', {{"a.txt", 300}}, {}}, {'Q', 'L', {{"b.txt", 20}}, {}}, {'L', 'Q', {{"c.txt", 40}}, {}}}},
   };
   // Then, in each order, files of several block counts, short ones too.
   const std::vector<std::pair<char, char>> orders[] = {
