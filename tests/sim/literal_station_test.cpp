@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "sim_call.h"
+#include "link/ext_negotiation.h"
+#include "link/payload_text.h"
 #include "tests/support/literal_station.h"
 
 using namespace brenko;
@@ -169,7 +171,25 @@ struct Step {
 struct History {
   const char* what;
   std::vector<Step> steps;
+  // The agreement block of this stage left in the literal station's buffer
+  // by a call of ours that broke right after writing it (0: none).
+  int staleStage = 0;
 };
+
+// What a call of ours leaves in the literal station's buffer when the line
+// breaks just after one of our frames of the agreement.
+void LeaveStaleStage(LiteralStation& far, int stage) {
+  LinkFrame f{};
+  Negotiation n;
+  for (size_t i = 0; i < n.caller.size(); ++i) n.caller[i] = uint8_t(0x11 * (i + 1));
+  for (size_t i = 0; i < n.answerer.size(); ++i) n.answerer[i] = uint8_t(0x22 + i);
+  n.features = kOurFeatures;
+  static const uint8_t kKinds[] = {0, FRAME_HELLO, FRAME_HELLO_REPLY, FRAME_LOGIN, FRAME_LOGIN_ACCEPTED};
+  if (stage >= kConfirm) PutOnlyPayloadText(f, kLogin);
+  PutNegotiation(f, NegotiationStage(stage), n);
+  f.kind = kKinds[stage];
+  std::memcpy(far.frame, f.Bytes(), FRAME_SIZE);
+}
 
 TEST(LiteralStation, FilesGoBothWaysWhateverTheBuffersHold) {
   const History histories[] = {
@@ -182,6 +202,10 @@ TEST(LiteralStation, FilesGoBothWaysWhateverTheBuffersHold) {
       // Its buffer then holds our offer, acceptance and confirmations.
       {"after the literal station answered ours and ours answered it",
        {{'P', 'L', {{"a.txt", 300}}, {}}, {'Q', 'L', {{"b.txt", 20}}, {}}, {'L', 'Q', {{"c.txt", 40}}, {}}}},
+      {"holding our offer from a broken call", {}, kOffer},
+      {"holding our acceptance from a broken call", {}, kAccept},
+      {"holding our confirmation from a broken call", {}, kConfirm},
+      {"holding our last confirmation from a broken call", {}, kConfirmed},
   };
   // Then, in each order, files of several block counts, short ones too.
   const std::vector<std::pair<char, char>> orders[] = {
@@ -193,6 +217,7 @@ TEST(LiteralStation, FilesGoBothWaysWhateverTheBuffersHold) {
     for (const auto& order : orders) {
       Party p("lit-p", false), q("lit-q", false), l("lit-l", true);
       auto party = [&](char c) -> Party& { return c == 'P' ? p : c == 'Q' ? q : l; };
+      if (h.staleStage) LeaveStaleStage(l.far, h.staleStage);
       for (const Step& s : h.steps)
         Deliver(party(s.caller), party(s.answerer), s.files, s.refused, std::string(h.what) + " (history)");
       int n = 0;
