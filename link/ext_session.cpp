@@ -33,6 +33,9 @@ constexpr size_t kCarrierTextSize = sizeof kCarrierText - 1;
 // The modem's word counts once the line has stayed quiet after it: a file
 // may hold the same text.
 constexpr uint64_t kQuietAfterCarrierMs = 500;
+// A frame still waiting for its length after the line has been quiet this
+// long was cut short.
+constexpr uint64_t kQuietForCutFrameMs = 200;
 
 }  // namespace
 
@@ -63,13 +66,16 @@ bool ExtSession::Pump(uint32_t waitMs) {
   int n = port->Read(buf, int(sizeof buf));
   port->SetTimeouts(saved);
   if (n <= 0) {
-    if (carrierTextMs_ && Now() - carrierTextMs_ > kQuietAfterCarrierMs) gone_ = true;
-    return false;
+    const uint64_t now = Now();
+    if (carrierTextMs_ && now - carrierTextMs_ > kQuietAfterCarrierMs) gone_ = true;
+    if (now - lastByteMs_ < kQuietForCutFrameMs || !scanner_.DropCutFrame()) return false;
+  } else {
+    lastByteMs_ = Now();
+    WatchForCarrierText(buf, size_t(n));
   }
-  WatchForCarrierText(buf, size_t(n));
-  if (!scanner_.anyFrame() && firstBytes_.size() < kBasicFrame)
+  if (n > 0 && !scanner_.anyFrame() && firstBytes_.size() < kBasicFrame)
     firstBytes_.insert(firstBytes_.end(), buf, buf + std::min<size_t>(size_t(n), kBasicFrame - firstBytes_.size()));
-  scanner_.Feed(buf, size_t(n));
+  if (n > 0) scanner_.Feed(buf, size_t(n));
   ExtFrame f;
   while (scanner_.Next(f)) {
     ++framesIn_;

@@ -60,7 +60,8 @@ class ExtSession {
   uint64_t lastAckSentMs_ = 0;
   void WatchForCarrierText(const uint8_t* bytes, size_t n);
   bool gone_ = false;  // the carrier dropped
-  uint64_t carrierTextMs_ = 0;  // when the modem's "NO CARRIER" came, if last
+  uint64_t carrierTextMs_ = 0;
+  uint64_t lastByteMs_ = 0;  // when the modem's "NO CARRIER" came, if last
   std::vector<uint8_t> tail_;
   std::vector<uint8_t> firstBytes_;
 };
