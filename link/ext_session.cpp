@@ -7,6 +7,7 @@
 
 #include "link/content_hash.h"
 #include "link/ext_compress.h"
+#include "link/ext_outgoing.h"
 #include "link/lost_bytes.h"
 #include "link/modem_link.h"
 #include "platform/le_bytes.h"
@@ -49,12 +50,24 @@ ExtSession::~ExtSession() = default;
 uint64_t ExtSession::Now() { return link_.clock().TickMs(); }
 
 // Reads what arrives within `waitMs` (nothing waited for 0) and acts on
-// every frame in it. The link's own time-outs are back when it returns.
+// every frame in it. False when nothing came.
 bool ExtSession::Pump(uint32_t waitMs) {
+  uint8_t buf[kReadChunk];
+  int n = ReadSome(buf, sizeof buf, waitMs);
+  if (n > 0)
+    Take(buf, size_t(n));
+  else if (!QuietLineEndsSomething())
+    return false;
+  ActOnFrames();
+  return true;
+}
+
+// One read with time-outs of its own; the link's are back when it returns.
+int ExtSession::ReadSome(uint8_t* buf, size_t size, uint32_t waitMs) {
   SerialPort* port = link_.port.get();
   if (!port) {
     gone_ = true;
-    return false;
+    return 0;
   }
   const CommTimeouts saved = port->GetTimeouts();
   CommTimeouts t = saved;
@@ -62,20 +75,28 @@ bool ExtSession::Pump(uint32_t waitMs) {
   t.readTotalMultiplier = 0;
   t.readTotalConstant = waitMs;
   port->SetTimeouts(t);
-  uint8_t buf[kReadChunk];
-  int n = port->Read(buf, int(sizeof buf));
+  int n = port->Read(buf, int(size));
   port->SetTimeouts(saved);
-  if (n <= 0) {
-    const uint64_t now = Now();
-    if (carrierTextMs_ && now - carrierTextMs_ > kQuietAfterCarrierMs) gone_ = true;
-    if (now - lastByteMs_ < kQuietForCutFrameMs || !scanner_.DropCutFrame()) return false;
-  } else {
-    lastByteMs_ = Now();
-    WatchForCarrierText(buf, size_t(n));
-  }
-  if (n > 0 && !scanner_.anyFrame() && firstBytes_.size() < kBasicFrame)
-    firstBytes_.insert(firstBytes_.end(), buf, buf + std::min<size_t>(size_t(n), kBasicFrame - firstBytes_.size()));
-  if (n > 0) scanner_.Feed(buf, size_t(n));
+  return n;
+}
+
+void ExtSession::Take(const uint8_t* bytes, size_t n) {
+  lastByteMs_ = Now();
+  WatchForCarrierText(bytes, n);
+  if (!scanner_.anyFrame() && firstBytes_.size() < kBasicFrame)
+    firstBytes_.insert(firstBytes_.end(), bytes, bytes + std::min(n, kBasicFrame - firstBytes_.size()));
+  scanner_.Feed(bytes, n);
+}
+
+// On a quiet line the modem's "NO CARRIER" counts, and a frame still
+// waiting for its length was cut short. True when that freed a frame.
+bool ExtSession::QuietLineEndsSomething() {
+  const uint64_t now = Now();
+  if (carrierTextMs_ && now - carrierTextMs_ > kQuietAfterCarrierMs) gone_ = true;
+  return now - lastByteMs_ >= kQuietForCutFrameMs && scanner_.DropCutFrame();
+}
+
+void ExtSession::ActOnFrames() {
   ExtFrame f;
   while (scanner_.Next(f)) {
     ++framesIn_;
@@ -89,7 +110,6 @@ bool ExtSession::Pump(uint32_t waitMs) {
     }
   }
   if (receiver_ && receiver_->ackDue) SendAck();
-  return true;
 }
 
 // Looks for the local modem's "NO CARRIER" across the ends of reads.
@@ -215,35 +235,17 @@ bool ExtSession::SendData(FileHandle& file, const char* name, int64_t size, int6
 
   ProgressReport report(link_.events, link_.clock(), name, size, offset, false);
   std::deque<std::pair<uint32_t, int64_t>> reached;  // frame, file position after it
-  std::unique_ptr<Deflater> deflater;
-  if (compressed) deflater = std::make_unique<Deflater>();
-  std::vector<uint8_t> pending, chunk;
-  int64_t pos = offset;
-  bool allQueued = false;
+  OutgoingStream stream(file, offset, size, compressed);
   for (;;) {
-    while (!allQueued && sender_.HasRoom()) {
-      const size_t want = sender_.FrameData();
-      while (pos < size && (!compressed || pending.size() < want)) {
-        chunk.resize(size_t(std::min<int64_t>(int64_t(compressed ? 16384 : want), size - pos)));
-        int n = file.Seek(pos) ? file.Read(chunk.data(), int(chunk.size())) : -1;
-        if (n <= 0) {
-          link_.LogLine("Ошибка чтения файла");
-          return false;
-        }
-        pos += n;
-        if (compressed)
-          deflater->Add(chunk.data(), size_t(n), pos == size, pending);
-        else
-          pending.insert(pending.end(), chunk.begin(), chunk.begin() + n);
-        if (!compressed) break;
+    while (!stream.Done() && sender_.HasRoom()) {
+      std::vector<uint8_t> data;
+      if (!stream.Next(sender_.FrameData(), data)) {
+        link_.LogLine("Ошибка чтения файла");
+        return false;
       }
-      const size_t take = std::min(want, pending.size());
-      std::vector<uint8_t> data(pending.begin(), pending.begin() + long(take));
-      pending.erase(pending.begin(), pending.begin() + long(take));
-      if (!data.empty()) reached.emplace_back(sender_.Send(ExtType::Data, 0, std::move(data), Now()), pos);
-      allQueued = pos == size && pending.empty();
+      if (!data.empty()) reached.emplace_back(sender_.Send(ExtType::Data, 0, std::move(data), Now()), stream.Position());
     }
-    Pump(!allQueued && sender_.HasRoom() ? 0 : 50);
+    Pump(!stream.Done() && sender_.HasRoom() ? 0 : 50);
     if (!sender_.Resend(Now())) return false;
     while (!reached.empty() && sender_.Acknowledged(reached.front().first)) {
       report.Reached(reached.front().second);
@@ -254,11 +256,14 @@ bool ExtSession::SendData(FileHandle& file, const char* name, int64_t size, int6
     if (GaveUp()) return false;
   }
   report.Reached(size);
-  const size_t frame = sender_.LargestFrameData();
-  link_.LogLine(("Окно: " + std::to_string(sender_.LargestWindowFrames()) + " кадров, кадр: " +
-                 std::to_string(frame) + " байт, сжатие: " + (compressed ? "да" : "нет"))
-                    .c_str());
+  LogWindow(compressed);
   return true;
+}
+
+void ExtSession::LogWindow(bool compressed) {
+  link_.LogLine(("Окно: " + std::to_string(sender_.LargestWindowFrames()) + " кадров, кадр: " +
+                 std::to_string(sender_.LargestFrameData()) + " байт, сжатие: " + (compressed ? "да" : "нет"))
+                    .c_str());
 }
 
 bool ExtSession::SendNoMore() {

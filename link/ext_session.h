@@ -40,6 +40,10 @@ class ExtSession {
 
  private:
   bool Pump(uint32_t waitMs);
+  int ReadSome(uint8_t* buf, size_t size, uint32_t waitMs);
+  void Take(const uint8_t* bytes, size_t n);
+  bool QuietLineEndsSomething();
+  void ActOnFrames();
   bool WriteAll(const std::vector<uint8_t>& bytes);
   void SendAck();
   uint64_t Now();
@@ -48,6 +52,7 @@ class ExtSession {
                 uint32_t number);
   bool FellBackToBasic();
   bool GaveUp();
+  void LogWindow(bool compressed);
   Received EndReceiving(Received how, const char* why, bool hangUp);
 
   ModemLink& link_;
