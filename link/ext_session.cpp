@@ -8,6 +8,7 @@
 #include "link/content_hash.h"
 #include "link/ext_compress.h"
 #include "link/ext_outgoing.h"
+#include "link/file_to_send.h"
 #include "link/lost_bytes.h"
 #include "link/modem_link.h"
 #include "platform/le_bytes.h"
@@ -26,7 +27,6 @@ constexpr uint64_t kBetweenFilesPatienceMs = 300'000;
 constexpr uint64_t kWriteStallMs = 30'000;
 constexpr uint64_t kKeepAliveMs = 1'000;
 constexpr uint64_t kNoMoreWaitMs = 15'000;
-constexpr size_t kMaxSentName = PAYLOAD_SIZE - 1;
 constexpr size_t kBasicFrame = FRAME_SIZE;
 
 constexpr char kCarrierText[] = "NO CARRIER";
@@ -171,22 +171,9 @@ bool ExtSession::AwaitFileState(uint32_t file, ExtAck& state) {
 }
 
 bool ExtSession::SendFile(const char* path, const char* name) {
-  link_.headerRefused = false;
-  if (strnlen(name, kMaxSentName + 1) > kMaxSentName) {
-    link_.LogLine(("Слишком длинное имя файла: " + std::string(name)).c_str());
-    return false;
-  }
-  link_.sentFile = FileIdentity{};
-  auto file = OpenFile(path, FileOpen::ReadExisting, FileShare::None);
-  if (!file || !file->Identify(link_.sentFile)) {
-    link_.LogLine(("Ошибка открытия файла " + std::string(path)).c_str());
-    return false;
-  }
+  auto file = OpenFileToSend(link_, path, name);
+  if (!file) return false;
   const int64_t size = link_.sentFile.size;
-  if (size < 0 || size > INT32_MAX) {
-    link_.LogLine(("Файл слишком велик для передачи: " + std::string(path)).c_str());
-    return false;
-  }
   ContentHash hash;
   if (!HashFilePrefix(*file, size, hash)) {
     link_.LogLine("Ошибка чтения файла");
