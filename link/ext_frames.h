@@ -31,6 +31,9 @@ enum class ExtType : uint8_t {
   NoMore = 4,  // no more files in this call
   // From the receiving side, out of sequence.
   Ack = 16,
+  // A secure call's caller found the answerer holds another password (not
+  // sealed: there is no common key).
+  Refused = 17,
 };
 
 struct ExtFrame {

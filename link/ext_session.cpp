@@ -11,6 +11,7 @@
 #include "link/file_to_send.h"
 #include "link/lost_bytes.h"
 #include "link/modem_link.h"
+#include "link/secure_call.h"
 #include "platform/le_bytes.h"
 
 namespace brenko {
@@ -40,10 +41,62 @@ constexpr uint64_t kQuietForCutFrameMs = 200;
 
 }  // namespace
 
-ExtSession::ExtSession(ModemLink& link, const Negotiation& agreed)
+ExtSession::ExtSession(ModemLink& link, const Negotiation& agreed, std::unique_ptr<NoiseTransport> transport,
+                       std::string login)
     : link_(link),
       agreed_(agreed),
-      sender_([this](const std::vector<uint8_t>& b) { return WriteAll(b); }, agreed.peerMaxData) {}
+      transport_(std::move(transport)),
+      login_(std::move(login)),
+      sender_([this](const std::vector<uint8_t>& b) { return WriteAll(b); }, agreed.peerMaxData) {
+  if (transport_) sender_.seal = [this](ExtFrame& f) { Seal(f, f.seq); };
+}
+
+namespace {
+
+// Acknowledgements are numbered apart from the sequenced frames; their
+// nonces have the top bit set, so the two never meet.
+constexpr uint64_t kAckNonce = 1ull << 63;
+
+NoiseBytes AssociatedData(const ExtFrame& f) {
+  NoiseBytes ad = {uint8_t(f.type), f.flags, 0, 0, 0, 0};
+  WriteLe32(&ad[2], f.seq);
+  return ad;
+}
+
+uint64_t NonceOf(const ExtFrame& f) { return f.type == ExtType::Ack ? kAckNonce | f.seq : f.seq; }
+
+}  // namespace
+
+// The frame's data sealed under its type, flags and number; a sent frame
+// that goes again goes as it was, under the same nonce.
+void ExtSession::Seal(ExtFrame& f, uint64_t nonce) {
+  NoiseBytes sealed;
+  transport_->send.Seal(nonce, AssociatedData(f), f.data.data(), f.data.size(), sealed);
+  f.data = std::move(sealed);
+}
+
+// False for a frame that does not open: changed, forged, or sealed under
+// another key. An acknowledgement must be newer than the last one.
+bool ExtSession::Open(ExtFrame& f) {
+  if (!transport_) return f.type != ExtType::Refused;
+  if (f.type == ExtType::Refused) {
+    if (!opened_) wrongKey_ = true;
+    return false;
+  }
+  NoiseBytes plain;
+  if (!transport_->receive.Open(NonceOf(f), AssociatedData(f), f.data.data(), f.data.size(), plain)) {
+    if (!opened_) wrongKey_ = true;
+    return false;
+  }
+  if (f.type == ExtType::Ack) {
+    if (f.seq <= lastAckIn_) return false;
+    lastAckIn_ = f.seq;
+  }
+  if (!opened_ && receiver_) RememberSecured(link_.programDirectory(), login_);
+  opened_ = true;
+  f.data = std::move(plain);
+  return true;
+}
 
 ExtSession::~ExtSession() = default;
 
@@ -99,6 +152,7 @@ bool ExtSession::QuietLineEndsSomething() {
 void ExtSession::ActOnFrames() {
   ExtFrame f;
   while (scanner_.Next(f)) {
+    if (!Open(f)) continue;
     ++framesIn_;
     if (f.type == ExtType::Ack) {
       ExtAck ack;
@@ -143,7 +197,8 @@ bool ExtSession::WriteAll(const std::vector<uint8_t>& bytes) {
 void ExtSession::SendAck() {
   receiver_->ackDue = false;
   lastAckSentMs_ = Now();
-  ExtFrame ack{ExtType::Ack, 0, 0, EncodeAck(receiver_->Ack())};
+  ExtFrame ack{ExtType::Ack, 0, uint32_t(++acksOut_), EncodeAck(receiver_->Ack())};
+  if (transport_) Seal(ack, NonceOf(ack));
   WriteAll(EncodeExtFrame(ack));
 }
 
@@ -302,6 +357,10 @@ ExtSession::Received ExtSession::ReceiveFiles(const char* inboxDir) {
       return EndReceiving(Received::Done, nullptr, true);
     }
     if (receiver_->Broken()) return EndReceiving(Received::Failed, nullptr, true);
+    if (wrongKey_) {
+      link_.LogLine("Неверный пароль");
+      return EndReceiving(Received::Failed, nullptr, true);
+    }
     if (gone_) return EndReceiving(Received::Failed, "Разрыв связи...", true);
     if (now - lastAckSentMs_ > kKeepAliveMs && receiver_->Ack().state != ExtFileState::None) SendAck();
     if (receiver_->InFile() && now - lastFrameMs > kInFilePatienceMs)

@@ -161,7 +161,7 @@ void PrintUnits(const CallResult& r) {
   all.insert(all.end(), r.fromAnswerer.begin(), r.fromAnswerer.end());
   std::stable_sort(all.begin(), all.end(),
                    [](const LineUnit& a, const LineUnit& b) { return a.atUs < b.atUs; });
-  static const char* kFaults[] = {"", "DROP", "DAMAGE", "TRUNCATE", "DELAY", "CUT"};
+  static const char* kFaults[] = {"", "DROP", "DAMAGE", "TRUNCATE", "DELAY", "CUT", "REPLACE"};
   for (const auto& u : all) {
     bool frame = u.bytes.size() == 256;
     std::printf("%10.3f %s %s %3d len %3d  %s %d\n", double(u.atUs) / 1e6,
@@ -175,6 +175,7 @@ std::atomic<uint64_t> interruptedRuns{0};  // runs whose faulty call left a file
 std::atomic<uint64_t> killedWithPartial{0};  // killed runs that left some partial behind
 std::atomic<uint64_t> linesLost{0};          // runs whose faulty call lost bytes on the line
 std::atomic<uint64_t> extendedCalls{0};      // faulty calls that went in the extended transfer
+std::atomic<uint64_t> secureCalls{0};        // and of those, the sealed ones
 
 bool AnyPartial(const Dirs& dirs) {
   std::error_code ec;
@@ -194,6 +195,7 @@ std::string RunSeed(uint64_t seed, bool verbose, bool killed, bool extended) {
   Call call;
   call.seed = seed;
   call.callerExtended = call.answererExtended = extended;
+  call.secure = seed % 2 == 0;  // half the extended calls sealed
   call.faults = PolicyOf(plan);
   if (killed) {
     int unit = 4 + int(std::mt19937_64(~seed)() % 30);
@@ -214,8 +216,10 @@ std::string RunSeed(uint64_t seed, bool verbose, bool killed, bool extended) {
   if (!killed && delivered.size() < plan.files.size()) ++interruptedRuns;
   if (first.callerLost > 0 || first.answererLost > 0) ++linesLost;
   if (CountLines(first.callerLog, "Протокол: расширенный") > 0) ++extendedCalls;
+  if (CountLines(first.answererLog, "Вызов защищен") > 0) ++secureCalls;
   Call cleanCall;
   cleanCall.callerExtended = cleanCall.answererExtended = extended;
+  cleanCall.secure = call.secure;
   CallResult clean = RunCall(dirs, cleanCall);
   if (verbose) {
     for (const auto& l : clean.callerLog) std::printf("clean caller: %s\n", Cp1251ToUtf8(l).c_str());
@@ -256,7 +260,7 @@ void RandomFaultsCampaign(bool extended) {
     EXPECT_EQ(bad, "") << "seed " << one;
     return;
   }
-  interruptedRuns = linesLost = extendedCalls = 0;
+  interruptedRuns = linesLost = extendedCalls = secureCalls = 0;
   const uint64_t runs = EnvNumber("BRENKO_CAMPAIGN_RUNS", 10000);
   std::vector<std::string> failures = RunSeeds(runs, false, extended);
   for (const auto& f : failures) ADD_FAILURE() << f;
@@ -271,6 +275,7 @@ void RandomFaultsCampaign(bool extended) {
   EXPECT_GT(interruptedRuns * 20, runs) << interruptedRuns << " of " << runs << " runs interrupted";
   EXPECT_GT(linesLost * 4, runs) << linesLost << " of " << runs << " runs lost bytes on the line";
   EXPECT_GT(extendedCalls * 4, runs * 3) << extendedCalls << " of " << runs << " calls went extended";
+  EXPECT_GT(secureCalls * 3, runs) << secureCalls << " of " << runs << " calls were sealed";
 }
 
 void KilledCampaign(bool extended) {
