@@ -92,7 +92,7 @@ bool ExtSession::Open(ExtFrame& f) {
     if (f.seq <= lastAckIn_) return false;
     lastAckIn_ = f.seq;
   }
-  if (!opened_ && receiver_) RememberSecured(link_.programDirectory(), login_);
+  if (!opened_) RememberSecured(link_.programDirectory(), login_);
   opened_ = true;
   f.data = std::move(plain);
   return true;
@@ -161,6 +161,8 @@ void ExtSession::ActOnFrames() {
       if (ack.state != ExtFileState::None) heard_ = ack;
     } else if (receiver_) {
       receiver_->OnFrame(std::move(f));
+    } else {
+      early_.push_back(std::move(f));  // came with the secure call's proof
     }
   }
   if (receiver_ && receiver_->ackDue) SendAck();
@@ -338,8 +340,22 @@ ExtSession::Received ExtSession::EndReceiving(Received how, const char* why, boo
   return how;
 }
 
+void ExtSession::SendProof() {
+  ExtFrame proof{ExtType::Ack, 0, uint32_t(++acksOut_), EncodeAck(ExtAck{1, 0})};
+  Seal(proof, NonceOf(proof));
+  WriteAll(EncodeExtFrame(proof));
+}
+
+bool ExtSession::AwaitProof() {
+  const uint64_t from = Now();
+  while (!opened_ && !wrongKey_ && !gone_ && Now() - from < kInFilePatienceMs) Pump(100);
+  return opened_;
+}
+
 ExtSession::Received ExtSession::ReceiveFiles(const char* inboxDir) {
   receiver_ = std::make_unique<ExtReceiver>(link_, inboxDir);
+  for (auto& f : early_) receiver_->OnFrame(std::move(f));
+  early_.clear();
   uint64_t lastFrameMs = Now(), framesSeen = framesIn_;
   for (;;) {
     Pump(100);

@@ -43,6 +43,11 @@ class ExtSession {
   };
   Received ReceiveFiles(const char* inboxDir);
   bool secure() const { return transport_ != nullptr; }
+  // A secure call's caller proves right after the handshake that it holds
+  // the same key (in NNpsk2 only its first sealed frame can tell); the
+  // answerer waits for that before it takes the caller as identified.
+  void SendProof();
+  bool AwaitProof();
 
  private:
   bool Pump(uint32_t waitMs);
@@ -71,6 +76,7 @@ class ExtSession {
   bool opened_ = false;    // a sealed frame of the far side has opened
   bool wrongKey_ = false;  // the far side's first frames do not open
   uint64_t acksOut_ = 0, lastAckIn_ = 0;
+  std::vector<ExtFrame> early_;  // the caller's frames that came before ReceiveFiles
   ExtScanner scanner_;
   ExtSender sender_;
   std::unique_ptr<ExtReceiver> receiver_;

@@ -153,7 +153,7 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
   // basic way; one of a secure call marks its handshake message.
   Negotiation marked;
   if (secure && ReadNegotiation(frame, kHandshake, marked) && SameCall(marked, agreed))
-    return SecureAnswer(login, FieldText(station.password), agreed);
+    return SecureAnswer(login, station, agreed);
   if (policy.require) {
     LogLine(kPlainRefused);
     return false;

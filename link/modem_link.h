@@ -117,8 +117,8 @@ class ModemLink {
   // already in the frame buffer.
   bool ReceiveBasicFiles(const char* inboxDir, bool frameHeld);
   void LogProtocol();
-  bool SecureLogin(const std::string& login, const std::string& password, const Negotiation& agreed);
-  bool SecureAnswer(const std::string& login, const std::string& password, const Negotiation& agreed);
+  bool SecureLogin(const std::string& login, const char* password, const Negotiation& agreed);
+  bool SecureAnswer(const std::string& login, const StationRecord& station, const Negotiation& agreed);
 
   Clock& clock_;
   // Set while WaitForCall runs, so that Dial on the other thread never

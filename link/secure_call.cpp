@@ -55,10 +55,10 @@ bool TakeHandshakeMessage(const LinkFrame& frame, NoiseBytes& message) {
 }
 
 std::unique_ptr<NoiseHandshake> StartHandshake(bool caller, const Negotiation& agreed, const std::string& login,
-                                               const std::string& password, ScryptCost cost) {
+                                               const char* password, size_t passwordLength, ScryptCost cost) {
   NoiseKeys keys;
   keys.psk = NoiseKey{};
-  if (!DerivePasswordKey(password.data(), password.size(), login.data(), login.size(), *keys.psk, cost))
+  if (!DerivePasswordKey(password, passwordLength, login.data(), login.size(), *keys.psk, cost))
     return nullptr;
   auto hs = std::make_unique<NoiseHandshake>(kSecureCallProtocol, caller, SecurePrologue(agreed, login), keys);
   return hs->Valid() ? std::move(hs) : nullptr;

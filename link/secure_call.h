@@ -39,7 +39,8 @@ void PutHandshakeMessage(LinkFrame& frame, const NoiseBytes& message);
 bool TakeHandshakeMessage(const LinkFrame& frame, NoiseBytes& message);
 
 // One side's handshake, its key derived from the password (and wiped).
+// The password is read in place, never copied.
 std::unique_ptr<NoiseHandshake> StartHandshake(bool caller, const Negotiation& agreed, const std::string& login,
-                                               const std::string& password, ScryptCost cost);
+                                               const char* password, size_t passwordLength, ScryptCost cost);
 
 }  // namespace brenko

@@ -1,12 +1,12 @@
 // The password step of a secure call: the handshake's two messages travel
 // in the password frame and its acceptance, marked as such, and the
 // password itself never crosses the line.
+#include <cstring>
 #include <string>
 
 #include "link/ext_frames.h"
 #include "link/ext_session.h"
 #include "link/modem_link.h"
-#include "link/secret_wipe.h"
 #include "link/secure_call.h"
 
 namespace brenko {
@@ -17,8 +17,9 @@ constexpr int kHandshakePatience = 100;
 
 }  // namespace
 
-bool ModemLink::SecureLogin(const std::string& login, const std::string& password, const Negotiation& agreed) {
-  auto hs = StartHandshake(true, agreed, login, password, passwordKeyCost);
+bool ModemLink::SecureLogin(const std::string& login, const char* password, const Negotiation& agreed) {
+  LogLine("Вводим пароль");  // it keys the handshake instead of going on the line
+  auto hs = StartHandshake(true, agreed, login, password, std::strlen(password), passwordKeyCost);
   NoiseBytes first, second, payload;
   if (!hs || !hs->WriteMessage({}, first)) return false;
   PutHandshakeMessage(frame, first);
@@ -38,14 +39,14 @@ bool ModemLink::SecureLogin(const std::string& login, const std::string& passwor
   }
   RememberSecured(programDir_, login);
   ext = std::make_unique<ExtSession>(*this, agreed, std::move(transport), login);
+  ext->SendProof();
   LogProtocol();
   return true;
 }
 
-bool ModemLink::SecureAnswer(const std::string& login, const std::string& password, const Negotiation& agreed) {
-  std::string secret = password;
-  auto hs = StartHandshake(false, agreed, login, secret, passwordKeyCost);
-  WipeSecret(secret.data(), secret.size());
+bool ModemLink::SecureAnswer(const std::string& login, const StationRecord& station, const Negotiation& agreed) {
+  auto hs = StartHandshake(false, agreed, login, station.password, strnlen(station.password, sizeof station.password),
+                           passwordKeyCost);
   NoiseBytes first, second, payload;
   auto transport = std::make_unique<NoiseTransport>();
   if (!hs || !TakeHandshakeMessage(frame, first) || !hs->ReadMessage(first, payload) ||
@@ -54,8 +55,13 @@ bool ModemLink::SecureAnswer(const std::string& login, const std::string& passwo
   PutHandshakeMessage(frame, second);
   frame.kind = FRAME_OK;
   WriteFrame();
-  // Whether the caller knew the password shows in its first frame.
+  // Whether the caller knew the password shows in its first sealed frame.
   ext = std::make_unique<ExtSession>(*this, agreed, std::move(transport), login);
+  if (!ext->AwaitProof()) {
+    ext.reset();
+    LogLine("Неверный пароль");
+    return false;
+  }
   LogProtocol();
   return true;
 }
