@@ -32,8 +32,12 @@ constexpr size_t kBasicFrame = FRAME_SIZE;
 
 constexpr char kCarrierText[] = "NO CARRIER";
 constexpr size_t kCarrierTextSize = sizeof kCarrierText - 1;
-// The modem's word counts once the line has stayed quiet after it: a file
-// may hold the same text.
+// The modem's word counts once nothing of the far station has come for a
+// while after it (a file may hold the same text; our own frames come back
+// from a modem in command mode): a few acknowledgements' time for the
+// sender, the slowest line's largest frame for the receiver.
+constexpr uint64_t kSenderAfterCarrierMs = 3'000;
+constexpr uint64_t kReceiverAfterCarrierMs = 20'000;
 constexpr uint64_t kQuietAfterCarrierMs = 500;
 // A frame still waiting for its length after the line has been quiet this
 // long was cut short.
@@ -112,6 +116,7 @@ bool ExtSession::Pump(uint32_t waitMs) {
   else if (!QuietLineEndsSomething())
     return false;
   ActOnFrames();
+  CheckCarrier(Now());
   return true;
 }
 
@@ -133,6 +138,13 @@ int ExtSession::ReadSome(uint8_t* buf, size_t size, uint32_t waitMs) {
   return n;
 }
 
+// A line quiet since the modem's word is gone at once.
+void ExtSession::CheckCarrier(uint64_t now) {
+  if (!carrierTextMs_) return;
+  const uint64_t limit = receiver_ ? kReceiverAfterCarrierMs : kSenderAfterCarrierMs;
+  if (now - carrierTextMs_ > limit || now - lastByteMs_ > kQuietAfterCarrierMs) gone_ = true;
+}
+
 void ExtSession::Take(const uint8_t* bytes, size_t n) {
   lastByteMs_ = Now();
   WatchForCarrierText(bytes, n);
@@ -145,7 +157,7 @@ void ExtSession::Take(const uint8_t* bytes, size_t n) {
 // waiting for its length was cut short. True when that freed a frame.
 bool ExtSession::QuietLineEndsSomething() {
   const uint64_t now = Now();
-  if (carrierTextMs_ && now - carrierTextMs_ > kQuietAfterCarrierMs) gone_ = true;
+  CheckCarrier(now);
   return now - lastByteMs_ >= kQuietForCutFrameMs && scanner_.DropCutFrame();
 }
 
@@ -153,6 +165,8 @@ void ExtSession::ActOnFrames() {
   ExtFrame f;
   while (scanner_.Next(f)) {
     if (!Open(f)) continue;
+    // Only the far station's own kind of frame shows the line is up.
+    if ((f.type == ExtType::Ack) != (receiver_ != nullptr)) carrierTextMs_ = 0;
     ++framesIn_;
     if (f.type == ExtType::Ack) {
       ExtAck ack;
@@ -172,7 +186,7 @@ void ExtSession::ActOnFrames() {
 void ExtSession::WatchForCarrierText(const uint8_t* bytes, size_t n) {
   tail_.insert(tail_.end(), bytes, bytes + n);
   auto at = std::search(tail_.begin(), tail_.end(), kCarrierText, kCarrierText + kCarrierTextSize);
-  carrierTextMs_ = at != tail_.end() ? Now() : 0;
+  if (at != tail_.end()) carrierTextMs_ = Now();
   if (tail_.size() >= kCarrierTextSize) tail_.erase(tail_.begin(), tail_.end() - long(kCarrierTextSize - 1));
 }
 

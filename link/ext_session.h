@@ -84,6 +84,7 @@ class ExtSession {
   uint64_t framesIn_ = 0;
   uint64_t lastAckSentMs_ = 0;
   void WatchForCarrierText(const uint8_t* bytes, size_t n);
+  void CheckCarrier(uint64_t now);
   bool gone_ = false;  // the carrier dropped
   uint64_t carrierTextMs_ = 0;
   uint64_t lastByteMs_ = 0;  // when the modem's "NO CARRIER" came, if last
