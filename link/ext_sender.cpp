@@ -10,7 +10,7 @@ namespace {
 constexpr size_t kSmallestData = 256;
 constexpr size_t kFirstData = 1024;
 constexpr size_t kLargestData = 4096;
-constexpr size_t kLeastWindow = 8 * 1024;
+constexpr size_t kFirstWindow = 16 * 1024;
 constexpr size_t kMostWindow = 64 * 1024;
 // Frames in flight: an acknowledgement tells of 32 beyond its first gap.
 constexpr size_t kMostFrames = 33;
@@ -26,7 +26,7 @@ ExtSender::ExtSender(Writer write, uint32_t peerMaxData)
     : write_(std::move(write)),
       frameData_(0),
       maxData_(std::clamp<size_t>(peerMaxData, kSmallestData, kLargestData)),
-      window_(2 * kLeastWindow) {
+      window_(kFirstWindow) {
   frameData_ = std::min(kFirstData, maxData_);
   rtoMs_ = kFirstTimeoutMs;
 }
@@ -86,11 +86,20 @@ void ExtSender::TakeSample(uint64_t rttMs, size_t bytes, uint64_t nowMs) {
 }
 
 // Twice what the line holds in one round trip, and a few frames besides so
-// that a frame sent again never leaves the line idle.
+// that a frame sent again never leaves the line idle; on a slow line no
+// more, or the frames wait their turn longer than any time-out.
 void ExtSender::SizeWindow() {
   double bdp = rate_ * minRtt_ / 1000.0;
-  size_t want = size_t(2 * bdp) + 4 * (frameData_ + kExtOverhead);
-  window_ = std::clamp(want, kLeastWindow, kMostWindow);
+  const size_t frames = 4 * (frameData_ + kExtOverhead);
+  window_ = std::clamp(size_t(2 * bdp) + frames, std::min(frames, kMostWindow), kMostWindow);
+}
+
+// The wait before the oldest frame goes again: never shorter than the line
+// needs to carry what is in flight ahead of its answer.
+uint64_t ExtSender::TimeoutMs() const {
+  if (rate_ <= 0) return std::max(rtoMs_, kFirstTimeoutMs);
+  uint64_t drain = uint64_t(double(BytesInFlight()) * 1000.0 / rate_);
+  return std::max(rtoMs_, drain + uint64_t(minRtt_));
 }
 
 bool ExtSender::OnAck(const ExtAck& ack, uint64_t nowMs) {
@@ -98,7 +107,9 @@ bool ExtSender::OnAck(const ExtAck& ack, uint64_t nowMs) {
   uint64_t latest = 0;  // the last send among the frames this tells of
   auto arrived = [&](InFlight& f) {
     progress = true;
-    latest = std::max(latest, f.order);
+    // A frame sent twice may have arrived as its first copy: it tells
+    // nothing of the frames sent between the two.
+    if (!f.resent) latest = std::max(latest, f.order);
     if (!f.resent) {
       TakeSample(nowMs - f.sentMs, f.wire.size(), nowMs);
       if (f.data > 0 && ++cleanRun_ >= kCleanRunToGrow) {
@@ -142,7 +153,7 @@ bool ExtSender::Resend(uint64_t nowMs) {
   }
   // Nothing has come back for a while: the oldest frame goes again, and the
   // wait doubles until something does.
-  if (!flight_.empty() && nowMs - timerMs_ > rtoMs_) {
+  if (!flight_.empty() && nowMs - timerMs_ > TimeoutMs()) {
     for (auto& f : flight_) {
       if (f.arrived) continue;
       f.resent = true;

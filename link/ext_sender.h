@@ -61,6 +61,7 @@ class ExtSender {
   void TakeSample(uint64_t rttMs, size_t bytes, uint64_t nowMs);
   void SizeWindow();
   size_t BytesInFlight() const;
+  uint64_t TimeoutMs() const;
 
   Writer write_;
   std::deque<InFlight> flight_;  // by sequence number

@@ -140,6 +140,7 @@ class World : public ::testing::Test {
 
   ChildProcess& Program(const std::string& station) { return *programs_.at(station); }
   fs::path Dir(const std::string& station) const { return root_ / station; }
+  const fs::path& Root() const { return root_; }
   // Where `station` keeps files from and for `peer`.
   fs::path Inbox(const std::string& station, const std::string& peer) const {
     return Dir(station) / "inbox" / peer;
