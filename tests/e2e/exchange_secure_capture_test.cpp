@@ -22,7 +22,7 @@ std::string LineBytes(const std::string& capture) {
 TEST_F(SecureCapture, NeitherThePasswordNorTheFileCrossesInClear) {
   const std::string capture = (Root() / "line.cap").string();
   ASSERT_NO_FATAL_FAILURE(StartLine({{"A", "101"}, {"B", "202"}}, {"--capture", capture}));
-  ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B", "branch", "s3cret-passw0rd", ""}}));
+  ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B", "branch", "s3cret-passw0rd"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "s3cret-passw0rd", ""}}));
   const std::string file = RandomBytes(40000, 17);
   WriteAll(Outbox("A", "B") / "report.bin", file);
@@ -48,7 +48,7 @@ TEST_F(SecureCapture, NeitherThePasswordNorTheFileCrossesInClear) {
 TEST_F(SecureCapture, ARequiredSecureCallRefusesAStationThatCannot) {
   basicProtocol = true;  // A speaks only the basic protocol
   ASSERT_NO_FATAL_FAILURE(StartLine({{"A", "101"}, {"B", "202"}}));
-  ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B", "branch", "s3cret-passw0rd", ""}}));
+  ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B", "branch", "s3cret-passw0rd"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "s3cret-passw0rd", ""}}));
   ASSERT_NO_FATAL_FAILURE(Tool("B", {"station", "edit", "1", "secure=required"}));
   WriteAll(Outbox("A", "B") / "kept.txt", "stays\n");
