@@ -30,8 +30,10 @@ constexpr size_t kBasicFrame = FRAME_SIZE;
 
 constexpr char kCarrierText[] = "NO CARRIER";
 constexpr size_t kCarrierTextSize = sizeof kCarrierText - 1;
-// The modem's word counts once the line has stayed quiet after it: a file
-// may hold the same text.
+// The modem's word counts once this long has passed with no frame of the
+// far side after it: a file may hold the same text. The line need not go
+// quiet: back in command mode, the modem echoes what we still write and
+// answers it with ERROR.
 constexpr uint64_t kQuietAfterCarrierMs = 500;
 
 }  // namespace
@@ -66,32 +68,41 @@ bool ExtSession::Pump(uint32_t waitMs) {
     if (carrierTextMs_ && Now() - carrierTextMs_ > kQuietAfterCarrierMs) gone_ = true;
     return false;
   }
-  WatchForCarrierText(buf, size_t(n));
+  const bool carrierTextHere = WatchForCarrierText(buf, size_t(n));
   if (!scanner_.anyFrame() && firstBytes_.size() < kBasicFrame)
     firstBytes_.insert(firstBytes_.end(), buf, buf + std::min<size_t>(size_t(n), kBasicFrame - firstBytes_.size()));
   scanner_.Feed(buf, size_t(n));
   ExtFrame f;
+  bool farFrame = false;  // one the far side sent, not the modem's echo of ours
   while (scanner_.Next(f)) {
     ++framesIn_;
     if (f.type == ExtType::Ack) {
+      farFrame = farFrame || !receiver_;
       ExtAck ack;
       if (!DecodeAck(f.data, ack)) continue;
       sender_.OnAck(ack, Now());
       if (ack.state != ExtFileState::None) heard_ = ack;
     } else if (receiver_) {
+      farFrame = true;
       receiver_->OnFrame(std::move(f));
     }
   }
+  // The far side spoke after the modem's word: that was a file's bytes.
+  if (farFrame && !carrierTextHere) carrierTextMs_ = 0;
+  if (carrierTextMs_ && Now() - carrierTextMs_ > kQuietAfterCarrierMs) gone_ = true;
   if (receiver_ && receiver_->ackDue) SendAck();
   return true;
 }
 
 // Looks for the local modem's "NO CARRIER" across the ends of reads.
-void ExtSession::WatchForCarrierText(const uint8_t* bytes, size_t n) {
+// True when these bytes complete it.
+bool ExtSession::WatchForCarrierText(const uint8_t* bytes, size_t n) {
   tail_.insert(tail_.end(), bytes, bytes + n);
-  auto at = std::search(tail_.begin(), tail_.end(), kCarrierText, kCarrierText + kCarrierTextSize);
-  carrierTextMs_ = at != tail_.end() ? Now() : 0;
+  const bool found =
+      std::search(tail_.begin(), tail_.end(), kCarrierText, kCarrierText + kCarrierTextSize) != tail_.end();
+  if (found) carrierTextMs_ = Now();
   if (tail_.size() >= kCarrierTextSize) tail_.erase(tail_.begin(), tail_.end() - long(kCarrierTextSize - 1));
+  return found;
 }
 
 // The port may take less than asked (its write time-out runs out while the

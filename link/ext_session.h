@@ -58,9 +58,9 @@ class ExtSession {
   ExtAck heard_{};  // the last file state the far side told
   uint64_t framesIn_ = 0;
   uint64_t lastAckSentMs_ = 0;
-  void WatchForCarrierText(const uint8_t* bytes, size_t n);
+  bool WatchForCarrierText(const uint8_t* bytes, size_t n);
   bool gone_ = false;  // the carrier dropped
-  uint64_t carrierTextMs_ = 0;  // when the modem's "NO CARRIER" came, if last
+  uint64_t carrierTextMs_ = 0;  // when the modem's "NO CARRIER" came, if no far frame came after
   std::vector<uint8_t> tail_;
   std::vector<uint8_t> firstBytes_;
 };
