@@ -45,6 +45,7 @@ class ExtReceiver {
 
  private:
   struct File {
+    File() {}  // declared, so that clang sees it before the enclosing class is complete
     uint32_t number = 0;
     std::string name;
     int64_t size = 0;

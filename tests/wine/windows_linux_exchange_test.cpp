@@ -1,7 +1,7 @@
 // terminal.exe under Wine and the headless brenko-terminal on Linux, on two
 // modems of one modemsim line: each has a file for the other, each calls
 // the other, and both files arrive byte for byte, with both logs showing
-// the whole call. scripts/wine-run puts COM3 (number 5553) and COM4
+// the whole call in the extended transfer. scripts/wine-run puts COM3 (number 5553) and COM4
 // (number 5554) on modemsim when the Linux build is there.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -47,9 +47,17 @@ std::vector<std::string> LogTexts(const std::string& log) {
   return texts;
 }
 
-bool Logged(const std::string& log, const std::string& text) {
+int TimesLogged(const std::string& log, const std::string& text) {
+  int n = 0;
+  for (const std::string& t : LogTexts(log)) n += t == text;
+  return n;
+}
+
+bool Logged(const std::string& log, const std::string& text) { return TimesLogged(log, text) > 0; }
+
+bool LoggedStarting(const std::string& log, const std::string& start) {
   for (const std::string& t : LogTexts(log))
-    if (t == text) return true;
+    if (t.compare(0, start.size(), start) == 0) return true;
   return false;
 }
 
@@ -69,7 +77,8 @@ class WindowsLinuxExchange : public ::testing::Test {
 };
 
 TEST_F(WindowsLinuxExchange, AFileEachWayArrivesWholeAndBothLogsShowTheCall) {
-  const std::string toLinux = RandomBytes(30000, 11), toWindows = RandomBytes(20000, 12);
+  // The file to Linux takes many windows of the extended transfer.
+  const std::string toLinux = RandomBytes(200000, 11), toWindows = RandomBytes(20000, 12);
   const std::string linuxDir = linuxStation.dir();
 
   // The Linux station calls the Windows one (5553) and is called on 5554.
@@ -113,6 +122,12 @@ TEST_F(WindowsLinuxExchange, AFileEachWayArrivesWholeAndBothLogsShowTheCall) {
         if (!Logged(log, text)) return false;
       return true;
     })) << ReadWholeFile(s.log);
+    // Both calls extended, on both sides: once as the caller, once as the
+    // answerer; the sender tells the window and frame it reached.
+    const std::string log = ReadWholeFile(s.log);
+    EXPECT_EQ(TimesLogged(log, "Протокол: расширенный"), 2) << log;
+    EXPECT_EQ(TimesLogged(log, "Протокол: базовый"), 0) << log;
+    EXPECT_TRUE(LoggedStarting(log, "Окно: ")) << log;
   }
 }
 

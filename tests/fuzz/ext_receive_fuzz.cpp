@@ -1,0 +1,138 @@
+// libFuzzer target: a hostile caller that speaks the extended transfer. It
+// passes the identification with an agreement it shapes itself (the offer's
+// features and frame size, whether its login confirms), then sends an
+// arbitrary stream into the reception of files. Input:
+//
+//   0  1  the features its offer names
+//   1  4  the largest frame data its offer names, little-endian
+//   5  1  bit 0: its login leaves the confirmation out (the call stays basic)
+//   6  .  the rest of the line as a script of reads (fuzz_station.h)
+//
+// Beyond the basic target's checks: a file the inbox holds at the top is
+// one a File frame of the stream described, by size and content hash.
+#include <zlib.h>
+
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "link/content_hash.h"
+#include "link/ext_frames.h"
+#include "link/ext_negotiation.h"
+#include "link/partial_file.h"
+#include "platform/files.h"
+#include "platform/le_bytes.h"
+#include "tests/fuzz/fuzz_station.h"
+
+using namespace fuzz;
+
+namespace {
+
+constexpr size_t kPrefix = 6;
+const Nonce kCallerNonce{1, 2, 3, 4, 5, 6, 7, 8};
+constexpr uint8_t kAnswererNonceByte = 0x5A;
+
+// The block as the caller writes it: PutNegotiation always names our own
+// frame size, a hostile caller names any.
+void PutBlock(std::vector<uint8_t>& frame, NegotiationStage stage, uint16_t features, uint32_t maxData) {
+  uint8_t* p = frame.data() + 9 + kNegotiationAt;
+  std::memset(p, 0, kNegotiationSize);
+  std::memcpy(p, "BrX1", 4);
+  p[4] = stage;
+  p[5] = 1;
+  p[6] = uint8_t(features);
+  p[7] = uint8_t(features >> 8);
+  std::copy(kCallerNonce.begin(), kCallerNonce.end(), p + 8);
+  if (stage != kOffer) std::memset(p + 16, kAnswererNonceByte, 8);
+  WriteLe32(p + 24, maxData);
+  WriteLe32(p + 44, uint32_t(crc32(crc32(0L, Z_NULL, 0), p, 44)));
+}
+
+std::vector<uint8_t> Frame(uint8_t kind, const char* text) {
+  std::vector<uint8_t> f(FRAME_SIZE, 0);
+  f[1] = kind;
+  std::strcpy(reinterpret_cast<char*>(f.data() + 9), text);
+  return f;
+}
+
+// Size and content hash of every File frame the stream holds.
+std::set<std::pair<int64_t, ContentHash>> DescribedFiles(const std::vector<uint8_t>& stream) {
+  std::set<std::pair<int64_t, ContentHash>> files;
+  ExtScanner scanner;
+  scanner.Feed(stream.data(), stream.size());
+  ExtFrame f;
+  while (scanner.Next(f)) {
+    if (f.type != ExtType::File || f.data.size() < 8 + 32) continue;
+    ContentHash hash;
+    std::copy_n(f.data.begin() + 8, hash.size(), hash.begin());
+    files.emplace(int64_t(ReadLe64(f.data.data())), hash);
+  }
+  return files;
+}
+
+bool HashOf(const fs::path& p, int64_t& size, ContentHash& hash) {
+  auto file = OpenFile(p.c_str(), FileOpen::ReadExisting, FileShare::Read);
+  return file && (size = file->Size()) >= 0 && HashFilePrefix(*file, size, hash);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < kPrefix) return 0;
+  const uint16_t features = data[0];
+  const uint32_t maxData = ReadLe32(data + 1);
+  const bool confirms = !(data[5] & 1);
+
+  std::vector<uint8_t> hello = Frame(FRAME_HELLO, ""), login = Frame(FRAME_LOGIN, "l");
+  PutBlock(hello, kOffer, features, maxData);
+  if (confirms) PutBlock(login, kConfirm, uint16_t(features & kOurFeatures), kExtMaxData);
+  std::vector<uint8_t> script;
+  for (const auto* f : {&hello, &login}) {
+    script.push_back(0xFF);
+    script.insert(script.end(), f->begin(), f->end());
+  }
+  script.push_back(0xFF);
+  const std::vector<uint8_t> password = Frame(FRAME_PASSWORD, "p");
+  script.insert(script.end(), password.begin(), password.end());
+  script.insert(script.end(), data + kPrefix, data + size);
+
+  ScriptClock clock;
+  FuzzLink link(clock);
+  link.offerExtended = true;
+  link.makeNonce = [](uint8_t* out, size_t n) { std::memset(out, kAnswererNonceByte, n); };
+  // Once the call is basic (no confirmation, or the caller fell back),
+  // basic headers may store what they like: only the content check stops.
+  bool basic = false;
+  link.onLog = [&basic](const char* text) {
+    if (std::strcmp(text, "Протокол: базовый") == 0) basic = true;
+  };
+  auto port = std::make_unique<ScriptPort>(script.data(), script.size(), clock);
+  std::vector<uint8_t> delivered;
+  port->record = &delivered;
+  link.AttachPort(std::move(port));
+
+  Stations stations;
+  int32_t index = -1;
+  if (link.VerifyCaller(stations.records, 2, index)) {
+    if (confirms && (features & kFeatureExtended) && !link.ext) {
+      std::fprintf(stderr, "a confirmed offer left the call basic\n");
+      std::abort();
+    }
+    link.ReceiveFiles(stations.records[index].inboxDir);
+  }
+
+  const auto described = DescribedFiles(delivered);
+  CheckAndClearInbox([&](const fs::directory_entry& e) {
+    if (e.is_directory()) {
+      if (e.path().filename() != kPartialDirName) Fault("a directory in the inbox", e.path());
+      return;
+    }
+    if (basic) return;
+    int64_t n = -1;
+    ContentHash hash;
+    if (!HashOf(e.path(), n, hash) || !described.count({n, hash}))
+      Fault("a file no File frame described", e.path());
+  });
+  return 0;
+}

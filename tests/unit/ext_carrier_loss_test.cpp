@@ -1,0 +1,121 @@
+// The extended sender when the far modem drops the line: ours says
+// "NO CARRIER", is back in command mode, echoes the frames we still write
+// and answers them with ERROR. The file ends at once, told as the
+// carrier's loss, not after the sender's long patience.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "frames_scripted_port.h"
+#include "link/ext_ack.h"
+#include "link/ext_frames.h"
+#include "link/ext_session.h"
+
+using namespace brenko;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A modem whose reads take the time they were allowed when nothing is there,
+// and whose carrier goes after `writesBeforeLoss` writes. Each thing it says
+// comes in a read of its own, as the modem's answers come after our writes.
+class DroppingModem : public SerialPort {
+ public:
+  DroppingModem(CountingClock& clock, int writesBeforeLoss, bool echo, std::string afterEachWrite)
+      : clock_(clock), left_(writesBeforeLoss), echo_(echo), afterEachWrite_(std::move(afterEachWrite)) {}
+  void Configure(const SerialParams&) override {}
+  CommTimeouts GetTimeouts() override { return timeouts_; }
+  void SetTimeouts(const CommTimeouts& t) override { timeouts_ = t; }
+  int Read(uint8_t* buf, int n) override {
+    if (said_.empty()) {
+      clock_.elapsed += std::max<uint32_t>(timeouts_.readTotalConstant, 1);
+      return 0;
+    }
+    Bytes& next = said_.front();
+    int k = std::min<int>(n, int(next.size()));
+    std::copy_n(next.begin(), k, buf);
+    next.erase(next.begin(), next.begin() + k);
+    if (next.empty()) said_.pop_front();
+    return k;
+  }
+  int Write(const uint8_t* data, int n) override {
+    if (lost_) {
+      if (echo_) Say(Bytes(data, data + n));
+      Say(afterEachWrite_);
+      ++writtenAfterLoss;
+    } else if (--left_ == 0) {
+      lost_ = true;
+      lostAtMs = clock_.elapsed;
+      Say("\r\nNO CARRIER\r\n");
+    }
+    return n;
+  }
+  bool Flush() override { return true; }
+  void DiscardInput() override { said_.clear(); }
+  // What arrives from the line before the loss.
+  void Say(const Bytes& bytes) {
+    if (!bytes.empty()) said_.push_back(bytes);
+  }
+  void Say(const std::string& text) { Say(Bytes(text.begin(), text.end())); }
+
+  int writtenAfterLoss = 0;
+  uint64_t lostAtMs = 0;
+
+ private:
+  CountingClock& clock_;
+  int left_;
+  bool echo_;
+  std::string afterEachWrite_;
+  bool lost_ = false;
+  CommTimeouts timeouts_{};
+  std::deque<Bytes> said_;
+};
+
+// The receiver's answer to the File frame: it holds nothing, send it all.
+Bytes HoldsNothing() {
+  ExtAck ack;
+  ack.cumulative = 2;
+  ack.file = 1;
+  ack.state = ExtFileState::Holds;
+  return EncodeExtFrame(ExtFrame{ExtType::Ack, 0, 0, EncodeAck(ack)});
+}
+
+TEST(ExtCarrierLoss, TheModemsWordEndsTheFileAtOnceWhateverItAnswersAfter) {
+  struct Case {
+    const char* what;
+    bool answered;  // the receiver said "send it" before the loss
+    int writesBeforeLoss;
+    bool echo;
+    std::string afterEachWrite;
+  } cases[] = {
+      {"waiting for the answer to the file, then silence", false, 1, false, ""},
+      {"waiting for the answer to the file, then the echo and ERROR", false, 1, true, "\r\nERROR\r\n"},
+      {"in the middle of the data, then silence", true, 4, false, ""},
+      {"in the middle of the data, then ERROR for each write", true, 4, false, "\r\nERROR\r\n"},
+      {"in the middle of the data, then the echo and ERROR", true, 4, true, "\r\nERROR\r\n"},
+      {"in the middle of the data, then the echo alone", true, 4, true, ""},
+  };
+  const fs::path path = fs::temp_directory_path() / ("brenko-unit-ext-loss-" + std::to_string(::getpid()));
+  std::ofstream(path, std::ios::binary) << std::string(200'000, 'x');
+  for (const auto& c : cases) {
+    ScriptedLink link;
+    link.clockImpl.elapsed = 1'000'000;  // a monotonic tick long after its start
+    auto port = std::make_unique<DroppingModem>(link.clockImpl, c.writesBeforeLoss, c.echo, c.afterEachWrite);
+    DroppingModem* modem = port.get();
+    if (c.answered) modem->Say(HoldsNothing());
+    link.AttachPort(std::move(port));
+    link.ext = std::make_unique<ExtSession>(link, Negotiation{{}, {}, kFeatureExtended, uint32_t(kExtMaxData)});
+
+    EXPECT_FALSE(link.ext->SendFile(path.c_str(), "f")) << c.what;
+    EXPECT_EQ(std::count(link.log.begin(), link.log.end(), "Нет несущей, передача прервана"), 1) << c.what;
+    EXPECT_LT(link.clockImpl.elapsed - modem->lostAtMs, 5'000u) << c.what;
+  }
+  fs::remove(path);
+}
+
+}  // namespace
