@@ -45,9 +45,11 @@ bool HasBlock(const Bytes& bytes, NegotiationStage stage, Negotiation& n) {
 }
 
 // A link of ours that offers the extended transfer, with nonces that
-// repeat: `nonce` is every nonce it draws.
+// repeat: `nonce` is every nonce it draws. The secure call, which replaces
+// the scripted password step, is left out here.
 void Offering(ScriptedLink& link, const Nonce& nonce) {
   link.offerExtended = true;
+  link.offerSecure = false;
   link.makeNonce = [nonce](uint8_t* out, size_t n) { std::memcpy(out, nonce.data(), n); };
 }
 
