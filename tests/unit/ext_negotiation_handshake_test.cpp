@@ -20,8 +20,11 @@ const Nonce kOurs{0xC1, 0xC1, 0xC1, 0xC1, 0xC1, 0xC1, 0xC1, 0xC1};
 const Nonce kTheirs{0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5};
 const Nonce kOther{0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77};
 
+// What two stations agree on without the secure call.
+constexpr uint16_t kPlainFeatures = kFeatureExtended | kFeatureZlib;
+
 Bytes WithBlock(Bytes bytes, NegotiationStage stage, const Nonce& caller, const Nonce& answerer = {},
-                uint16_t features = kOurFeatures) {
+                uint16_t features = kPlainFeatures) {
   LinkFrame f;
   std::memcpy(&f, bytes.data(), sizeof f);
   PutNegotiation(f, stage, Negotiation{caller, answerer, features, 0});
@@ -83,9 +86,11 @@ TEST(ExtNegotiation, CallerTakesTheExtendedTransferOnlyFromAnAnswerOfThisCall) {
       {"the final confirmation is damaged", accept, Damaged(confirmed), true, false},
       {"the final confirmation names another answerer", accept,
        WithBlock(FrameOfKind(FRAME_LOGIN_ACCEPTED, "l"), kConfirmed, kOurs, kOther), true, false},
-      {"the final confirmation has other features", accept,
-       WithBlock(FrameOfKind(FRAME_LOGIN_ACCEPTED, "l"), kConfirmed, kOurs, kTheirs, kFeatureExtended),
-       true, false},
+      // It may drop a feature, never add one we did not offer.
+      {"the final confirmation adds a feature", accept,
+       WithBlock(FrameOfKind(FRAME_LOGIN_ACCEPTED, "l"), kConfirmed, kOurs, kTheirs, kOurFeatures), true, false},
+      {"the final confirmation drops compression", accept,
+       WithBlock(FrameOfKind(FRAME_LOGIN_ACCEPTED, "l"), kConfirmed, kOurs, kTheirs, kFeatureExtended), true, true},
   };
   for (const auto& c : cases) {
     ScriptedLink link;
@@ -178,7 +183,7 @@ TEST(ExtNegotiation, AnswererAgreesOnlyWithAConfirmationOfThisCall) {
     }
     if (c.extended) {
       ASSERT_TRUE(HasBlock(w[1], kConfirmed, n)) << c.what;
-      EXPECT_TRUE(n.caller == kOurs && n.answerer == kTheirs && n.features == kOurFeatures) << c.what;
+      EXPECT_TRUE(n.caller == kOurs && n.answerer == kTheirs && n.features == kPlainFeatures) << c.what;
     }
   }
 }
