@@ -111,6 +111,7 @@ uint64_t ExtSession::Now() { return link_.clock().TickMs(); }
 bool ExtSession::Pump(uint32_t waitMs) {
   uint8_t buf[kReadChunk];
   int n = ReadSome(buf, sizeof buf, waitMs);
+  textInLastRead_ = false;
   if (n > 0)
     Take(buf, size_t(n));
   else if (!QuietLineEndsSomething())
@@ -165,8 +166,10 @@ void ExtSession::ActOnFrames() {
   ExtFrame f;
   while (scanner_.Next(f)) {
     if (!Open(f)) continue;
-    // Only the far station's own kind of frame shows the line is up.
-    if ((f.type == ExtType::Ack) != (receiver_ != nullptr)) carrierTextMs_ = 0;
+    // Only the far station's own kind of frame shows the line is up, and
+    // only one after the modem's word (a read may bring both, the frame
+    // first).
+    if ((f.type == ExtType::Ack) != (receiver_ != nullptr) && !textInLastRead_) carrierTextMs_ = 0;
     ++framesIn_;
     if (f.type == ExtType::Ack) {
       ExtAck ack;
@@ -186,7 +189,8 @@ void ExtSession::ActOnFrames() {
 void ExtSession::WatchForCarrierText(const uint8_t* bytes, size_t n) {
   tail_.insert(tail_.end(), bytes, bytes + n);
   auto at = std::search(tail_.begin(), tail_.end(), kCarrierText, kCarrierText + kCarrierTextSize);
-  if (at != tail_.end()) carrierTextMs_ = Now();
+  textInLastRead_ = at != tail_.end();
+  if (textInLastRead_) carrierTextMs_ = Now();
   if (tail_.size() >= kCarrierTextSize) tail_.erase(tail_.begin(), tail_.end() - long(kCarrierTextSize - 1));
 }
 

@@ -85,9 +85,10 @@ class ExtSession {
   uint64_t lastAckSentMs_ = 0;
   void WatchForCarrierText(const uint8_t* bytes, size_t n);
   void CheckCarrier(uint64_t now);
-  bool gone_ = false;  // the carrier dropped
-  uint64_t carrierTextMs_ = 0;
-  uint64_t lastByteMs_ = 0;  // when the modem's "NO CARRIER" came, if last
+  bool gone_ = false;            // the carrier dropped
+  uint64_t carrierTextMs_ = 0;   // when the modem's "NO CARRIER" came (0: not since)
+  bool textInLastRead_ = false;  // the last read brought it
+  uint64_t lastByteMs_ = 0;      // when the last byte came
   std::vector<uint8_t> tail_;
   std::vector<uint8_t> firstBytes_;
 };
