@@ -16,12 +16,14 @@ struct ScryptCost {
   unsigned long p;
 };
 
-// N = 2^16, r = 8, p = 1: 64 MiB and about 0.2 s per derivation on the
-// development machine (bench/password_key_bench), so an attacker who holds
-// the answerer's second handshake message pays that for every guess, while a
-// call pays it once on each side. Changing it changes every key: both
-// stations must run the same constants.
-inline constexpr ScryptCost kPasswordKeyCost{1ul << 16, 1};
+// N = 2^10, r = 8, p = 80: about 130 ms per derivation on the development
+// machine (bench/password_key_bench), so an attacker who holds the
+// answerer's second handshake message pays that for every guess, while a
+// call pays it once on each side. The time comes from p rather than N: a
+// station stays within its few megabytes (1 MiB for the derivation, where
+// N = 2^16 took 64 MiB). Changing it changes every key: both stations must
+// run the same constants.
+inline constexpr ScryptCost kPasswordKeyCost{1ul << 10, 80};
 
 // The salt names the purpose and the station, so one password used for two
 // logins (or by another program) gives unrelated keys.

@@ -31,15 +31,15 @@ TEST(PasswordKey, ScryptGivesThePublishedVectors) {
 }
 
 TEST(PasswordKey, StationKeyFromTheLabelledSaltAndTheProgramsCost) {
-  // Expected keys from Python's hashlib.scrypt (OpenSSL), N=65536 r=8 p=1,
+  // Expected keys from Python's hashlib.scrypt (OpenSSL), N=1024 r=8 p=80,
   // salt "brenko-terminal secure call key v1\0" + login, texts in CP1251:
   // a change to the salt, the cost or the text encoding breaks interworking
   // with stations already installed, and shows here.
   struct Case {
     const char *password, *login, *key;
   } cases[] = {
-      {"correct horse battery", "branch07", "39b447cbbe7753e869e38656e5a7a7481c601816e4b1029a6a9a1e67d6142b99"},
-      {"Пароль-Склад", "склад", "9a669c9fd3f861a81d3ea6d64fbb15ccc6c8ce11694563a865d2f1844dcad98b"},
+      {"correct horse battery", "branch07", "40d23c1df1cafaa881627a146763610bd133166d1ce84d6c36829ab67d7b977e"},
+      {"Пароль-Склад", "склад", "6bf43e23e3043d09cda2d12112fc53a76de76f2124a5681885a603674699f07f"},
   };
   for (const Case& c : cases) {
     NoiseKey key{};

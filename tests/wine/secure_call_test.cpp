@@ -22,5 +22,5 @@ TEST(SecureCallOnWindows, PasswordKeyAsOnLinux) {
   const char password[] = "Пароль-Склад", login[] = "склад";
   NoiseKey key{};
   ASSERT_TRUE(DerivePasswordKey(password, std::strlen(password), login, std::strlen(login), key));
-  EXPECT_EQ(ToHex(key.data(), key.size()), "9a669c9fd3f861a81d3ea6d64fbb15ccc6c8ce11694563a865d2f1844dcad98b");
+  EXPECT_EQ(ToHex(key.data(), key.size()), "6bf43e23e3043d09cda2d12112fc53a76de76f2124a5681885a603674699f07f");
 }
