@@ -27,6 +27,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (arg == "--version") {
       line.action = CommandLine::Action::Version;
       return line;
+    } else if (arg == "--basic-protocol") {
+      line.basicProtocol = true;
     } else if (arg == "--dir" || arg.rfind("--dir=", 0) == 0) {
       // An empty directory would quietly mean the program's own one: a
       // unit file with an unset variable must not run there.

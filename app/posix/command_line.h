@@ -10,6 +10,10 @@ struct CommandLine {
   enum class Action { Run, Help, Version, Error };
   Action action = Action::Run;
   std::string dir;    // Run: the program directory named, empty for the default
+  // Run: neither offer the extended transfer nor accept a caller's offer,
+  // so every call uses the basic protocol (comparisons, a peer that
+  // mishandles the offer).
+  bool basicProtocol = false;
   std::string error;  // Error: what is wrong, without the program's name
 };
 

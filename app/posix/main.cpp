@@ -24,14 +24,16 @@ namespace {
 
 void PrintUsage() {
   std::printf(
-      "usage: brenko-terminal [--dir DIR]\n"
+      "usage: brenko-terminal [--dir DIR] [--basic-protocol]\n"
       "  Exchanges files with the stations of DIR/config.bin over the modem.\n"
       "  DIR is the program directory (config.bin, term.log); default: the\n"
       "  directory of this program. Configure it with brenko-config.\n"
       "  Ends on SIGINT or SIGTERM; SIGHUP reopens term.log and reads config.bin\n"
       "  again between calls.\n"
-      "  -h, --help  this text\n"
-      "  --version   the program's version\n");
+      "  --basic-protocol  every call in the basic transfer protocol: the\n"
+      "                    extended one neither offered nor accepted\n"
+      "  -h, --help        this text\n"
+      "  --version         the program's version\n");
 }
 
 // Answers --help and --version, or refuses a bad command line; -1 when the
@@ -101,6 +103,7 @@ int main(int argc, char** argv) {
 
   auto frontEnd = std::make_unique<ConsoleFrontEnd>();
   auto link = std::make_unique<ModemLink>();
+  link->offerExtended = !line.basicProtocol;
   auto program = std::make_unique<Program>(*link, *frontEnd);
   program->scheduler.KeepPortOpen(true);
   PosixShell shell(line.dir);
