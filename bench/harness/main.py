@@ -13,7 +13,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from harness import drain_call, own_call, peers, report, resident, scan  # noqa: E402
+from harness import drain_call, own_call, peers, report, resident, scan, wine_call  # noqa: E402
 
 RATES = [2400, 9600, 14400, 28800, 33600, 57600]
 RTTS = [0, 40, 150, 300]
@@ -31,6 +31,9 @@ COMPRESS_PAYLOADS = ["csv", "gpl"]
 # Calls between an extended station and a basic one, each way.
 MIXED_LINE = (33600, 40)
 MIXED = [("extended", "basic"), ("basic", "extended")]
+# The Windows build under Wine calling a Linux station, and a Linux station
+# on the same line for the same receiver's view.
+WINE_LINES = [(33600, 40), (57600, 150)]
 
 
 def parse(argv):
@@ -46,12 +49,13 @@ def parse(argv):
                    help="leave out scaling sizes whose transfer would take longer (0: none)")
     p.add_argument("--idle-seconds", type=float, default=60)
     p.add_argument("--smoke", action="store_true", help="a short run of everything (well under 2 minutes)")
-    p.add_argument("--before", help="results.json of an earlier run, shown beside this one's")
     p.add_argument("--only", help="run only these kinds "
-                   "(own,zmodem,kermit,fault,compress,mixed,scaling,drain,idle,scan)")
+                   "(own,zmodem,kermit,fault,compress,mixed,wine,scaling,drain,idle,scan)")
     p.add_argument("--modes", default=",".join(MODES), help="our protocols in the rate table (basic,extended)")
     p.add_argument("--rates", help="bit/s of the rate table, comma-separated (default: all)")
     p.add_argument("--rtts", help="round trips of the rate table in ms, comma-separated (default: all)")
+    p.add_argument("--windows-build", help="the windows preset's build tree, for the Wine runs "
+                   "(default: build/windows beside --build)")
     p.add_argument("--report-only", metavar="RESULTS", nargs="+",
                    help="write the report from results.json files (their runs joined), measure nothing")
     return p.parse_args(argv)
@@ -90,8 +94,8 @@ def plan(args):
                 for proto in peers.PROTOCOLS:
                     jobs.append((proto, dict(protocol=proto, rate_bps=rate, rtt_ms=rtt, size=size, seed=run),
                                  size / (rate // 10) * 1.3 + 40))
-    rate, rtt = FAULT_LINE
-    size = 20_000 if args.smoke else matrix_size(args, rate, rtt)
+    rate, rtt = (33600, 0) if args.smoke else FAULT_LINE
+    size = 3000 if args.smoke else matrix_size(args, rate, rtt)
     faults = [("--corrupt", "1e-3")] if args.smoke else FAULTS
     for fault in faults:
         for run in range(1 if args.smoke else args.runs):
@@ -112,6 +116,13 @@ def plan(args):
         for run in range(1 if args.smoke else args.runs):
             jobs.append(("mixed", dict(mode=mode, rx_mode=rx_mode, rate_bps=rate, rtt_ms=rtt, size=size, seed=run),
                          own_seconds(size, rate, rtt, "basic")))
+    for rate, rtt in WINE_LINES[:1] if args.smoke else WINE_LINES:
+        size = 3000 if args.smoke else matrix_size(args, rate, rtt)
+        for run in range(1 if args.smoke else args.runs):
+            jobs.append(("wine", dict(sender="wine", rate_bps=rate, rtt_ms=rtt, size=size, seed=run),
+                         size / (rate // 10) + 120))
+            jobs.append(("wine", dict(sender="linux", rate_bps=rate, rtt_ms=rtt, size=size, seed=run),
+                         own_seconds(size, rate, rtt, "extended")))
     if not args.smoke:
         for size in SCALING_SIZES:
             seconds = own_call.predicted_seconds(size, 3360, 0.040)
@@ -138,6 +149,14 @@ def execute(args, job, scratch):
     root = tempfile.mkdtemp(prefix=f"{kind}-", dir=scratch)
     if kind in ("own", "scaling", "compress", "mixed"):
         result = own_call.run(args.build, root, **params)
+    elif kind == "wine":
+        params = dict(params)
+        if params.pop("sender") == "wine":
+            result = wine_call.run(args.build, root, windows_build=windows_build(args),
+                                   source_dir=SOURCE_DIR, **params)
+        else:
+            result = own_call.run(args.build, root, mode="extended", **params)
+            result["sender"] = "linux"
     elif kind == "fault":
         params = dict(params)
         proto = params.pop("protocol")
@@ -158,6 +177,13 @@ def execute(args, job, scratch):
     return result
 
 
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def windows_build(args):
+    return args.windows_build or os.path.join(SOURCE_DIR, "build", "windows")
+
+
 def machine():
     model = "?"
     with open("/proc/cpuinfo") as f:
@@ -176,6 +202,12 @@ def source(results):
             "jobs": results["args"]["jobs"]}
 
 
+def run_kind(run):
+    if run["kind"] in ("own", "scaling"):
+        return run["kind"] + ":" + run.get("mode", "basic")
+    return run["kind"]
+
+
 def load(path):
     with open(path) as f:
         return json.load(f)
@@ -186,19 +218,21 @@ def main(argv):
     out = args.out or (tempfile.mkdtemp(prefix="bench-smoke-") if args.smoke
                        else os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     os.makedirs(out, exist_ok=True)
-    before = load(args.before) if args.before else None
     if args.report_only:
         results = load(args.report_only[0])
         results["sources"] = [source(results)]
         for more in args.report_only[1:]:
             extra = load(more)
             results["sources"].append(source(extra))
-            # A later file's kinds replace the earlier files' runs of those kinds.
-            kinds = {r["kind"] for r in extra["runs"]}
-            results["runs"] = [r for r in results["runs"] if r["kind"] not in kinds] + extra["runs"]
+            # A later file's kinds (our calls by protocol) replace the earlier
+            # files' runs of those kinds.
+            kinds = {run_kind(r) for r in extra["runs"]}
+            results["runs"] = [r for r in results["runs"] if run_kind(r) not in kinds] + extra["runs"]
+            if extra.get("scan"):
+                results["scan"] = extra["scan"]
             results["failures"] += extra["failures"]
             results["command"] += "; " + extra["command"]
-        report.write(out, results, before)
+        report.write(out, results)
         return 0
     scratch = tempfile.mkdtemp(prefix="brenko-bench-")
     results = {"args": vars(args), "command": "bench/run " + shlex.join(argv[3:]),
@@ -225,7 +259,7 @@ def main(argv):
     results["finished"] = time.strftime("%Y-%m-%d %H:%M:%S %Z")
     with open(os.path.join(out, "results.json"), "w") as f:
         json.dump(results, f, indent=1)
-    report.write(out, results, before)
+    report.write(out, results)
     if results["failures"]:
         print(f"bench: the failed runs' files are kept in {scratch}", flush=True)
     else:

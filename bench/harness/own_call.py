@@ -105,6 +105,15 @@ def data_phase(tx):
     return start, ends[-1] if ends else delivered
 
 
+def receiver_phase(rx):
+    """The data phase as the receiver sees it, for a sender that is not
+    traced: from B's protocol line (B's caller check when the program
+    writes none) to B's "Файл успешно принят"."""
+    start = rx.log_time(PROTOCOL_LINE) or rx.log_time("Станция - ")
+    end = rx.log_time("Файл успешно принят", after=start or 0)
+    return (start, end) if start and end else (None, None)
+
+
 def run(build, root, rate_bps, rtt_ms, size, seed, mode="extended", rx_mode=None, payload="random",
         faults=(), check_protocol=True):
     """One measured call; a dict of its figures (raises when it failed)."""
@@ -164,12 +173,16 @@ def run(build, root, rate_bps, rtt_ms, size, seed, mode="extended", rx_mode=None
     # are basic ones, which is wrong only where the extended one was asked for.
     if check_protocol and (any(p != expected for p in logged) or (not logged and expected != "базовый")):
         raise RuntimeError(f"stations {mode}/{rx_mode} logged protocols {said}, not {expected!r}")
+    window, frame, compressed = window_figures(tx_text)
+    if check_protocol and expected == "расширенный" and window is None:
+        raise RuntimeError("the extended sender logged no window line:\n" + tx_text[-2000:])
+    if check_protocol and expected == "расширенный" and payload != "random" and not compressed:
+        raise RuntimeError(f"the extended sender did not compress the {payload} file")
     start, end = data_phase(tx_trace)
     hello = tx_trace.first_port_write(count=BASIC_FRAME)
     if start is None or not ended or not dialed:
         raise RuntimeError("could not date the transfer from the traces")
     seconds = end - start
-    window, frame, compressed = window_figures(tx_text)
     result = {
         "mode": mode, "rx_mode": rx_mode, "payload": payload, "faults": list(faults),
         "rate_bps": rate_bps, "rtt_ms": rtt_ms, "size": size,
@@ -186,6 +199,9 @@ def run(build, root, rate_bps, rtt_ms, size, seed, mode="extended", rx_mode=None
         "cpu_span_s": done[1] - started[1],
         "tx_rss_kb": rss[tx_pid], "rx_rss_kb": rss[rx_pid],
     }
+    rx_start, rx_end = receiver_phase(rx_trace)
+    if rx_start is not None:
+        result.update(rx_data_s=rx_end - rx_start, rx_of_line=size / (rx_end - rx_start) / line.rate)
     first, ok = basic_blocks(tx_trace, rx_trace)
     if first is not None and mode == rx_mode == "basic":
         # FRAME_OK reaches A one way and two bytes later than B writes it.

@@ -8,6 +8,7 @@ import time
 
 from harness import payloads
 from harness.line import Line
+from harness.own_call import line_counts
 from harness.traces import busiest_fd, traced, writes
 
 # ZMODEM's ZFIN header, as rz writes it when the sender has ended the session.
@@ -136,6 +137,9 @@ def run(build, root, protocol, rate_bps, rtt_ms, size, seed, payload="random", f
                 program.wait()
         for fd in fds:
             os.close(fd)
+        # The closed devices hang up (&D2), so the transcript counts the call's bytes.
+        if fds:
+            line.wait_for(r"^call \d+ ended", 10)
         line.stop()
     received = os.path.join(inbox, name)
     if not os.path.exists(received) or open(received, "rb").read() != payload:
@@ -150,4 +154,5 @@ def run(build, root, protocol, rate_bps, rtt_ms, size, seed, payload="random", f
             "data_s": seconds, "bytes_per_s": size / seconds, "of_line": size / seconds / line.rate,
             "session_s": session, "session_of_line": size / session / line.rate,
             "setup_s": start - connected, "close_s": done - end,
-            "receiver_after_sender_s": done - sender_done, "zfin_writes": zfins}
+            "receiver_after_sender_s": done - sender_done, "zfin_writes": zfins,
+            "line": line_counts(line.transcript())}
