@@ -140,6 +140,11 @@ def plan(args):
             jobs.append(("idle", dict(check_interval=interval, seconds=idle), idle + 15))
     if args.only:
         jobs = [job for job in jobs if job[0] in args.only.split(",")]
+    if not os.path.exists(os.path.join(windows_build(args), "terminal.exe")):
+        if any(job[0] == "wine" for job in jobs):
+            print(f"bench: no Wine runs: {windows_build(args)} has no terminal.exe (cmake --build --preset windows)",
+                  flush=True)
+        jobs = [job for job in jobs if job[0] != "wine"]
     jobs.sort(key=lambda job: -job[2])  # the longest first packs the runs best
     return jobs
 

@@ -179,7 +179,9 @@ def run(build, root, rate_bps, rtt_ms, size, seed, mode="extended", rx_mode=None
     if check_protocol and expected == "расширенный" and payload != "random" and not compressed:
         raise RuntimeError(f"the extended sender did not compress the {payload} file")
     start, end = data_phase(tx_trace)
-    hello = tx_trace.first_port_write(count=BASIC_FRAME)
+    # The first frame after the dial command is the hello, whatever its size.
+    dialed_at = next((w.time for w in tx_trace.port if w.head.startswith(b"ATD")), None)
+    hello = tx_trace.first_port_write(after=dialed_at) if dialed_at else None
     if start is None or not ended or not dialed:
         raise RuntimeError("could not date the transfer from the traces")
     seconds = end - start
