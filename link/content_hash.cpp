@@ -33,6 +33,12 @@ ContentHash ContentHasher::Peek() const {
 
 bool HashFilePrefix(FileHandle& file, int64_t length, ContentHash& out) {
   ContentHasher hasher;
+  if (!AddFilePrefix(file, length, hasher)) return false;
+  out = hasher.Peek();
+  return true;
+}
+
+bool AddFilePrefix(FileHandle& file, int64_t length, ContentHasher& hasher) {
   std::vector<uint8_t> buf(64 * 1024);
   if (!file.Seek(0)) return false;
   for (int64_t done = 0; done < length;) {
@@ -42,7 +48,6 @@ bool HashFilePrefix(FileHandle& file, int64_t length, ContentHash& out) {
     hasher.Add(buf.data(), size_t(n));
     done += n;
   }
-  out = hasher.Peek();
   return true;
 }
 

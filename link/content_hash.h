@@ -26,8 +26,10 @@ class ContentHasher {
   std::unique_ptr<State> state_;
 };
 
-// The hash of the file's first `length` bytes from its start; false when
-// they cannot all be read.
+// Adds the file's first `length` bytes to `hasher`; false when they cannot
+// all be read.
+bool AddFilePrefix(FileHandle& file, int64_t length, ContentHasher& hasher);
+// The hash of the file's first `length` bytes.
 bool HashFilePrefix(FileHandle& file, int64_t length, ContentHash& out);
 
 }  // namespace brenko

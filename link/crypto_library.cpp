@@ -18,3 +18,12 @@ void EnsureCryptoLibrary() {
 }
 
 }  // namespace brenko
+
+namespace brenko {
+
+void FillNonce(uint8_t* out, size_t n) {
+  EnsureCryptoLibrary();
+  gcry_create_nonce(out, n);
+}
+
+}  // namespace brenko

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link/inbox_names.h"
+#include "link/inbox_refusal.h"
 #include "link/lost_bytes.h"
 #include "link/modem_link.h"
 #include "link/partial_file.h"
@@ -97,16 +98,8 @@ FileOutcome Receiver::End(const char* why) {
 // sender takes as a failed file to try again on a later call, and ends the
 // connection. Nothing is created for either.
 Receiver::Opening Receiver::OpenInboxFile(const std::string& name, int32_t size) {
-  const char* refusal = nullptr;
-  if (inboxDir_.empty())
-    refusal = "Нет папки для входящих файлов";
-  else if (!IsAcceptableName(name))
-    refusal = "Недопустимое имя файла";
-  else if (JoinPath(inboxDir_, name).size() > kMaxInboxPath)
-    refusal = "Слишком длинный путь к файлу";
-  else if (size < 0)
-    refusal = "Недопустимый размер файла";
-  else {
+  const char* refusal = WhyRefused(inboxDir_, name, size);
+  if (!refusal) {
     PartialFile::Opened opened;
     {
       // Opening may cut back what a stopped receiver left.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "link/ext_session.h"
 #include "link/modem_link.h"
 
 namespace brenko {
@@ -133,6 +134,7 @@ bool ModemLink::ReadExact(uint8_t* dst, int count, int patience) {
 bool ModemLink::WriteFrame() { return port && port->Write(frame.Bytes(), FRAME_SIZE) == FRAME_SIZE; }
 
 bool ModemLink::SendNoMoreFiles() {
+  if (ext) return ext->SendNoMore();
   frame.kind = FRAME_NO_MORE;
   return WriteFrame();
 }

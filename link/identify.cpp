@@ -1,10 +1,13 @@
 // The identification handshake: the caller sends hello, login and password;
 // the answerer finds the caller's station by its login and checks the
 // password. Every frame is unsealed; each reply echoes the frame received
-// with only its kind replaced.
+// with only its kind replaced, and, between two stations of this program,
+// the agreement on the extended transfer in bytes no kind names.
 #include <cstring>
 #include <string>
 
+#include "link/ext_negotiation.h"
+#include "link/ext_session.h"
 #include "link/modem_link.h"
 #include "link/payload_text.h"
 #include "platform/field_text.h"
@@ -15,9 +18,14 @@ namespace {
 
 constexpr int kHandshakePatience = 100;
 
+bool SameCall(const Negotiation& a, const Negotiation& b) {
+  return a.caller == b.caller && a.answerer == b.answerer && a.features == b.features;
+}
+
 }  // namespace
 
 bool ModemLink::Login(const char* login, const char* password) {
+  ext.reset();
   auto send = [this](uint8_t kind) {
     frame.kind = kind;
     WriteFrame();
@@ -27,17 +35,33 @@ bool ModemLink::Login(const char* login, const char* password) {
   // The hello's payload means nothing to the answerer, but the buffer may
   // still hold a password of another station from an earlier call.
   std::memset(frame.payload, 0, PAYLOAD_SIZE);
+  Negotiation ours;
+  if (offerExtended) {
+    makeNonce(ours.caller.data(), ours.caller.size());
+    ours.features = kOurFeatures;
+    PutNegotiation(frame, kOffer, ours);
+  }
   send(FRAME_HELLO);
   if (!receive() || frame.kind != FRAME_HELLO_REPLY) return false;
+  // An answerer that read the offer answers with its own nonce beside ours;
+  // one that only echoes sends the offer back as it was.
+  Negotiation accepted;
+  bool agreeing = offerExtended && ReadNegotiation(frame, kAccept, accepted) &&
+                  accepted.caller == ours.caller && (accepted.features & kFeatureExtended);
+  Negotiation agreed{ours.caller, accepted.answerer, uint16_t(ours.features & accepted.features),
+                     accepted.peerMaxData};
 
   LogLine("Вводим логин");
   if (!PutOnlyPayloadText(frame, login)) return false;
+  if (agreeing) PutNegotiation(frame, kConfirm, agreed);
   send(FRAME_LOGIN);
   if (!receive()) return false;
   if (frame.kind != FRAME_LOGIN_ACCEPTED) {
     LogLine("Доступ запрещен");
     return false;
   }
+  Negotiation confirmed;
+  bool extended = agreeing && ReadNegotiation(frame, kConfirmed, confirmed) && SameCall(confirmed, agreed);
 
   LogLine("Вводим пароль");
   if (!PutOnlyPayloadText(frame, password)) return false;
@@ -47,10 +71,13 @@ bool ModemLink::Login(const char* login, const char* password) {
     LogLine("Неправильный пароль");
     return false;
   }
+  if (extended) ext = std::make_unique<ExtSession>(*this, agreed);
+  LogProtocol();
   return true;
 }
 
 bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32_t& index) {
+  ext.reset();
   auto reply = [this](uint8_t kind) {
     frame.kind = kind;
     WriteFrame();
@@ -60,9 +87,22 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
   };
 
   if (!receive(FRAME_HELLO)) return false;
+  Negotiation offer, agreed;
+  bool accepting = offerExtended && ReadNegotiation(frame, kOffer, offer) && (offer.features & kFeatureExtended);
+  if (accepting) {
+    agreed.caller = offer.caller;
+    makeNonce(agreed.answerer.data(), agreed.answerer.size());
+    agreed.features = uint16_t(offer.features & kOurFeatures);
+    agreed.peerMaxData = offer.peerMaxData;
+    PutNegotiation(frame, kAccept, agreed);
+  }
   reply(FRAME_HELLO_REPLY);
 
   if (!receive(FRAME_LOGIN)) return false;
+  // Only a caller of this program confirms with both nonces of this call;
+  // a buffer left from another call holds other ones.
+  Negotiation confirm;
+  bool extended = accepting && ReadNegotiation(frame, kConfirm, confirm) && SameCall(confirm, agreed);
   std::string login = PayloadText(frame);
   int32_t found = -1;
   for (int32_t i = 0; i < count && found < 0; ++i)
@@ -80,6 +120,7 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
     LogLine("Пустой пароль станции, вызов отклонен");
     return false;
   }
+  if (extended) PutNegotiation(frame, kConfirmed, agreed);
   reply(FRAME_LOGIN_ACCEPTED);
 
   if (!receive(FRAME_PASSWORD)) return false;
@@ -88,6 +129,8 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
     return false;
   }
   reply(FRAME_OK);
+  if (extended) ext = std::make_unique<ExtSession>(*this, agreed);
+  LogProtocol();
   return true;
 }
 

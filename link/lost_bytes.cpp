@@ -7,8 +7,11 @@
 namespace brenko {
 
 void LogLostBytes(ModemLink& link, int32_t lostBlocks) {
-  std::string figure = std::to_string(int64_t(lostBlocks) * PAYLOAD_SIZE);
-  link.LogLine(("Утерянных байт - " + figure).c_str());
+  LogLostByteCount(link, int64_t(lostBlocks) * PAYLOAD_SIZE);
+}
+
+void LogLostByteCount(ModemLink& link, int64_t bytes) {
+  link.LogLine(("Утерянных байт - " + std::to_string(bytes)).c_str());
 }
 
 }  // namespace brenko

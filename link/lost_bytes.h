@@ -8,5 +8,8 @@ class ModemLink;
 
 // "Утерянных байт - N": `lostBlocks` counted as whole payloads.
 void LogLostBytes(ModemLink& link, int32_t lostBlocks);
+// The same line with the figure in bytes (the extended transfer's frames
+// have no fixed size).
+void LogLostByteCount(ModemLink& link, int64_t bytes);
 
 }  // namespace brenko

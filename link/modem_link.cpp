@@ -1,13 +1,18 @@
 // The link object itself: construction, the port it owns, and the log file.
 #include "link/modem_link.h"
 
+#include "link/crypto_library.h"
+#include "link/ext_session.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace brenko {
 
-ModemLink::ModemLink(Clock& clock) : clock_(clock) {}
+ModemLink::ModemLink(Clock& clock) : makeNonce(FillNonce), clock_(clock) {}
+
+void ModemLink::LogProtocol() { LogLine(ext ? "Протокол: расширенный" : "Протокол: базовый"); }
 
 ModemLink::~ModemLink() = default;
 

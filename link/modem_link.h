@@ -18,6 +18,8 @@
 
 namespace brenko {
 
+class ExtSession;
+
 enum ExpectMode { EXPECT_ECHO_OK = 1, EXPECT_ECHO = 2, EXPECT_OK = 3 };
 
 class ModemLink {
@@ -95,8 +97,17 @@ class ModemLink {
   // Whether this station offers the extended transfer in its hello and
   // accepts a caller's offer. Off, every call uses the basic protocol only.
   bool offerExtended = true;
+  // The extended connection this call agreed on; none in a basic call.
+  std::unique_ptr<ExtSession> ext;
+  // Where the negotiation's nonces come from (tests make them repeatable).
+  std::function<void(uint8_t*, size_t)> makeNonce;
 
  protected:
+  // The basic protocol's receiving loop; `frameHeld`: its first frame is
+  // already in the frame buffer.
+  bool ReceiveBasicFiles(const char* inboxDir, bool frameHeld);
+  void LogProtocol();
+
   Clock& clock_;
   // Set while WaitForCall runs, so that Dial on the other thread never
   // sends a command while the answer side is still talking to the modem.

@@ -163,6 +163,11 @@ bool PartialFile::Create() {
 
 std::string PartialFile::HeldBackPath() const { return path_ + kHeldBackSuffix; }
 
+bool PartialFile::AddHeldTo(ContentHasher& hasher) {
+  if (held_ == 0) return true;
+  return file_ && AddFilePrefix(*file_, held_, hasher);
+}
+
 bool PartialFile::Append(const uint8_t* data, int n) {
   if (holdingBack_) {
     if (!heldBack_)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "link/content_hash.h"
 #include "platform/files.h"
 
 namespace brenko {
@@ -33,6 +34,8 @@ class PartialFile {
   Opened Open(const std::string& inboxDir, const std::string& name, int32_t size);
   // The bytes a resume may count on (what is held back is not among them).
   int64_t Held() const { return held_; }
+  // Adds the held bytes to `hasher`; false when they cannot be read.
+  bool AddHeldTo(ContentHasher& hasher);
   // Adds bytes at the end; false when they could not all be written.
   bool Append(const uint8_t* data, int n);
   // From here on appended bytes are held back until the file is whole.

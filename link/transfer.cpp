@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link/echo_watch.h"
+#include "link/ext_session.h"
 #include "link/file_receiver.h"
 #include "link/lost_bytes.h"
 #include "link/modem_link.h"
@@ -126,6 +127,7 @@ bool TooManyStrayFrames(ModemLink& link, int& strays) {
 }  // namespace
 
 bool ModemLink::SendFile(const char* path, const char* name) {
+  if (ext) return ext->SendFile(path, name);
   headerRefused = false;
   if (strnlen(name, kMaxSentName + 1) > kMaxSentName) {
     LogLine(("Слишком длинное имя файла: " + std::string(name)).c_str());
@@ -167,10 +169,19 @@ bool ModemLink::SendFile(const char* path, const char* name) {
 }
 
 bool ModemLink::ReceiveFiles(const char* inboxDir) {
+  if (!ext) return ReceiveBasicFiles(inboxDir, false);
+  ExtSession::Received how = ext->ReceiveFiles(inboxDir);
+  if (how != ExtSession::Received::FellBack) return how == ExtSession::Received::Done;
+  ext.reset();
+  LogProtocol();
+  return ReceiveBasicFiles(inboxDir, true);
+}
+
+bool ModemLink::ReceiveBasicFiles(const char* inboxDir, bool frameHeld) {
   int32_t lostBlocks = 0;
   int strays = 0;
-  for (;;) {
-    if (!ReadExact(frame.Bytes(), FRAME_SIZE, kHeaderPatience)) return false;
+  for (;; frameHeld = false) {
+    if (!frameHeld && !ReadExact(frame.Bytes(), FRAME_SIZE, kHeaderPatience)) return false;
     if (frame.kind == FRAME_NO_MORE) {
       HangUp();
       return true;

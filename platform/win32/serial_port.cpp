@@ -1,6 +1,9 @@
 // Serial devices on Win32: CreateFileA, GetCommState/SetCommState,
-// SetCommTimeouts, and plain blocking ReadFile/WriteFile, whose time-outs
-// are exactly the contract of serial_port.h.
+// SetCommTimeouts, and ReadFile/WriteFile, whose time-outs are exactly the
+// contract of serial_port.h. The handle is opened overlapped only so that a
+// pause can wait on the port's receive event with a time limit
+// (serial_input_wait.h); every read and write still waits for its own
+// completion, as a blocking call would.
 #include "platform/serial_port.h"
 
 #include <windows.h>
@@ -10,13 +13,31 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win32/serial_input_wait.h"
+
 namespace brenko {
 
 namespace {
 
+// The manual-reset event of reads or of writes, kept for the life of the
+// port, so that a completion can only ever signal its own kind's event.
+class OwnEvent {
+ public:
+  OwnEvent() : h_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+  ~OwnEvent() {
+    if (h_) CloseHandle(h_);
+  }
+  OwnEvent(const OwnEvent&) = delete;
+  OwnEvent& operator=(const OwnEvent&) = delete;
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
 class Win32SerialPort : public SerialPort {
  public:
-  explicit Win32SerialPort(HANDLE h) : h_(h) {
+  explicit Win32SerialPort(HANDLE h) : h_(h), input_(h) {
     original_.DCBlength = sizeof original_;
     haveState_ = GetCommState(h_, &original_) != 0;
     haveTimeouts_ = GetCommTimeouts(h_, &originalTimeouts_) != 0;
@@ -54,28 +75,39 @@ class Win32SerialPort : public SerialPort {
   }
 
   int Read(uint8_t* buf, int n) override {
-    if (n <= 0) return 0;
-    DWORD got = 0;
-    if (!ReadFile(h_, buf, DWORD(n), &got, nullptr)) return 0;
-    return int(got);
+    if (n <= 0 || !readDone_.get()) return 0;
+    OVERLAPPED ov{};
+    ov.hEvent = readDone_.get();
+    return int(Finish(ReadFile(h_, buf, DWORD(n), nullptr, &ov), ov));
   }
 
   int Write(const uint8_t* data, int n) override {
-    if (n <= 0) return 0;
-    DWORD put = 0;
-    if (!WriteFile(h_, data, DWORD(n), &put, nullptr)) return 0;
-    return int(put);
+    if (n <= 0 || !writeDone_.get()) return 0;
+    OVERLAPPED ov{};
+    ov.hEvent = writeDone_.get();
+    return int(Finish(WriteFile(h_, data, DWORD(n), nullptr, &ov), ov));
   }
 
   bool Flush() override { return FlushFileBuffers(h_) != 0; }
   void DiscardInput() override { PurgeComm(h_, PURGE_RXCLEAR); }
+  bool PauseForInput(int ms) override { return input_.Pause(ms); }
 
  private:
+  // Completes a ReadFile/WriteFile: the port's time-outs end it.
+  DWORD Finish(BOOL started, OVERLAPPED& ov) {
+    DWORD done = 0;
+    if (!started && GetLastError() != ERROR_IO_PENDING) return 0;
+    if (!GetOverlappedResult(h_, &ov, &done, TRUE)) return 0;
+    return done;
+  }
+
   HANDLE h_;
   DCB original_{};
   COMMTIMEOUTS originalTimeouts_{};
   bool haveState_ = false;
   bool haveTimeouts_ = false;
+  OwnEvent readDone_, writeDone_;
+  SerialInputWait input_;
 };
 
 // COM1 to COM9 are names every Win32 path resolves; COM10 and above exist
@@ -97,7 +129,8 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const char* name, const char*) {
   char path[32];
   int n = std::snprintf(path, sizeof path, NeedsDevicePrefix(name) ? "\\\\.\\%s" : "%s", name);
   if (n < 0 || n >= int(sizeof path)) return nullptr;
-  HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OVERLAPPED, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   // A name that is not a device (a file in the working directory, say)
   // would take the modem's commands into that file.

@@ -15,6 +15,7 @@
 #include <random>
 #include <thread>
 
+#include "tools/modemsim/capture.h"
 #include "tools/modemsim/modemsim.h"
 #include "tools/modemsim/process.h"
 
@@ -198,6 +199,42 @@ TEST_F(ModemsimPtys, CallCarriesEveryByteValueBothWaysAndHangUpIsSeen) {
   std::string lost = ReadUntil(b, "NO CARRIER\r\n", 10s);
   EXPECT_EQ(lost, "+++\r\nNO CARRIER\r\n");
   EXPECT_NE(Log().find("30003 bytes sent"), std::string::npos) << Log();
+}
+
+// A login one way, the reply the other, then more of the first side: the
+// capture holds each side's bytes whole and the three turns in their order.
+TEST_F(ModemsimPtys, CaptureHoldsBothDirectionsOfACallInOrder) {
+  const std::string capture = dir + "/line.cap";
+  Launch({"--modem", dir + "/a=1001", "--modem", dir + "/b=1002", "--rate", "20000", "--capture", capture});
+  int a = Open("a"), b = Open("b");
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  Connect(a, b, "1002");
+  std::string file;
+  for (int i = 0; i < 3000; ++i) file += static_cast<char>(i * 37 % 256);
+  const std::string turns[] = {"LOGIN branch7 PASSWORD s3cr3t\r", file, "NEXT\r"};
+  Write(a, turns[0]);
+  ASSERT_EQ(ReadCount(b, turns[0].size(), 20s), turns[0]);
+  Write(b, turns[1]);
+  ASSERT_TRUE(ReadCount(a, turns[1].size(), 20s) == turns[1]);
+  Write(a, turns[2]);
+  ASSERT_EQ(ReadCount(b, turns[2].size(), 20s), turns[2]);
+  EXPECT_EQ(process.Stop(), 0);
+
+  bool complete = false;
+  std::vector<CapturedChunk> chunks = ReadCaptureFile(capture, &complete);
+  EXPECT_TRUE(complete);
+  // A pty read may split a turn; consecutive records of one side join up.
+  std::vector<std::pair<char, std::string>> seen;
+  for (const CapturedChunk& c : chunks) {
+    EXPECT_EQ(c.call, 1u);
+    if (seen.empty() || seen.back().first != c.direction) seen.emplace_back(c.direction, "");
+    seen.back().second += c.data;
+  }
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], std::make_pair('>', turns[0]));
+  EXPECT_TRUE(seen[1] == std::make_pair('<', turns[1])) << seen[1].second.size() << " bytes from B";
+  EXPECT_EQ(seen[2], std::make_pair('>', turns[2]));
 }
 
 // A program that stops reading holds the line back, and the line its sender:

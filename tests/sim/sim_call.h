@@ -146,7 +146,19 @@ struct Call {
   // Told of each file's progress on either side.
   LinkEvents* callerProgress = nullptr;
   LinkEvents* answererProgress = nullptr;
+  // Whether each side offers (and takes) the extended transfer; the basic
+  // protocol alone by default.
+  bool callerExtended = false;
+  bool answererExtended = false;
 };
+
+// Nonces from the run's seed, so that a seed repeats its run byte for byte.
+inline std::function<void(uint8_t*, size_t)> SeededNonces(uint64_t seed) {
+  auto rng = std::make_shared<std::mt19937_64>(seed);
+  return [rng](uint8_t* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] = uint8_t((*rng)());
+  };
+}
 
 // The inbox as a killed answerer leaves it.
 class KilledInbox {
@@ -197,6 +209,10 @@ inline CallResult RunCall(const Dirs& dirs, Call call) {
   Station caller(time, line, 0, callerId), answerer(time, line, 1, answererId);
   caller.events = call.callerProgress;
   answerer.events = call.answererProgress;
+  caller.offerExtended = call.callerExtended;
+  answerer.offerExtended = call.answererExtended;
+  caller.makeNonce = SeededNonces(call.seed * 2 + 1);
+  answerer.makeNonce = SeededNonces(call.seed * 2 + 2);
 
   std::vector<std::string> names = call.names;
   if (names.empty()) {

@@ -6,6 +6,7 @@
 
 #include "brenko_config_run.h"
 #include "config/configuration.h"
+#include "platform/text.h"
 #include "tools/brenko-config/window_forecast.h"
 
 using namespace brenko;
@@ -95,7 +96,8 @@ class CheckCommand : public ::testing::Test {
       set.insert(set.begin(), "set");
       MustConfig(set);
     }
-    ASSERT_EQ(Config({"station", "add", "name=A", "login=a", "password=p", "window=00:00-23:59",
+    // Ten characters: just long enough to draw no warning.
+    ASSERT_EQ(Config({"station", "add", "name=A", "login=a", "password=0123456789", "window=00:00-23:59",
                       "inboxDir=" + inbox.path, "outboxDir=" + outbox.path})
                   .exitCode,
               0);
@@ -147,6 +149,10 @@ TEST_F(CheckCommand, WarnsOfSettingsAndLoginsThatQuietlyStopAPartOfTheWork) {
       {{"station", "edit", "1", "login="}, {"station", "edit", "1", "login=a"},
        "  warning: no login: it can never be identified when it calls, and cannot log in when we call it"
        " (station edit 1 login=NAME)"},
+      // Nine characters, though more bytes as the terminal types them.
+      {{"station", "edit", "1", "password=" + Cp1251ToUtf8("Пароль123")}, {"station", "edit", "1", "password=0123456789"},
+       "  warning: password shorter than 10 characters: whoever takes part in a secure call with this"
+       " station can test guesses of it offline (station edit 1 password=...)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change[1] + " " + c.change.back());
@@ -162,7 +168,7 @@ TEST_F(CheckCommand, WarnsOfSettingsAndLoginsThatQuietlyStopAPartOfTheWork) {
 
 TEST_F(CheckCommand, StationsWithoutALoginAreNotTakenForOneLoginUsedTwice) {
   MustConfig({"station", "edit", "1", "login="});
-  MustConfig({"station", "add", "name=B", "password=p", "window=00:00-23:59", "inboxDir=" + inbox.path,
+  MustConfig({"station", "add", "name=B", "password=0123456789", "window=00:00-23:59", "inboxDir=" + inbox.path,
               "outboxDir=" + outbox.path});
   ToolRun run = Config({"check"});
   EXPECT_THAT(run.out, HasSubstr("edit 1 login=NAME"));

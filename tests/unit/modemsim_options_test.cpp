@@ -13,7 +13,7 @@ TEST(ModemsimOptions, EveryOptionReachesTheConfig) {
                               "--rate", "960", "--latency", "75", "--connect-speed", "14400", "--ringing", "3",
                               "--no-answer-after", "4", "--seed", "42", "--corrupt", "0.01", "--drop", "0.5",
                               "--burst", "8", "--cut-after", "1000", "--cut-at-ms", "2500", "--silent-after", "77",
-                              "--fault-calls", "2", "--log", "/tmp/x.log"},
+                              "--fault-calls", "2", "--log", "/tmp/x.log", "--capture", "/tmp/x.cap"},
                              c, error))
       << error;
   ASSERT_EQ(c.modems.size(), 2u);
@@ -35,6 +35,7 @@ TEST(ModemsimOptions, EveryOptionReachesTheConfig) {
   EXPECT_EQ(c.faults.silentAfter, 77);
   EXPECT_EQ(c.faults.faultCalls, 2);
   EXPECT_EQ(c.logPath, "/tmp/x.log");
+  EXPECT_EQ(c.capturePath, "/tmp/x.cap");
 }
 
 TEST(ModemsimOptions, DefaultsAreTheDocumentedOnes) {
@@ -68,6 +69,7 @@ TEST(ModemsimOptions, BadArgumentsAreRefused) {
       {"--modem", "/tmp/a=1001", "--burst", "0"},
       {"--modem", "/tmp/a=1001", "--no-answer-after", "0"},
       {"--modem", "/tmp/a=1001", "--speed", "1"},
+      {"--modem", "/tmp/a=1001", "--capture", ""},
       {"--modem", "/tmp/a=1001", "stray"},
   };
   for (const auto& args : bad) {

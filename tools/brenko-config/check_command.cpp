@@ -18,6 +18,9 @@ namespace brenko {
 namespace {
 
 constexpr int kExitNeedsAttention = 1;
+// Below this a password falls to guessing at the call key derivation's cost
+// (about 0.2 s a guess) in days on one machine.
+constexpr size_t kShortPassword = 10;
 
 std::string HourMinute(int hour, int minute) {
   char text[16];
@@ -115,7 +118,13 @@ void CheckStation(Report& r, const StationList& table, size_t i, const LocalTime
   CheckDirectory(r, s.outboxDir, "outbox", "nothing is ever sent to this station");
   CheckOutboxFiles(r, s.outboxDir);
   CheckDirectory(r, s.inboxDir, "inbox", "its calls are refused and no file is stored");
-  if (s.password[0] == 0) r.Warn("no password: its calls are refused");
+  if (s.password[0] == 0) {
+    r.Warn("no password: its calls are refused");
+  } else if (std::strlen(s.password) < kShortPassword) {
+    r.Warn("password shorter than " + std::to_string(kShortPassword) +
+           " characters: whoever takes part in a secure call with this station can test guesses of it"
+           " offline (station edit " + std::to_string(i + 1) + " password=...)");
+  }
   if (s.login[0] == 0) {
     r.Warn("no login: it can never be identified when it calls, and cannot log in when we call it"
            " (station edit " + std::to_string(i + 1) + " login=NAME)");

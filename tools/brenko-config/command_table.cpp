@@ -24,9 +24,9 @@ const std::vector<Command>& Commands() {
       {"check", "", "Explain the configuration as the program will act on it: when each\n"
                     "station's dialing window next opens and closes, and a warning for\n"
                     "what would silently never work (a window that never opens, a missing\n"
-                    "inbox or outbox, a login missing or used twice, a port with no\n"
-                    "device, a modem that never answers, no log kept, pulse dialling),\n"
-                    "with the command that mends it.\n"
+                    "inbox or outbox, a login missing or used twice, a password shorter\n"
+                    "than 10 characters, a port with no device, a modem that never\n"
+                    "answers, no log kept, pulse dialling), with the command that mends it.\n"
                     "Exit status 0 when nothing needs attention, 1 otherwise.",
        RunCheck},
   };

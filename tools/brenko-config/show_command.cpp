@@ -2,6 +2,7 @@
 // the clear.
 #include <cstdint>
 
+#include "config/station_options.h"
 #include "platform/le_bytes.h"
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/record_fields.h"
@@ -19,7 +20,7 @@ std::string CommConfigLine(const SettingsBlock& s) {
 
 int RunShow(ToolSession& session, const Arguments& args) {
   if (!args.empty()) return Fail(kExitBadInput, "show takes no arguments");
-  if (!session.Open()) return kExitFileError;
+  if (!session.Open() || !session.OpenOptions()) return kExitFileError;
   PrintLine("directory=" + session.dir());
   if (session.fresh()) PrintLine("# no configuration saved yet: these are the defaults");
   PrintLine(std::string("key=") + (session.config.encryptionKey[0] ? "******" : "(none)"));
@@ -30,6 +31,8 @@ int RunShow(ToolSession& session, const Arguments& args) {
   for (size_t i = 0; i < table->size(); ++i) {
     PrintLine("station " + std::to_string(i + 1) + ":");
     for (const std::string& line : DescribeStation((*table)[i])) PrintLine("  " + line);
+    StationOptions options = session.options.For(Terminated((*table)[i]).login);
+    for (const std::string& line : DescribeStationOptions(options)) PrintLine("  " + line);
   }
   return kExitOk;
 }

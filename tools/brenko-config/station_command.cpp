@@ -1,6 +1,7 @@
 // station add | edit | delete: changes to the station table.
 #include <cstring>
 
+#include "config/station_options.h"
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/record_fields.h"
 
@@ -8,21 +9,32 @@ namespace brenko {
 
 namespace {
 
-// FIELD=VALUE pairs applied to `record`; false (reason printed) on the
-// first that does not fit.
-int ApplyFields(StationRecord& record, const Arguments& args, size_t first) {
+// What one command line changes: record fields (config.bin) and options
+// (stations.opt), each told apart by its name.
+struct Changes {
+  bool record = false;
+  bool options = false;
+};
+
+// FIELD=VALUE pairs applied to `record` and `options`; on the first that
+// does not fit, the reason is printed and the exit status returned.
+int ApplyFields(StationRecord& record, StationOptions& options, const Arguments& args, size_t first,
+                Changes* changes = nullptr) {
   for (size_t i = first; i < args.size(); ++i) {
     size_t eq = args[i].find('=');
     if (eq == std::string::npos) {
       return Fail(kExitBadInput, "expected FIELD=VALUE, not \"" + args[i] + "\"");
     }
-    std::string error;
-    if (!SetStationField(record, args[i].substr(0, eq), args[i].substr(eq + 1), error)) {
-      return Fail(kExitBadInput, error);
-    }
+    std::string name = args[i].substr(0, eq), value = args[i].substr(eq + 1), error;
+    bool option = IsStationOptionName(name);
+    bool ok = option ? SetStationOption(options, name, value, error) : SetStationField(record, name, value, error);
+    if (!ok) return Fail(kExitBadInput, error);
+    if (changes) (option ? changes->options : changes->record) = true;
   }
   return kExitOk;
 }
+
+std::string LoginOf(const StationRecord& r) { return Terminated(r).login; }
 
 // A station number as show prints it (from 1); -1 when it is none.
 int ParseIndex(const std::string& text) {
@@ -42,14 +54,19 @@ bool IsBlank(const StationRecord& r) {
 
 int Add(ToolSession& session, const Arguments& args) {
   StationRecord record{};
-  if (int rc = ApplyFields(record, args, 1)) return rc;
-  if (!session.Open()) return kExitFileError;
+  StationOptions options;
+  Changes changes;
+  if (int rc = ApplyFields(record, options, args, 1, &changes)) return rc;
+  if (!session.Open() || !session.OpenOptions()) return kExitFileError;
   StationList stations = *session.config.stations.Snapshot();
   // A new configuration holds one blank station; the first real one takes its place.
   if (stations.size() == 1 && IsBlank(stations[0])) stations.clear();
   stations.push_back(record);
   session.config.stations.Replace(std::move(stations));
-  return session.Save() ? kExitOk : kExitFileError;
+  if (!session.Save()) return kExitFileError;
+  if (!changes.options) return kExitOk;
+  session.options.Set(LoginOf(record), options);
+  return session.SaveOptions() ? kExitOk : kExitFileError;
 }
 
 int EditOrDelete(ToolSession& session, const Arguments& args, bool edit) {
@@ -59,19 +76,32 @@ int EditOrDelete(ToolSession& session, const Arguments& args, bool edit) {
   int index = ParseIndex(args[1]);
   if (index < 0) return Fail(kExitBadInput, "not a station number: \"" + args[1] + "\"");
   StationRecord scratch{};
-  if (int rc = ApplyFields(scratch, args, 2)) return rc;
+  StationOptions scratchOptions;
+  Changes changes;
+  if (int rc = ApplyFields(scratch, scratchOptions, args, 2, &changes)) return rc;
   if (!session.Open()) return kExitFileError;
+  if (edit && !session.OpenOptions()) return kExitFileError;
   StationList stations = *session.config.stations.Snapshot();
   if (size_t(index) >= stations.size()) {
     return Fail(kExitBadInput, "no station " + args[1] + ": there are " + std::to_string(stations.size()));
   }
-  if (edit) {
-    ApplyFields(stations[size_t(index)], args, 2);
-  } else {
+  if (!edit) {
     stations.erase(stations.begin() + index);
+    session.config.stations.Replace(std::move(stations));
+    return session.Save() ? kExitOk : kExitFileError;
   }
+  StationRecord& record = stations[size_t(index)];
+  std::string oldLogin = LoginOf(record);
+  StationOptions options = session.options.For(oldLogin);
+  ApplyFields(record, options, args, 2);
+  // The options belong to the station, so they follow an edited login.
+  std::string newLogin = LoginOf(record);
+  bool moved = session.options.Rename(oldLogin, newLogin);
+  if (changes.options) session.options.Set(newLogin, options);
   session.config.stations.Replace(std::move(stations));
-  return session.Save() ? kExitOk : kExitFileError;
+  if (changes.record && !session.Save()) return kExitFileError;
+  if (!changes.options && !moved) return kExitOk;
+  return session.SaveOptions() ? kExitOk : kExitFileError;
 }
 
 }  // namespace

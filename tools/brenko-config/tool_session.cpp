@@ -99,4 +99,19 @@ bool ToolSession::Save() {
   return false;
 }
 
+bool ToolSession::OpenOptions() {
+  if (LoadStationOptions(dir_.c_str(), options)) return true;
+  Fail(0, "cannot read " + JoinPath(dir_, kStationOptionsFileName));
+  return false;
+}
+
+bool ToolSession::SaveOptions() {
+  if (SaveStationOptions(dir_.c_str(), options)) {
+    if (ProgramHoldsDirectory(dir_)) NoteChangeNotInForce();
+    return true;
+  }
+  Fail(0, "cannot write " + JoinPath(dir_, kStationOptionsFileName));
+  return false;
+}
+
 }  // namespace brenko

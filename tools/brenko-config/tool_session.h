@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/configuration.h"
+#include "config/station_options.h"
 
 namespace brenko {
 
@@ -27,11 +28,17 @@ class ToolSession {
   // Saves in the settings dialog's order; false (reason printed) on failure.
   bool Save();
 
+  // stations.opt into `options` (after Open); false (reason printed) when
+  // it exists but cannot be read.
+  bool OpenOptions();
+  bool SaveOptions();
+
   const std::string& dir() const { return dir_; }
   // True when the directory holds no configuration yet.
   bool fresh() const { return fresh_; }
 
   Configuration config;
+  StationOptionsTable options;
 
  private:
   std::string dir_;

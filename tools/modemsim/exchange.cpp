@@ -180,7 +180,10 @@ void Exchange::DropCall(size_t modem, SimTime) {
 void Exchange::SendData(size_t modem, std::string_view data, SimTime now) {
   Call* call = CallOf(modem);
   if (!call || call->phase != Call::Phase::kConnected) return;
-  call->line[call->caller == modem ? kToCallee : kToCaller]->Send(data, now);
+  const bool fromCaller = call->caller == modem;
+  if (capture_ && !data.empty())
+    capture_({fromCaller ? '>' : '<', static_cast<uint32_t>(call->serial), std::string(data)});
+  call->line[fromCaller ? kToCallee : kToCaller]->Send(data, now);
 }
 
 bool Exchange::WantsInput(size_t m, SimTime now) const {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/modemsim/capture.h"
 #include "tools/modemsim/line_direction.h"
 #include "tools/modemsim/modem.h"
 #include "tools/modemsim/modemsim.h"
@@ -25,9 +26,14 @@ namespace modemsim {
 class Exchange : public ModemHost {
  public:
   using NoteSink = std::function<void(const std::string&)>;
+  using CaptureSink = std::function<void(const CapturedChunk&)>;
   // The configuration must have passed ValidateConfig.
   Exchange(const Config& config, NoteSink note);
   ~Exchange() override;
+
+  // From now on every data byte a modem puts on a connected line goes to
+  // `sink` too, as the modem sent it.
+  void CaptureTo(CaptureSink sink) { capture_ = std::move(sink); }
 
   size_t ModemCount() const { return modems_.size(); }
   const Modem& ModemAt(size_t m) const { return *modems_[m]; }
@@ -68,6 +74,7 @@ class Exchange : public ModemHost {
 
   Config config_;
   NoteSink note_;
+  CaptureSink capture_;
   std::vector<std::unique_ptr<Modem>> modems_;
   std::map<std::string, size_t> numbers_;
   std::vector<std::unique_ptr<Call>> calls_;

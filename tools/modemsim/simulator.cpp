@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "tools/modemsim/capture.h"
 #include "tools/modemsim/exchange.h"
 #include "tools/modemsim/modemsim.h"
 #include "tools/modemsim/pty_port.h"
@@ -41,6 +42,8 @@ timespec ToTimespec(SimTime t) {
 struct Simulator::Impl {
   Config config;
   Transcript transcript;
+  CaptureFile capture;
+  bool captureFailed = false;
   SteadyClock clock;
   std::vector<Port> ports;
   std::unique_ptr<Exchange> exchange;
@@ -54,6 +57,7 @@ struct Simulator::Impl {
   void WriteOutputs();
   void ServePort(size_t i, short revents, SimTime now);
   void CheckReopened(SimTime now);
+  void Capture(const CapturedChunk& chunk);
 };
 
 bool Simulator::Impl::Start(std::string& error) {
@@ -70,12 +74,17 @@ bool Simulator::Impl::Start(std::string& error) {
     transcript.Line("modem " + modem.number + ": " + modem.path + " -> " + port.pty->SlaveName());
     ports.push_back(std::move(port));
   }
+  if (!config.capturePath.empty() && !capture.Open(config.capturePath, error)) {
+    ports.clear();
+    return false;
+  }
   if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     error = std::string("pipe: ") + std::strerror(errno);
     ports.clear();
     return false;
   }
   exchange = std::make_unique<Exchange>(config, [this](const std::string& text) { transcript.Line(text); });
+  if (!config.capturePath.empty()) exchange->CaptureTo([this](const CapturedChunk& chunk) { Capture(chunk); });
   running = true;
   thread = std::thread([this] { Run(); });
   return true;
@@ -122,6 +131,13 @@ void Simulator::Impl::ServePort(size_t i, short revents, SimTime now) {
   port.unwritten.clear();
   port.pty->ResetForNextProgram();
   exchange->PortClosed(i, now);
+}
+
+// A capture that cannot be written is said once; the calls go on.
+void Simulator::Impl::Capture(const CapturedChunk& chunk) {
+  if (capture.Append(chunk) || captureFailed) return;
+  captureFailed = true;
+  transcript.Line("capture " + config.capturePath + ": write failed; nothing more is captured");
 }
 
 void Simulator::Impl::CheckReopened(SimTime now) {

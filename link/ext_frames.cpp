@@ -1,0 +1,93 @@
+#include "link/ext_frames.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "platform/le_bytes.h"
+
+namespace brenko {
+
+namespace {
+
+uint32_t Crc(const uint8_t* p, size_t n) {
+  return uint32_t(crc32(crc32(0L, Z_NULL, 0), p, uInt(n)));
+}
+
+constexpr size_t kJunkKept = 64;
+
+}  // namespace
+
+std::vector<uint8_t> EncodeExtFrame(const ExtFrame& frame) {
+  const size_t n = std::min(frame.data.size(), kExtMaxData);
+  std::vector<uint8_t> out(kExtOverhead + n);
+  out[0] = kExtSync0;
+  out[1] = kExtSync1;
+  out[2] = uint8_t(frame.type);
+  out[3] = frame.flags;
+  out[4] = uint8_t(n);
+  out[5] = uint8_t(n >> 8);
+  WriteLe32(&out[6], frame.seq);
+  uint32_t h = Crc(out.data(), 10);
+  out[10] = uint8_t(h);
+  out[11] = uint8_t(h >> 8);
+  std::copy_n(frame.data.begin(), n, out.begin() + kExtHeaderSize);
+  WriteLe32(&out[kExtHeaderSize + n], Crc(out.data(), kExtHeaderSize + n));
+  return out;
+}
+
+void ExtScanner::Feed(const uint8_t* bytes, size_t n) {
+  if (head_ > 0 && head_ >= buf_.size() / 2) {
+    buf_.erase(buf_.begin(), buf_.begin() + long(head_));
+    head_ = 0;
+  }
+  buf_.insert(buf_.end(), bytes, bytes + n);
+}
+
+void ExtScanner::Take(size_t n) { head_ += n; }
+
+void ExtScanner::Skip(size_t n) {
+  skipped_ += n;
+  const uint8_t* p = buf_.data() + head_;
+  junk_.insert(junk_.end(), p, p + n);
+  if (junk_.size() > kJunkKept) junk_.erase(junk_.begin(), junk_.end() - long(kJunkKept));
+  Take(n);
+}
+
+bool ExtScanner::Next(ExtFrame& out) {
+  for (;;) {
+    const uint8_t* p = buf_.data() + head_;
+    const size_t have = buf_.size() - head_;
+    // The next sync pair; a first sync byte at the very end may begin one.
+    size_t at = 0;
+    while (at + 1 < have && !(p[at] == kExtSync0 && p[at + 1] == kExtSync1)) ++at;
+    if (at + 1 >= have && !(at < have && p[at] == kExtSync0)) at = have;
+    if (at > 0) {
+      Skip(at);
+      continue;
+    }
+    if (have < kExtHeaderSize) return false;
+    uint32_t h = Crc(p, 10);
+    size_t n = size_t(p[4]) | size_t(p[5]) << 8;
+    if (p[10] != uint8_t(h) || p[11] != uint8_t(h >> 8) || n > kExtMaxData) {
+      Skip(1);
+      continue;
+    }
+    if (have < kExtOverhead + n) return false;
+    if (ReadLe32(p + kExtHeaderSize + n) != Crc(p, kExtHeaderSize + n)) {
+      // A damaged body: the header alone is not trusted to skip it whole.
+      ++damaged_;
+      Skip(1);
+      continue;
+    }
+    out.type = ExtType(p[2]);
+    out.flags = p[3];
+    out.seq = ReadLe32(p + 6);
+    out.data.assign(p + kExtHeaderSize, p + kExtHeaderSize + n);
+    Take(kExtOverhead + n);
+    any_ = true;
+    return true;
+  }
+}
+
+}  // namespace brenko

@@ -1,0 +1,49 @@
+// The call key from a station's password: scrypt as published, the program's
+// constants and salt as another implementation computes them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "link/password_key.h"
+#include "tests/support/noise_vectors.h"
+
+using namespace brenko;
+using namespace brenko::test;
+
+TEST(PasswordKey, ScryptGivesThePublishedVectors) {
+  // RFC 7914, section 12: N and p both reach libgcrypt in their own places.
+  struct Case {
+    const char *password, *salt;
+    ScryptCost cost;
+    const char* key;
+  } cases[] = {
+      {"password", "NaCl", {1024, 16},
+       "fdbabe1c9d3472007856e7190d01e9fe7c6ad7cbc8237830e77376634b3731622eaf30d92e22a3886ff109279d9830dac727afb94a83ee6d8360cbdfa2cc0640"},
+      {"pleaseletmein", "SodiumChloride", {16384, 1},
+       "7023bdcb3afd7348461c06cd81fd38ebfda8fbba904f8e3ea9b543f6545da1f2d5432955613f0fcf62d49705242a9af9e61e85dc0d651e40dfcf017b45575887"},
+  };
+  for (const Case& c : cases) {
+    NoiseBytes key(64);
+    ASSERT_TRUE(DeriveScryptKey(c.password, std::strlen(c.password), c.salt, std::strlen(c.salt), c.cost,
+                                key.data(), key.size()));
+    EXPECT_EQ(ToHex(key), c.key) << c.password;
+  }
+}
+
+TEST(PasswordKey, StationKeyFromTheLabelledSaltAndTheProgramsCost) {
+  // Expected keys from Python's hashlib.scrypt (OpenSSL), N=65536 r=8 p=1,
+  // salt "brenko-terminal secure call key v1\0" + login, texts in CP1251:
+  // a change to the salt, the cost or the text encoding breaks interworking
+  // with stations already installed, and shows here.
+  struct Case {
+    const char *password, *login, *key;
+  } cases[] = {
+      {"correct horse battery", "branch07", "39b447cbbe7753e869e38656e5a7a7481c601816e4b1029a6a9a1e67d6142b99"},
+      {"Пароль-Склад", "склад", "9a669c9fd3f861a81d3ea6d64fbb15ccc6c8ce11694563a865d2f1844dcad98b"},
+  };
+  for (const Case& c : cases) {
+    NoiseKey key{};
+    ASSERT_TRUE(DerivePasswordKey(c.password, std::strlen(c.password), c.login, std::strlen(c.login), key));
+    EXPECT_EQ(ToHex(key.data(), key.size()), c.key) << c.login;
+  }
+}

@@ -1,0 +1,26 @@
+// The secure call's primitives in the Windows build, over the statically
+// linked libgcrypt of terminal.exe: the published Noise vectors, and the
+// password's key as the Linux build derives it (the two must interwork).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "link/password_key.h"
+#include "tests/support/noise_vectors.h"
+
+using namespace brenko;
+using namespace brenko::test;
+
+TEST(SecureCallOnWindows, NoiseVectorsAsPublished) {
+  std::vector<JsonValue> vectors = LoadNoiseVectors("Z:" SOURCE_DIR "/tests/vectors/noise.json");
+  ASSERT_EQ(vectors.size(), 6u);
+  for (const JsonValue& v : vectors) ExpectNoiseVectorHolds(v);
+}
+
+TEST(SecureCallOnWindows, PasswordKeyAsOnLinux) {
+  // The same figure as unit_password_key_test (there from Python's hashlib).
+  const char password[] = "Пароль-Склад", login[] = "склад";
+  NoiseKey key{};
+  ASSERT_TRUE(DerivePasswordKey(password, std::strlen(password), login, std::strlen(login), key));
+  EXPECT_EQ(ToHex(key.data(), key.size()), "9a669c9fd3f861a81d3ea6d64fbb15ccc6c8ce11694563a865d2f1844dcad98b");
+}
