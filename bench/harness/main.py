@@ -207,6 +207,13 @@ def source(results):
             "jobs": results["args"]["jobs"]}
 
 
+def save(out, results, name):
+    """The figures so far: a long run that dies keeps what it measured."""
+    with open(os.path.join(out, name + ".tmp"), "w") as f:
+        json.dump(results, f, indent=1)
+    os.replace(os.path.join(out, name + ".tmp"), os.path.join(out, name))
+
+
 def run_kind(run):
     if run["kind"] in ("own", "scaling"):
         return run["kind"] + ":" + run.get("mode", "basic")
@@ -257,13 +264,15 @@ def main(argv):
             try:
                 results["runs"].append({"kind": kind, **done.result()})
                 print(f"bench: done {kind} {params}", flush=True)
+                save(out, results, "results.partial.json")
             except Exception:
                 results["failures"].append({"kind": kind, "params": params, "error": traceback.format_exc()})
                 print(f"bench: FAILED {kind} {params}\n{traceback.format_exc()}", flush=True)
     results["machine_after"] = machine()
     results["finished"] = time.strftime("%Y-%m-%d %H:%M:%S %Z")
-    with open(os.path.join(out, "results.json"), "w") as f:
-        json.dump(results, f, indent=1)
+    save(out, results, "results.json")
+    if os.path.exists(os.path.join(out, "results.partial.json")):
+        os.remove(os.path.join(out, "results.partial.json"))
     report.write(out, results)
     if results["failures"]:
         print(f"bench: the failed runs' files are kept in {scratch}", flush=True)
