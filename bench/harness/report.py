@@ -211,7 +211,7 @@ def transfer_section(runs, lines):
         return
     lines += ["## Transfer efficiency", "",
               "One call, A to B, a file of random bytes (the same size for every protocol of a cell, in the "
-              "second column). Each protocol's **data phase** is timed from traces of its programs' `write()` "
+              "third column). Each protocol's **data phase** is timed from traces of its programs' `write()` "
               "calls (strace with a seccomp filter, so nothing else stops them). Ours: from the first byte A "
               "writes to the port after identification (the write after term.log's `Протокол:` line; the "
               "file header is inside the phase) to A's end-of-file log line, written once the file's last "
