@@ -102,6 +102,11 @@ def data_phase(tx_log, rx_log, one_way_s):
     return start, stored[-1] + one_way_s, zfins
 
 
+def budget_seconds(size, rate_bytes):
+    """How long the sender may take before the run counts as failed."""
+    return 3 * size / rate_bytes + 120
+
+
 def run(build, root, protocol, rate_bps, rtt_ms, size, seed, payload="random", faults=()):
     line = Line(build, root, rate_bps, rtt_ms, extra=faults).start()
     inbox = os.path.join(root, "in")
@@ -119,7 +124,7 @@ def run(build, root, protocol, rate_bps, rtt_ms, size, seed, payload="random", f
         fd_a, fd_b, connected = connect(line)
         fds = (fd_a, fd_b)
         send, receive = PROTOCOLS[protocol](path, inbox, line.rate)
-        budget = 3 * size / line.rate + 120
+        budget = budget_seconds(size, line.rate)
         with open(os.path.join(root, "rx.err"), "wb") as rx_err, open(os.path.join(root, "tx.err"), "wb") as tx_err:
             rx = subprocess.Popen(traced(receive, rx_log, shown=8), cwd=inbox, stdin=fd_b, stdout=fd_b,
                                   stderr=rx_err)

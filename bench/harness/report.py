@@ -5,6 +5,7 @@ import statistics
 import subprocess
 
 from harness.own_call import block_limit
+from harness.peers import budget_seconds
 
 GOAL_OF_LIMIT = 0.97
 GOAL_EXTENDED_OF_LINE = 0.985
@@ -115,10 +116,13 @@ def goals_section(results, lines):
             least = min(margins)
             lines.append(f"| extended ahead of ZMODEM in every cell | ahead in {len(both) - len(behind)} of {len(both)}; "
                          f"smallest lead {least[0] * 100:+.1f} points at {cell(*least[1])} | {verdict(not behind)} |")
-    faults = [(f, e, z) for f, e, z in fault_pairs(runs) if e is not None and z is not None]
+    faults = [(f, e, z, below) for f, e, z, below in fault_pairs(runs, results["failures"])
+              if e is not None and (z is not None or below is not None)]
     if faults:
-        won = sum(1 for _, e, z in faults if e > z)
-        shown = "; ".join(f"`{f}` {e * 100:.1f}% against {z * 100:.1f}%" for f, e, z in faults)
+        won = sum(1 for _, e, z, below in faults if e > (z if z is not None else below))
+        shown = "; ".join(f"`{f}` {e * 100:.1f}% against "
+                          + (f"{z * 100:.1f}%" if z is not None else f"under {below * 100:.1f}% (unfinished)")
+                          for f, e, z, below in faults)
         lines.append(f"| extended ahead of ZMODEM under line faults | ahead under {won} of {len(faults)}: {shown} "
                      f"| {verdict(won == len(faults))} |")
     csv = [r for r in runs if r["kind"] == "compress" and r["payload"] == "csv"]
@@ -267,15 +271,34 @@ def peer_sessions(runs, keys, lines):
     lines.append("")
 
 
-def fault_pairs(runs):
-    """[(fault text, extended of line, ZMODEM of line)] per fault."""
+def fault_text(faults):
+    return " ".join(faults[:-2])  # without the seed
+
+
+def unfinished(failures, proto, fault):
+    """ZMODEM runs under this fault that ran out of time: (runs, the share
+    of the line they stayed below)."""
+    fs = [f["params"] for f in failures if f["kind"] == "fault" and f["params"]["protocol"] == proto
+          and fault_text(f["params"]["faults"]) == fault and "TimeoutExpired" in f["error"]]
+    if not fs:
+        return 0, None
+    p = fs[0]
+    rate = p["rate_bps"] // 10
+    return len(fs), p["size"] / budget_seconds(p["size"], rate) / rate
+
+
+def fault_pairs(runs, failures=()):
+    """[(fault text, extended of line, ZMODEM of line, ZMODEM below)] per
+    fault; a ZMODEM that ran out of time counts as below its bound."""
     out = []
     fs = [r for r in runs if r["kind"] == "fault"]
-    for fault in sorted({" ".join(r["faults"][:-2]) for r in fs}):
+    texts = {fault_text(r["faults"]) for r in fs} | {fault_text(f["params"]["faults"]) for f in failures
+                                                     if f["kind"] == "fault"}
+    for fault in sorted(texts):
         def share(proto):
-            return median_of([r for r in fs if r["protocol"] == proto and " ".join(r["faults"][:-2]) == fault],
+            return median_of([r for r in fs if r["protocol"] == proto and fault_text(r["faults"]) == fault],
                              "of_line")
-        out.append((fault, share("extended"), share("zmodem")))
+        out.append((fault, share("extended"), share("zmodem"), unfinished(failures, "zmodem", fault)[1]))
     return out
 
 
@@ -284,7 +307,7 @@ def damage(rs):
     return f"{spread([r['line']['corrupted'] for r in rs])} / {spread([r['line']['dropped'] for r in rs])}"
 
 
-def fault_section(runs, lines):
+def fault_section(runs, failures, lines):
     fs = [r for r in runs if r["kind"] == "fault"]
     if not fs:
         return
@@ -298,11 +321,16 @@ def fault_section(runs, lines):
               "| fault | runs | extended of line | ZMODEM of line | extended calls | damaged / lost bytes "
               "(extended's line) | damaged / lost bytes (ZMODEM's line) |",
               "|---|---|---|---|---|---|---|"]
-    for fault, _, _ in fault_pairs(runs):
-        ext = [r for r in fs if r["protocol"] == "extended" and " ".join(r["faults"][:-2]) == fault]
-        zm = [r for r in fs if r["protocol"] == "zmodem" and " ".join(r["faults"][:-2]) == fault]
-        lines.append(f"| `{fault}` | {len(ext)} / {len(zm)} | {pct([r['of_line'] for r in ext])} "
-                     f"| {pct([r['of_line'] for r in zm])} | {spread([r['line']['calls'] for r in ext])} "
+    for fault, _, _, below in fault_pairs(runs, failures):
+        ext = [r for r in fs if r["protocol"] == "extended" and fault_text(r["faults"]) == fault]
+        zm = [r for r in fs if r["protocol"] == "zmodem" and fault_text(r["faults"]) == fault]
+        late = unfinished(failures, "zmodem", fault)[0]
+        shown = pct([r['of_line'] for r in zm]) if zm else "-"
+        if late:
+            shown += (f"; {late} run{'s' if late > 1 else ''} unfinished after "
+                      f"{budget_seconds(r0['size'], r0['rate_bps'] // 10):.0f} s (under {below * 100:.1f}%)")
+        lines.append(f"| `{fault}` | {len(ext)} / {len(zm) + late} | {pct([r['of_line'] for r in ext])} "
+                     f"| {shown} | {spread([r['line']['calls'] for r in ext])} "
                      f"| {damage(ext)} | {damage(zm)} |")
     lines.append("")
 
@@ -509,6 +537,8 @@ def plot(out, runs):
     rows = (len(rtts) + cols - 1) // cols
     script = [f"set terminal pngcairo size {600 * cols},{450 * rows} font ',10'", f"set output '{png}'",
               f"set multiplot layout {rows},{cols} title 'File bytes per second of the data phase against line rate (medians)'",
+              # Logarithmic, so that the slow lines are as legible as the fast ones.
+              "set logscale xy", "set xtics (2400, 9600, 14400, 28800, 57600)",
               "set key top left", "set xlabel 'line rate, bit/s'", "set ylabel 'file bytes/s'", "set grid"]
     for i, rtt in enumerate(rtts):
         curves = [f"'{data}' index {i} using 1:2 with lines dashtype 2 title 'line rate'",
@@ -553,7 +583,7 @@ def write(out, results):
     summary_section(runs, lines)
     goals_section(results, lines)
     transfer_section(runs, lines)
-    fault_section(runs, lines)
+    fault_section(runs, results["failures"], lines)
     compress_section(runs, lines)
     mixed_section(runs, lines)
     wine_section(runs, lines)
