@@ -102,6 +102,9 @@ def data_phase(tx_log, rx_log, one_way_s):
     return start, stored[-1] + one_way_s, zfins
 
 
+UNFINISHED = "the sender had not finished"
+
+
 def budget_seconds(size, rate_bytes):
     """How long the sender may take before the run counts as failed."""
     return 3 * size / rate_bytes + 120
@@ -130,7 +133,10 @@ def run(build, root, protocol, rate_bps, rtt_ms, size, seed, payload="random", f
                                   stderr=rx_err)
             tx = subprocess.Popen(traced(send, tx_log, shown=8), cwd=root, stdin=fd_a, stdout=fd_a,
                                   stderr=tx_err)
-            tx.wait(budget)
+            try:
+                tx.wait(budget)
+            except subprocess.TimeoutExpired:
+                raise RuntimeError(f"{protocol}: {UNFINISHED} after {budget:.0f} s") from None
             sender_done = time.time()
             rx.wait(60)
             # Both have ended: the receiver holds the whole file by now.

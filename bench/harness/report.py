@@ -5,7 +5,7 @@ import statistics
 import subprocess
 
 from harness.own_call import block_limit
-from harness.peers import budget_seconds
+from harness.peers import UNFINISHED, budget_seconds
 
 GOAL_OF_LIMIT = 0.97
 GOAL_EXTENDED_OF_LINE = 0.985
@@ -279,7 +279,8 @@ def unfinished(failures, proto, fault):
     """ZMODEM runs under this fault that ran out of time: (runs, the share
     of the line they stayed below)."""
     fs = [f["params"] for f in failures if f["kind"] == "fault" and f["params"]["protocol"] == proto
-          and fault_text(f["params"]["faults"]) == fault and "TimeoutExpired" in f["error"]]
+          and fault_text(f["params"]["faults"]) == fault
+          and (UNFINISHED in f["error"] or "TimeoutExpired" in f["error"])]
     if not fs:
         return 0, None
     p = fs[0]
@@ -574,6 +575,13 @@ def header(results, lines):
               "counted; ratios are taken within each run.", ""]
 
 
+def failure_text(error):
+    last = error.strip().splitlines()[-1]
+    if "TimeoutExpired" in last:  # an older run's words for an unfinished sender
+        return f"{UNFINISHED} after {float(last.rsplit('after ', 1)[-1].split()[0]):.0f} s"
+    return last
+
+
 def write(out, results):
     runs = results["runs"]
     lines = []
@@ -592,8 +600,8 @@ def write(out, results):
     resident_section(runs, lines)
     scan_section(results.get("scan", []), lines)
     if results["failures"]:
-        lines += ["## Runs that failed", ""] + [f"- {f['kind']} {f['params']}: "
-                                                f"{f['error'].strip().splitlines()[-1]}" for f in results["failures"]] + [""]
+        lines += ["## Runs that failed", ""] + [f"- {f['kind']} {f['params']}: {failure_text(f['error'])}"
+                                                for f in results["failures"]] + [""]
     notes = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "FINDINGS.md")
     if os.path.exists(notes):
         with open(notes) as f:
