@@ -16,6 +16,26 @@ uint32_t Crc(const uint8_t* p, size_t n) {
 
 constexpr size_t kJunkKept = 64;
 
+// The length of a good frame's header at `p`, or -1 when there is none.
+long HeaderLength(const uint8_t* p, size_t have) {
+  if (have < kExtHeaderSize || p[0] != kExtSync0 || p[1] != kExtSync1) return -1;
+  uint32_t h = Crc(p, 10);
+  size_t n = size_t(p[4]) | size_t(p[5]) << 8;
+  if (p[10] != uint8_t(h) || p[11] != uint8_t(h >> 8) || n > kExtMaxData) return -1;
+  return long(n);
+}
+
+// Where a whole frame that passes its checks begins after the first byte,
+// or 0 when none has come yet.
+size_t WholeFrameAfter(const uint8_t* p, size_t have) {
+  for (size_t at = 1; at + kExtOverhead <= have; ++at) {
+    long n = HeaderLength(p + at, have - at);
+    if (n < 0 || at + kExtOverhead + size_t(n) > have) continue;
+    if (ReadLe32(p + at + kExtHeaderSize + size_t(n)) == Crc(p + at, kExtHeaderSize + size_t(n))) return at;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodeExtFrame(const ExtFrame& frame) {
@@ -54,6 +74,18 @@ void ExtScanner::Skip(size_t n) {
   Take(n);
 }
 
+bool ExtScanner::DropCutFrame() {
+  const uint8_t* p = buf_.data() + head_;
+  const size_t have = buf_.size() - head_;
+  long n = HeaderLength(p, have);
+  if (n < 0 || have >= kExtOverhead + size_t(n)) return false;
+  size_t next = WholeFrameAfter(p, have);
+  if (next == 0) return false;
+  ++damaged_;
+  Skip(next);
+  return true;
+}
+
 bool ExtScanner::Next(ExtFrame& out) {
   for (;;) {
     const uint8_t* p = buf_.data() + head_;
@@ -67,12 +99,12 @@ bool ExtScanner::Next(ExtFrame& out) {
       continue;
     }
     if (have < kExtHeaderSize) return false;
-    uint32_t h = Crc(p, 10);
-    size_t n = size_t(p[4]) | size_t(p[5]) << 8;
-    if (p[10] != uint8_t(h) || p[11] != uint8_t(h >> 8) || n > kExtMaxData) {
+    long header = HeaderLength(p, have);
+    if (header < 0) {
       Skip(1);
       continue;
     }
+    const size_t n = size_t(header);
     if (have < kExtOverhead + n) return false;
     if (ReadLe32(p + kExtHeaderSize + n) != Crc(p, kExtHeaderSize + n)) {
       // A damaged body: the header alone is not trusted to skip it whole.

@@ -31,6 +31,9 @@ enum class ExtType : uint8_t {
   NoMore = 4,  // no more files in this call
   // From the receiving side, out of sequence.
   Ack = 16,
+  // A secure call's caller found the answerer holds another password (not
+  // sealed: there is no common key).
+  Refused = 17,
 };
 
 struct ExtFrame {
@@ -51,6 +54,11 @@ class ExtScanner {
   void Feed(const uint8_t* bytes, size_t n);
   // The next whole, checked frame; false when none is complete yet.
   bool Next(ExtFrame& out);
+  // The line has gone quiet while a frame waits for the rest of its
+  // length, and a whole good frame lies within what came: the waiting one
+  // was cut short on the line, and is passed over. (Not done on every read,
+  // since a file's bytes may hold a frame of their own.)
+  bool DropCutFrame();
   // Frames whose header passed but whose data did not (damaged on the line).
   uint64_t damagedFrames() const { return damaged_; }
   // Bytes passed over that belonged to no good frame.

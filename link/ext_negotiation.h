@@ -11,9 +11,11 @@
 //
 //   0  4  "BrX1"
 //   4  1  stage: 1 offer (hello), 2 accept (hello reply),
-//            3 confirm (login), 4 confirmed (login accepted)
+//            3 confirm (login), 4 confirmed (login accepted),
+//            5 handshake (the password frame of a secure call)
 //   5  1  version (1)
-//   6  2  features, little-endian (bit 0 extended transfer, bit 1 zlib)
+//   6  2  features, little-endian (bit 0 extended transfer, bit 1 zlib,
+//         bit 2 secure call)
 //   8  8  the caller's nonce
 //  16  8  the answerer's nonce (zero in the offer)
 //  24  4  the largest data length this side takes in one frame
@@ -31,10 +33,12 @@ namespace brenko {
 inline constexpr int kNegotiationAt = 176;
 inline constexpr int kNegotiationSize = 48;
 
-enum NegotiationStage : uint8_t { kOffer = 1, kAccept = 2, kConfirm = 3, kConfirmed = 4 };
+// Stage 5 marks the password frame of a secure call: it carries the
+// handshake's first message instead of the password.
+enum NegotiationStage : uint8_t { kOffer = 1, kAccept = 2, kConfirm = 3, kConfirmed = 4, kHandshake = 5 };
 
-enum ExtFeature : uint16_t { kFeatureExtended = 1, kFeatureZlib = 2 };
-inline constexpr uint16_t kOurFeatures = kFeatureExtended | kFeatureZlib;
+enum ExtFeature : uint16_t { kFeatureExtended = 1, kFeatureZlib = 2, kFeatureSecure = 4 };
+inline constexpr uint16_t kOurFeatures = kFeatureExtended | kFeatureZlib | kFeatureSecure;
 
 using Nonce = std::array<uint8_t, 8>;
 

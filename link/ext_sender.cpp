@@ -50,7 +50,9 @@ bool ExtSender::Write(InFlight& f, uint64_t nowMs) {
 
 uint32_t ExtSender::Send(ExtType type, uint8_t flags, std::vector<uint8_t> data, uint64_t nowMs) {
   ExtFrame frame{type, flags, next_++, std::move(data)};
-  InFlight f{frame.seq, EncodeExtFrame(frame), frame.data.size(), 0, 0};
+  const size_t plain = frame.data.size();
+  if (seal) seal(frame);
+  InFlight f{frame.seq, EncodeExtFrame(frame), plain, 0, 0};
   largestData_ = std::max(largestData_, f.data);
   // With nothing in flight the waits run from this frame.
   if (flight_.empty()) timerMs_ = lastProgressMs_ = nowMs;

@@ -22,6 +22,10 @@ class ExtSender {
   using Writer = std::function<bool(const std::vector<uint8_t>&)>;
   ExtSender(Writer write, uint32_t peerMaxData);
 
+  // Applied to every sequenced frame before it is encoded (a secure call
+  // seals its data); none by default.
+  std::function<void(ExtFrame&)> seal;
+
   // Room in the window for another frame now.
   bool HasRoom() const;
   // Queues and sends a sequenced frame; its number is returned.

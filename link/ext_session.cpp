@@ -7,8 +7,11 @@
 
 #include "link/content_hash.h"
 #include "link/ext_compress.h"
+#include "link/ext_outgoing.h"
+#include "link/file_to_send.h"
 #include "link/lost_bytes.h"
 #include "link/modem_link.h"
+#include "link/secure_call.h"
 #include "platform/le_bytes.h"
 
 namespace brenko {
@@ -25,32 +28,99 @@ constexpr uint64_t kBetweenFilesPatienceMs = 300'000;
 constexpr uint64_t kWriteStallMs = 30'000;
 constexpr uint64_t kKeepAliveMs = 1'000;
 constexpr uint64_t kNoMoreWaitMs = 15'000;
-constexpr size_t kMaxSentName = PAYLOAD_SIZE - 1;
 constexpr size_t kBasicFrame = FRAME_SIZE;
 
-bool HasCarrierText(const std::vector<uint8_t>& junk) {
-  static const char kText[] = "NO CARRIER";
-  return std::search(junk.begin(), junk.end(), kText, kText + sizeof kText - 1) != junk.end();
-}
+constexpr char kCarrierText[] = "NO CARRIER";
+constexpr size_t kCarrierTextSize = sizeof kCarrierText - 1;
+// The modem's word counts once the line has stayed quiet after it: a file
+// may hold the same text.
+constexpr uint64_t kQuietAfterCarrierMs = 500;
+// A frame still waiting for its length after the line has been quiet this
+// long was cut short.
+constexpr uint64_t kQuietForCutFrameMs = 200;
 
 }  // namespace
 
-ExtSession::ExtSession(ModemLink& link, const Negotiation& agreed)
+ExtSession::ExtSession(ModemLink& link, const Negotiation& agreed, std::unique_ptr<NoiseTransport> transport,
+                       std::string login)
     : link_(link),
       agreed_(agreed),
-      sender_([this](const std::vector<uint8_t>& b) { return WriteAll(b); }, agreed.peerMaxData) {}
+      transport_(std::move(transport)),
+      login_(std::move(login)),
+      sender_([this](const std::vector<uint8_t>& b) { return WriteAll(b); }, agreed.peerMaxData) {
+  if (transport_) sender_.seal = [this](ExtFrame& f) { Seal(f, f.seq); };
+}
+
+namespace {
+
+// Acknowledgements are numbered apart from the sequenced frames; their
+// nonces have the top bit set, so the two never meet.
+constexpr uint64_t kAckNonce = 1ull << 63;
+
+NoiseBytes AssociatedData(const ExtFrame& f) {
+  NoiseBytes ad = {uint8_t(f.type), f.flags, 0, 0, 0, 0};
+  WriteLe32(&ad[2], f.seq);
+  return ad;
+}
+
+uint64_t NonceOf(const ExtFrame& f) { return f.type == ExtType::Ack ? kAckNonce | f.seq : f.seq; }
+
+}  // namespace
+
+// The frame's data sealed under its type, flags and number; a sent frame
+// that goes again goes as it was, under the same nonce.
+void ExtSession::Seal(ExtFrame& f, uint64_t nonce) {
+  NoiseBytes sealed;
+  transport_->send.Seal(nonce, AssociatedData(f), f.data.data(), f.data.size(), sealed);
+  f.data = std::move(sealed);
+}
+
+// False for a frame that does not open: changed, forged, or sealed under
+// another key. An acknowledgement must be newer than the last one.
+bool ExtSession::Open(ExtFrame& f) {
+  if (!transport_) return f.type != ExtType::Refused;
+  if (f.type == ExtType::Refused) {
+    if (!opened_) wrongKey_ = true;
+    return false;
+  }
+  NoiseBytes plain;
+  if (!transport_->receive.Open(NonceOf(f), AssociatedData(f), f.data.data(), f.data.size(), plain)) {
+    if (!opened_) wrongKey_ = true;
+    return false;
+  }
+  if (f.type == ExtType::Ack) {
+    if (f.seq <= lastAckIn_) return false;
+    lastAckIn_ = f.seq;
+  }
+  if (!opened_ && receiver_) RememberSecured(link_.programDirectory(), login_);
+  opened_ = true;
+  f.data = std::move(plain);
+  return true;
+}
 
 ExtSession::~ExtSession() = default;
 
 uint64_t ExtSession::Now() { return link_.clock().TickMs(); }
 
 // Reads what arrives within `waitMs` (nothing waited for 0) and acts on
-// every frame in it. The link's own time-outs are back when it returns.
+// every frame in it. False when nothing came.
 bool ExtSession::Pump(uint32_t waitMs) {
+  uint8_t buf[kReadChunk];
+  int n = ReadSome(buf, sizeof buf, waitMs);
+  if (n > 0)
+    Take(buf, size_t(n));
+  else if (!QuietLineEndsSomething())
+    return false;
+  ActOnFrames();
+  return true;
+}
+
+// One read with time-outs of its own; the link's are back when it returns.
+int ExtSession::ReadSome(uint8_t* buf, size_t size, uint32_t waitMs) {
   SerialPort* port = link_.port.get();
   if (!port) {
     gone_ = true;
-    return false;
+    return 0;
   }
   const CommTimeouts saved = port->GetTimeouts();
   CommTimeouts t = saved;
@@ -58,15 +128,31 @@ bool ExtSession::Pump(uint32_t waitMs) {
   t.readTotalMultiplier = 0;
   t.readTotalConstant = waitMs;
   port->SetTimeouts(t);
-  uint8_t buf[kReadChunk];
-  int n = port->Read(buf, int(sizeof buf));
+  int n = port->Read(buf, int(size));
   port->SetTimeouts(saved);
-  if (n <= 0) return false;
+  return n;
+}
+
+void ExtSession::Take(const uint8_t* bytes, size_t n) {
+  lastByteMs_ = Now();
+  WatchForCarrierText(bytes, n);
   if (!scanner_.anyFrame() && firstBytes_.size() < kBasicFrame)
-    firstBytes_.insert(firstBytes_.end(), buf, buf + std::min<size_t>(size_t(n), kBasicFrame - firstBytes_.size()));
-  scanner_.Feed(buf, size_t(n));
+    firstBytes_.insert(firstBytes_.end(), bytes, bytes + std::min(n, kBasicFrame - firstBytes_.size()));
+  scanner_.Feed(bytes, n);
+}
+
+// On a quiet line the modem's "NO CARRIER" counts, and a frame still
+// waiting for its length was cut short. True when that freed a frame.
+bool ExtSession::QuietLineEndsSomething() {
+  const uint64_t now = Now();
+  if (carrierTextMs_ && now - carrierTextMs_ > kQuietAfterCarrierMs) gone_ = true;
+  return now - lastByteMs_ >= kQuietForCutFrameMs && scanner_.DropCutFrame();
+}
+
+void ExtSession::ActOnFrames() {
   ExtFrame f;
   while (scanner_.Next(f)) {
+    if (!Open(f)) continue;
     ++framesIn_;
     if (f.type == ExtType::Ack) {
       ExtAck ack;
@@ -77,9 +163,15 @@ bool ExtSession::Pump(uint32_t waitMs) {
       receiver_->OnFrame(std::move(f));
     }
   }
-  if (HasCarrierText(scanner_.recentJunk())) gone_ = true;
   if (receiver_ && receiver_->ackDue) SendAck();
-  return true;
+}
+
+// Looks for the local modem's "NO CARRIER" across the ends of reads.
+void ExtSession::WatchForCarrierText(const uint8_t* bytes, size_t n) {
+  tail_.insert(tail_.end(), bytes, bytes + n);
+  auto at = std::search(tail_.begin(), tail_.end(), kCarrierText, kCarrierText + kCarrierTextSize);
+  carrierTextMs_ = at != tail_.end() ? Now() : 0;
+  if (tail_.size() >= kCarrierTextSize) tail_.erase(tail_.begin(), tail_.end() - long(kCarrierTextSize - 1));
 }
 
 // The port may take less than asked (its write time-out runs out while the
@@ -105,8 +197,19 @@ bool ExtSession::WriteAll(const std::vector<uint8_t>& bytes) {
 void ExtSession::SendAck() {
   receiver_->ackDue = false;
   lastAckSentMs_ = Now();
-  ExtFrame ack{ExtType::Ack, 0, 0, EncodeAck(receiver_->Ack())};
+  ExtFrame ack{ExtType::Ack, 0, uint32_t(++acksOut_), EncodeAck(receiver_->Ack())};
+  if (transport_) Seal(ack, NonceOf(ack));
   WriteAll(EncodeExtFrame(ack));
+}
+
+// The sender's end of a broken line: the modem said the carrier is gone,
+// or nothing sent has been answered for too long.
+bool ExtSession::GaveUp() {
+  if (gone_) {
+    link_.LogLine("Нет несущей, передача прервана");
+    return true;
+  }
+  return Now() - sender_.LastProgressMs() > kSenderPatienceMs;
 }
 
 // Waits for what the far side says of the file numbered `file`.
@@ -116,29 +219,16 @@ bool ExtSession::AwaitFileState(uint32_t file, ExtAck& state) {
       state = heard_;
       return true;
     }
-    if (gone_ || Now() - sender_.LastProgressMs() > kSenderPatienceMs) return false;
+    if (GaveUp()) return false;
     Pump(50);
     if (!sender_.Resend(Now())) return false;
   }
 }
 
 bool ExtSession::SendFile(const char* path, const char* name) {
-  link_.headerRefused = false;
-  if (strnlen(name, kMaxSentName + 1) > kMaxSentName) {
-    link_.LogLine(("Слишком длинное имя файла: " + std::string(name)).c_str());
-    return false;
-  }
-  link_.sentFile = FileIdentity{};
-  auto file = OpenFile(path, FileOpen::ReadExisting, FileShare::None);
-  if (!file || !file->Identify(link_.sentFile)) {
-    link_.LogLine(("Ошибка открытия файла " + std::string(path)).c_str());
-    return false;
-  }
+  auto file = OpenFileToSend(link_, path, name);
+  if (!file) return false;
   const int64_t size = link_.sentFile.size;
-  if (size < 0 || size > INT32_MAX) {
-    link_.LogLine(("Файл слишком велик для передачи: " + std::string(path)).c_str());
-    return false;
-  }
   ContentHash hash;
   if (!HashFilePrefix(*file, size, hash)) {
     link_.LogLine("Ошибка чтения файла");
@@ -187,35 +277,17 @@ bool ExtSession::SendData(FileHandle& file, const char* name, int64_t size, int6
 
   ProgressReport report(link_.events, link_.clock(), name, size, offset, false);
   std::deque<std::pair<uint32_t, int64_t>> reached;  // frame, file position after it
-  std::unique_ptr<Deflater> deflater;
-  if (compressed) deflater = std::make_unique<Deflater>();
-  std::vector<uint8_t> pending, chunk;
-  int64_t pos = offset;
-  bool allQueued = false;
+  OutgoingStream stream(file, offset, size, compressed);
   for (;;) {
-    while (!allQueued && sender_.HasRoom()) {
-      const size_t want = sender_.FrameData();
-      while (pos < size && (!compressed || pending.size() < want)) {
-        chunk.resize(size_t(std::min<int64_t>(int64_t(compressed ? 16384 : want), size - pos)));
-        int n = file.Seek(pos) ? file.Read(chunk.data(), int(chunk.size())) : -1;
-        if (n <= 0) {
-          link_.LogLine("Ошибка чтения файла");
-          return false;
-        }
-        pos += n;
-        if (compressed)
-          deflater->Add(chunk.data(), size_t(n), pos == size, pending);
-        else
-          pending.insert(pending.end(), chunk.begin(), chunk.begin() + n);
-        if (!compressed) break;
+    while (!stream.Done() && sender_.HasRoom()) {
+      std::vector<uint8_t> data;
+      if (!stream.Next(sender_.FrameData(), data)) {
+        link_.LogLine("Ошибка чтения файла");
+        return false;
       }
-      const size_t take = std::min(want, pending.size());
-      std::vector<uint8_t> data(pending.begin(), pending.begin() + long(take));
-      pending.erase(pending.begin(), pending.begin() + long(take));
-      if (!data.empty()) reached.emplace_back(sender_.Send(ExtType::Data, 0, std::move(data), Now()), pos);
-      allQueued = pos == size && pending.empty();
+      if (!data.empty()) reached.emplace_back(sender_.Send(ExtType::Data, 0, std::move(data), Now()), stream.Position());
     }
-    Pump(!allQueued && sender_.HasRoom() ? 0 : 50);
+    Pump(!stream.Done() && sender_.HasRoom() ? 0 : 50);
     if (!sender_.Resend(Now())) return false;
     while (!reached.empty() && sender_.Acknowledged(reached.front().first)) {
       report.Reached(reached.front().second);
@@ -223,14 +295,17 @@ bool ExtSession::SendData(FileHandle& file, const char* name, int64_t size, int6
     }
     if (heard_.file == number && heard_.state == ExtFileState::Stored) break;
     if (heard_.file == number && heard_.state == ExtFileState::Failed) return false;
-    if (gone_ || Now() - sender_.LastProgressMs() > kSenderPatienceMs) return false;
+    if (GaveUp()) return false;
   }
   report.Reached(size);
-  const size_t frame = sender_.LargestFrameData();
-  link_.LogLine(("Окно: " + std::to_string(sender_.LargestWindowFrames()) + " кадров, кадр: " +
-                 std::to_string(frame) + " байт, сжатие: " + (compressed ? "да" : "нет"))
-                    .c_str());
+  LogWindow(compressed);
   return true;
+}
+
+void ExtSession::LogWindow(bool compressed) {
+  link_.LogLine(("Окно: " + std::to_string(sender_.LargestWindowFrames()) + " кадров, кадр: " +
+                 std::to_string(sender_.LargestFrameData()) + " байт, сжатие: " + (compressed ? "да" : "нет"))
+                    .c_str());
 }
 
 bool ExtSession::SendNoMore() {
@@ -282,6 +357,10 @@ ExtSession::Received ExtSession::ReceiveFiles(const char* inboxDir) {
       return EndReceiving(Received::Done, nullptr, true);
     }
     if (receiver_->Broken()) return EndReceiving(Received::Failed, nullptr, true);
+    if (wrongKey_) {
+      link_.LogLine("Неверный пароль");
+      return EndReceiving(Received::Failed, nullptr, true);
+    }
     if (gone_) return EndReceiving(Received::Failed, "Разрыв связи...", true);
     if (now - lastAckSentMs_ > kKeepAliveMs && receiver_->Ack().state != ExtFileState::None) SendAck();
     if (receiver_->InFile() && now - lastFrameMs > kInFilePatienceMs)

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "link/ext_ack.h"
@@ -12,6 +13,7 @@
 #include "link/ext_negotiation.h"
 #include "link/ext_receiver.h"
 #include "link/ext_sender.h"
+#include "link/noise_handshake.h"
 #include "platform/serial_port.h"
 
 namespace brenko {
@@ -20,7 +22,10 @@ class ModemLink;
 
 class ExtSession {
  public:
-  ExtSession(ModemLink& link, const Negotiation& agreed);
+  // `transport`: the ciphers of a secure call (none: a plain one);
+  // `login`: the station's login, remembered once a secure call is proven.
+  ExtSession(ModemLink& link, const Negotiation& agreed, std::unique_ptr<NoiseTransport> transport = nullptr,
+             std::string login = {});
   ~ExtSession();
   ExtSession(const ExtSession&) = delete;
   ExtSession& operator=(const ExtSession&) = delete;
@@ -37,9 +42,14 @@ class ExtSession {
                // frame is in the link's frame buffer
   };
   Received ReceiveFiles(const char* inboxDir);
+  bool secure() const { return transport_ != nullptr; }
 
  private:
   bool Pump(uint32_t waitMs);
+  int ReadSome(uint8_t* buf, size_t size, uint32_t waitMs);
+  void Take(const uint8_t* bytes, size_t n);
+  bool QuietLineEndsSomething();
+  void ActOnFrames();
   bool WriteAll(const std::vector<uint8_t>& bytes);
   void SendAck();
   uint64_t Now();
@@ -47,17 +57,31 @@ class ExtSession {
   bool SendData(FileHandle& file, const char* name, int64_t size, int64_t offset, bool compressed,
                 uint32_t number);
   bool FellBackToBasic();
+  bool GaveUp();
+  void LogWindow(bool compressed);
   Received EndReceiving(Received how, const char* why, bool hangUp);
+
+  void Seal(ExtFrame& f, uint64_t nonce);
+  bool Open(ExtFrame& f);
 
   ModemLink& link_;
   Negotiation agreed_;
+  std::unique_ptr<NoiseTransport> transport_;
+  std::string login_;
+  bool opened_ = false;    // a sealed frame of the far side has opened
+  bool wrongKey_ = false;  // the far side's first frames do not open
+  uint64_t acksOut_ = 0, lastAckIn_ = 0;
   ExtScanner scanner_;
   ExtSender sender_;
   std::unique_ptr<ExtReceiver> receiver_;
   ExtAck heard_{};  // the last file state the far side told
   uint64_t framesIn_ = 0;
   uint64_t lastAckSentMs_ = 0;
+  void WatchForCarrierText(const uint8_t* bytes, size_t n);
   bool gone_ = false;  // the carrier dropped
+  uint64_t carrierTextMs_ = 0;
+  uint64_t lastByteMs_ = 0;  // when the modem's "NO CARRIER" came, if last
+  std::vector<uint8_t> tail_;
   std::vector<uint8_t> firstBytes_;
 };
 

@@ -10,6 +10,7 @@
 #include "link/ext_session.h"
 #include "link/modem_link.h"
 #include "link/payload_text.h"
+#include "link/secure_call.h"
 #include "platform/field_text.h"
 
 namespace brenko {
@@ -21,6 +22,15 @@ constexpr int kHandshakePatience = 100;
 bool SameCall(const Negotiation& a, const Negotiation& b) {
   return a.caller == b.caller && a.answerer == b.answerer && a.features == b.features;
 }
+
+// The answerer's last word may drop features (its options keep the caller
+// out of the secure call), never add one.
+bool ConfirmsCall(const Negotiation& confirmed, const Negotiation& agreed) {
+  return confirmed.caller == agreed.caller && confirmed.answerer == agreed.answerer &&
+         (confirmed.features & ~agreed.features) == 0 && (confirmed.features & kFeatureExtended);
+}
+
+constexpr const char* kPlainRefused = "Незащищенный вызов отклонен";
 
 }  // namespace
 
@@ -35,10 +45,11 @@ bool ModemLink::Login(const char* login, const char* password) {
   // The hello's payload means nothing to the answerer, but the buffer may
   // still hold a password of another station from an earlier call.
   std::memset(frame.payload, 0, PAYLOAD_SIZE);
+  const SecurePolicy policy = PolicyFor(programDir_, login, offerSecure);
   Negotiation ours;
   if (offerExtended) {
     makeNonce(ours.caller.data(), ours.caller.size());
-    ours.features = kOurFeatures;
+    ours.features = uint16_t(kOurFeatures & ~(policy.offer ? 0 : kFeatureSecure));
     PutNegotiation(frame, kOffer, ours);
   }
   send(FRAME_HELLO);
@@ -61,7 +72,14 @@ bool ModemLink::Login(const char* login, const char* password) {
     return false;
   }
   Negotiation confirmed;
-  bool extended = agreeing && ReadNegotiation(frame, kConfirmed, confirmed) && SameCall(confirmed, agreed);
+  bool extended = agreeing && ReadNegotiation(frame, kConfirmed, confirmed) && ConfirmsCall(confirmed, agreed);
+  if (extended) agreed.features = confirmed.features;
+  // The password never goes in clear to a station we must talk to securely.
+  if (policy.require && !(extended && (agreed.features & kFeatureSecure))) {
+    LogLine(kPlainRefused);
+    return false;
+  }
+  if (extended && (agreed.features & kFeatureSecure)) return SecureLogin(login, password, agreed);
 
   LogLine("Вводим пароль");
   if (!PutOnlyPayloadText(frame, password)) return false;
@@ -120,10 +138,26 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
     LogLine("Пустой пароль станции, вызов отклонен");
     return false;
   }
+  const SecurePolicy policy = PolicyFor(programDir_, login, offerSecure);
+  if (!policy.offer) agreed.features &= uint16_t(~kFeatureSecure);
+  const bool secure = extended && (agreed.features & kFeatureSecure);
+  if (policy.require && !secure) {
+    LogLine(kPlainRefused);
+    return false;
+  }
   if (extended) PutNegotiation(frame, kConfirmed, agreed);
   reply(FRAME_LOGIN_ACCEPTED);
 
   if (!receive(FRAME_PASSWORD)) return false;
+  // A caller that took our last word for damage sends its password in the
+  // basic way; one of a secure call marks its handshake message.
+  Negotiation marked;
+  if (secure && ReadNegotiation(frame, kHandshake, marked) && SameCall(marked, agreed))
+    return SecureAnswer(login, FieldText(station.password), agreed);
+  if (policy.require) {
+    LogLine(kPlainRefused);
+    return false;
+  }
   if (PayloadText(frame) != FieldText(station.password)) {
     LogLine("Неверный пароль");
     return false;

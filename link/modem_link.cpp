@@ -12,7 +12,10 @@ namespace brenko {
 
 ModemLink::ModemLink(Clock& clock) : makeNonce(FillNonce), clock_(clock) {}
 
-void ModemLink::LogProtocol() { LogLine(ext ? "Протокол: расширенный" : "Протокол: базовый"); }
+void ModemLink::LogProtocol() {
+  LogLine(ext ? "Протокол: расширенный" : "Протокол: базовый");
+  if (ext && ext->secure()) LogLine("Вызов защищен");
+}
 
 ModemLink::~ModemLink() = default;
 

@@ -7,10 +7,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "config/records.h"
 #include "link/call_notice.h"
+#include "link/ext_negotiation.h"
 #include "link/frames.h"
+#include "link/password_key.h"
 #include "link/transfer_progress.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -64,6 +67,7 @@ class ModemLink {
   // Closes term.log and, when `keep`, opens it again by its name: after a
   // rotation the lines go to the new file. False when it cannot be opened.
   bool ReopenLog(bool keep);
+  const char* programDirectory() const { return programDir_; }
   Clock& clock() { return clock_; }
   // Held while a received block or file is being written to disk.
   std::mutex& storing() { return storing_; }
@@ -97,6 +101,12 @@ class ModemLink {
   // Whether this station offers the extended transfer in its hello and
   // accepts a caller's offer. Off, every call uses the basic protocol only.
   bool offerExtended = true;
+  // Whether it offers (and takes) the secure call within the extended one;
+  // the station options may still keep a station out of it.
+  bool offerSecure = true;
+  // The cost of deriving a secure call's key from the password (tests make
+  // it cheap).
+  ScryptCost passwordKeyCost = kPasswordKeyCost;
   // The extended connection this call agreed on; none in a basic call.
   std::unique_ptr<ExtSession> ext;
   // Where the negotiation's nonces come from (tests make them repeatable).
@@ -107,6 +117,8 @@ class ModemLink {
   // already in the frame buffer.
   bool ReceiveBasicFiles(const char* inboxDir, bool frameHeld);
   void LogProtocol();
+  bool SecureLogin(const std::string& login, const std::string& password, const Negotiation& agreed);
+  bool SecureAnswer(const std::string& login, const std::string& password, const Negotiation& agreed);
 
   Clock& clock_;
   // Set while WaitForCall runs, so that Dial on the other thread never

@@ -165,7 +165,7 @@ std::string PartialFile::HeldBackPath() const { return path_ + kHeldBackSuffix; 
 
 bool PartialFile::AddHeldTo(ContentHasher& hasher) {
   if (held_ == 0) return true;
-  return file_ && AddFilePrefix(*file_, held_, hasher);
+  return Create() && AddFilePrefix(*file_, held_, hasher);
 }
 
 bool PartialFile::Append(const uint8_t* data, int n) {

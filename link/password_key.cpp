@@ -31,9 +31,9 @@ bool DeriveScryptKey(const void* password, size_t passwordLength, const void* sa
 }
 
 bool DerivePasswordKey(const char* password, size_t passwordLength, const char* login, size_t loginLength,
-                       NoiseKey& key) {
+                       NoiseKey& key, ScryptCost cost) {
   std::string salt = PasswordKeySalt(login, loginLength);
-  return DeriveScryptKey(password, passwordLength, salt.data(), salt.size(), kPasswordKeyCost, key.data(),
+  return DeriveScryptKey(password, passwordLength, salt.data(), salt.size(), cost, key.data(),
                          key.size());
 }
 

@@ -32,7 +32,7 @@ std::string PasswordKeySalt(const char* login, size_t loginLength);
 // libgcrypt refuses (out of memory). The password is read in place and not
 // copied; the caller wipes `key` when the call is over.
 bool DerivePasswordKey(const char* password, size_t passwordLength, const char* login, size_t loginLength,
-                       NoiseKey& key);
+                       NoiseKey& key, ScryptCost cost = kPasswordKeyCost);
 
 // scrypt itself, for other costs (the tests' published vectors, the bench).
 bool DeriveScryptKey(const void* password, size_t passwordLength, const void* salt, size_t saltLength,

@@ -8,6 +8,7 @@
 #include "link/echo_watch.h"
 #include "link/ext_session.h"
 #include "link/file_receiver.h"
+#include "link/file_to_send.h"
 #include "link/lost_bytes.h"
 #include "link/modem_link.h"
 #include "link/payload_text.h"
@@ -23,8 +24,6 @@ constexpr int kMaxAckMisses = 7;
 constexpr int kMaxRepeats = 3;
 constexpr int kMaxDamagedAcks = 64;
 constexpr int kMostStrayFrames = 8;
-// The name travels with its NUL in the payload.
-constexpr size_t kMaxSentName = PAYLOAD_SIZE - 1;
 
 void WriteWatchedFrame(ModemLink& link, EchoWatch& echo) {
   link.WriteFrame();
@@ -128,22 +127,9 @@ bool TooManyStrayFrames(ModemLink& link, int& strays) {
 
 bool ModemLink::SendFile(const char* path, const char* name) {
   if (ext) return ext->SendFile(path, name);
-  headerRefused = false;
-  if (strnlen(name, kMaxSentName + 1) > kMaxSentName) {
-    LogLine(("Слишком длинное имя файла: " + std::string(name)).c_str());
-    return false;
-  }
-  sentFile = FileIdentity{};
-  auto file = OpenFile(path, FileOpen::ReadExisting, FileShare::None);
-  if (!file || !file->Identify(sentFile)) {
-    LogLine(("Ошибка открытия файла " + std::string(path)).c_str());
-    return false;
-  }
+  auto file = OpenFileToSend(*this, path, name);
+  if (!file) return false;
   const int64_t size = sentFile.size;
-  if (size < 0 || size > INT32_MAX) {
-    LogLine(("Файл слишком велик для передачи: " + std::string(path)).c_str());
-    return false;
-  }
 
   frame.kind = FRAME_FILE_HEADER;
   PutOnlyPayloadText(frame, name);

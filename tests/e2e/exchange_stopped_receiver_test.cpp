@@ -22,6 +22,7 @@ std::string MostlyZeros(size_t n, unsigned seed) {
 }
 
 TEST_F(StoppedReceiver, SigtermMidFileLeavesAPrefixAndTheFileCompletesLater) {
+  basicProtocol = true;  // its blocks carry no number: the hold-back is what is tested
   ASSERT_NO_FATAL_FAILURE(
       StartLine({{"A", "101"}, {"B", "202"}}, {"--corrupt", "0.0015", "--fault-calls", "1"}));
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}, {{"retryPause", "5"}}));

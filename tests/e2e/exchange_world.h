@@ -123,9 +123,14 @@ class World : public ::testing::Test {
     }
   }
 
+  // Stations started from here on speak the basic protocol only (tests of
+  // that protocol's own recovery).
+  bool basicProtocol = false;
+
   void Start(const std::string& station) {
-    programs_[station] = std::make_unique<ChildProcess>(
-        std::vector<std::string>{BRENKO_TERMINAL_PATH, "--dir", Dir(station).string()}, root_.string(),
+    std::vector<std::string> argv{BRENKO_TERMINAL_PATH, "--dir", Dir(station).string()};
+    if (basicProtocol) argv.push_back("--basic-protocol");
+    programs_[station] = std::make_unique<ChildProcess>(argv, root_.string(),
         std::map<std::string, std::string>{{"XDG_CONFIG_HOME", (Dir(station) / "xdg").string()}});
     ASSERT_TRUE(Program(station).WaitForOutput("Welcome to the Brenko Terminal", 30s))
         << Program(station).Errors();

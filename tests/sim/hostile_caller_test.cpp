@@ -14,6 +14,7 @@ TEST(HostileCaller, StrayFramesAfterLoginEndTheConnectionSoon) {
   SimLine line(time, 7, {});
   int callerId = time.Join(), answererId = time.Join();
   sim::Station caller(time, line, 0, callerId), answerer(time, line, 1, answererId);
+  caller.offerExtended = answerer.offerExtended = false;
   StationRecord known{};
   std::strcpy(known.name, "Branch");
   std::strcpy(known.login, "branch");

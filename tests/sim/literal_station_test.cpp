@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "sim_call.h"
+#include "link/ext_negotiation.h"
+#include "link/payload_text.h"
 #include "tests/support/literal_station.h"
 
 using namespace brenko;
@@ -28,7 +30,10 @@ struct Party {
 
 struct Outcome {
   std::vector<std::string> delivered, refused;
+  int extendedSides = 0;  // our stations that logged the extended transfer
 };
+
+bool WentExtended(const Station& s) { return s.Logged("Протокол: расширенный"); }
 
 std::vector<std::string> OutboxNames(const Party& p) {
   std::vector<std::string> names;
@@ -58,9 +63,10 @@ void CallAsOurs(Party& p, VirtualTime& time, SimLine& line, int id, Outcome& out
   s.HangUp();
   p.frame = s.frame;
   p.ack = s.ack;
+  out.extendedSides += WentExtended(s);
 }
 
-void AnswerAsOurs(Party& p, VirtualTime& time, SimLine& line, int id) {
+void AnswerAsOurs(Party& p, VirtualTime& time, SimLine& line, int id, Outcome& out) {
   Station s(time, line, 1, id);
   s.frame = p.frame;
   s.ack = p.ack;
@@ -74,6 +80,7 @@ void AnswerAsOurs(Party& p, VirtualTime& time, SimLine& line, int id) {
   s.HangUp();
   p.frame = s.frame;
   p.ack = s.ack;
+  out.extendedSides += WentExtended(s);
 }
 
 void CallAsLiteral(Party& p, VirtualTime& time, SimLine& line, int id, Outcome& out) {
@@ -121,7 +128,7 @@ Outcome Exchange(Party& caller, Party& answerer) {
     if (answerer.literal)
       AnswerAsLiteral(answerer, time, line, answererId);
     else
-      AnswerAsOurs(answerer, time, line, answererId);
+      AnswerAsOurs(answerer, time, line, answererId, out);
     time.Leave(answererId);
   });
   calling.join();
@@ -148,6 +155,9 @@ void Deliver(Party& caller, Party& answerer, const std::vector<File>& files,
     EXPECT_EQ(ReadAll(answerer.dirs.inbox / f.name), content) << context << ": " << f.name;
   }
   EXPECT_EQ(out.refused, refused) << context;
+  // Two of ours agree on the extended transfer; with a literal station,
+  // whatever its buffer holds, neither side leaves the basic one.
+  EXPECT_EQ(out.extendedSides, caller.literal || answerer.literal ? 0 : 2) << context;
   EXPECT_EQ(OutboxNames(caller), refused) << context;
   for (const std::string& name : refused) fs::remove(caller.dirs.outbox / name);
 }
@@ -161,7 +171,25 @@ struct Step {
 struct History {
   const char* what;
   std::vector<Step> steps;
+  // The agreement block of this stage left in the literal station's buffer
+  // by a call of ours that broke right after writing it (0: none).
+  int staleStage = 0;
 };
+
+// What a call of ours leaves in the literal station's buffer when the line
+// breaks just after one of our frames of the agreement.
+void LeaveStaleStage(LiteralStation& far, int stage) {
+  LinkFrame f{};
+  Negotiation n;
+  for (size_t i = 0; i < n.caller.size(); ++i) n.caller[i] = uint8_t(0x11 * (i + 1));
+  for (size_t i = 0; i < n.answerer.size(); ++i) n.answerer[i] = uint8_t(0x22 + i);
+  n.features = kOurFeatures;
+  static const uint8_t kKinds[] = {0, FRAME_HELLO, FRAME_HELLO_REPLY, FRAME_LOGIN, FRAME_LOGIN_ACCEPTED};
+  if (stage >= kConfirm) PutOnlyPayloadText(f, kLogin);
+  PutNegotiation(f, NegotiationStage(stage), n);
+  f.kind = kKinds[stage];
+  std::memcpy(far.frame, f.Bytes(), FRAME_SIZE);
+}
 
 TEST(LiteralStation, FilesGoBothWaysWhateverTheBuffersHold) {
   const History histories[] = {
@@ -171,6 +199,13 @@ TEST(LiteralStation, FilesGoBothWaysWhateverTheBuffersHold) {
       {"after a refused file", {{'Q', 'P', {{"CON", 100}}, {"CON"}}, {'P', 'Q', {{"CON", 100}}, {"CON"}}}},
       {"after a call between two of ours",
        {{'P', 'Q', {{"a.txt", 1000}, {"b.txt", 30}}, {}}, {'Q', 'P', {{"c.txt", 50}}, {}}}},
+      // Its buffer then holds our offer, acceptance and confirmations.
+      {"after the literal station answered ours and ours answered it",
+       {{'P', 'L', {{"a.txt", 300}}, {}}, {'Q', 'L', {{"b.txt", 20}}, {}}, {'L', 'Q', {{"c.txt", 40}}, {}}}},
+      {"holding our offer from a broken call", {}, kOffer},
+      {"holding our acceptance from a broken call", {}, kAccept},
+      {"holding our confirmation from a broken call", {}, kConfirm},
+      {"holding our last confirmation from a broken call", {}, kConfirmed},
   };
   // Then, in each order, files of several block counts, short ones too.
   const std::vector<std::pair<char, char>> orders[] = {
@@ -182,6 +217,7 @@ TEST(LiteralStation, FilesGoBothWaysWhateverTheBuffersHold) {
     for (const auto& order : orders) {
       Party p("lit-p", false), q("lit-q", false), l("lit-l", true);
       auto party = [&](char c) -> Party& { return c == 'P' ? p : c == 'Q' ? q : l; };
+      if (h.staleStage) LeaveStaleStage(l.far, h.staleStage);
       for (const Step& s : h.steps)
         Deliver(party(s.caller), party(s.answerer), s.files, s.refused, std::string(h.what) + " (history)");
       int n = 0;

@@ -34,6 +34,7 @@ class Station : public ModemLink {
   Station(VirtualTime& time, SimLine& line, int end, int id)
       : ModemLink(clockImpl_), clockImpl_(time, id), line_(line) {
     AttachPort(line.MakePort(end, id));
+    passwordKeyCost = {1u << 10, 1};  // the real cost is for the line, not for thousands of runs
   }
   void LogLine(const char* text) override { log.emplace_back(text); }
   bool HangUp() override {
@@ -150,6 +151,10 @@ struct Call {
   // protocol alone by default.
   bool callerExtended = false;
   bool answererExtended = false;
+  // Whether an extended call may go secure.
+  bool secure = true;
+  // The stations' program directories (their stations.opt); none by default.
+  std::string callerDir, answererDir;
 };
 
 // Nonces from the run's seed, so that a seed repeats its run byte for byte.
@@ -211,6 +216,9 @@ inline CallResult RunCall(const Dirs& dirs, Call call) {
   answerer.events = call.answererProgress;
   caller.offerExtended = call.callerExtended;
   answerer.offerExtended = call.answererExtended;
+  caller.offerSecure = answerer.offerSecure = call.secure;
+  caller.SetProgramDirectory(call.callerDir.c_str());
+  answerer.SetProgramDirectory(call.answererDir.c_str());
   caller.makeNonce = SeededNonces(call.seed * 2 + 1);
   answerer.makeNonce = SeededNonces(call.seed * 2 + 2);
 

@@ -40,9 +40,12 @@ struct Plan {
   int spareFirst = 0;           // units of each direction left alone (the handshake)
 };
 
-Bytes RandomContent(std::mt19937_64& rng) {
+// `large`: a quarter of the files span several windows of the extended
+// transfer's frames.
+Bytes RandomContent(std::mt19937_64& rng, bool large) {
   static const size_t kSizes[] = {0, 1, 245, 246, 247, 491, 492, 493, 738};
   size_t size = rng() % 3 ? size_t(rng() % 3000) : kSizes[rng() % std::size(kSizes)];
+  if (large && rng() % 4 == 0) size = size_t(rng() % 40000);
   Bytes b(size);
   switch (rng() % 4) {
     case 0:  // zeros
@@ -60,11 +63,11 @@ Bytes RandomContent(std::mt19937_64& rng) {
   return b;
 }
 
-Plan MakePlan(uint64_t seed) {
+Plan MakePlan(uint64_t seed, bool extended) {
   std::mt19937_64 rng(seed);
   Plan p;
   int files = 1 + int(rng() % 3);
-  for (int i = 0; i < files; ++i) p.files["f" + std::to_string(i) + ".dat"] = RandomContent(rng);
+  for (int i = 0; i < files; ++i) p.files["f" + std::to_string(i) + ".dat"] = RandomContent(rng, extended);
   static const double kLevels[] = {0, 0.01, 0.03, 0.08, 0.2};
   double level = kLevels[rng() % std::size(kLevels)];
   p.drop = level * double(rng() % 100) / 100;
@@ -80,14 +83,20 @@ Plan MakePlan(uint64_t seed) {
 // For the kills: files of several blocks, most of them equal to their
 // neighbours, and whole frames lost, so that blocks are often taken for
 // repeats (the receiver's one uncertain guess) before the kill.
-Plan MakeKilledPlan(uint64_t seed) {
+// In the extended transfer the files are larger, so that a kill finds
+// one in the middle of its frames.
+Plan MakeKilledPlan(uint64_t seed, bool extended) {
   std::mt19937_64 rng(seed);
   Plan p;
   int files = 1 + int(rng() % 2);
+  const size_t blocks = extended ? 16 + rng() % 160 : 2 + rng() % 12;
   for (int i = 0; i < files; ++i) {
-    Bytes b(PAYLOAD_SIZE * (2 + rng() % 12) + rng() % PAYLOAD_SIZE, 0);
+    Bytes b(PAYLOAD_SIZE * blocks + rng() % PAYLOAD_SIZE, 0);
     for (size_t at = 0; at < b.size(); at += PAYLOAD_SIZE)
       if (rng() % 4 == 0) b[at + rng() % std::min<size_t>(PAYLOAD_SIZE, b.size() - at)] = uint8_t(1 + rng() % 255);
+    // Zeros compress to a frame or two: half of them random instead.
+    if (extended && rng() % 2)
+      for (auto& v : b) v = uint8_t(rng());
     p.files["f" + std::to_string(i) + ".dat"] = b;
   }
   p.drop = 0.05 + double(rng() % 100) / 700;
@@ -152,7 +161,7 @@ void PrintUnits(const CallResult& r) {
   all.insert(all.end(), r.fromAnswerer.begin(), r.fromAnswerer.end());
   std::stable_sort(all.begin(), all.end(),
                    [](const LineUnit& a, const LineUnit& b) { return a.atUs < b.atUs; });
-  static const char* kFaults[] = {"", "DROP", "DAMAGE", "TRUNCATE", "DELAY", "CUT"};
+  static const char* kFaults[] = {"", "DROP", "DAMAGE", "TRUNCATE", "DELAY", "CUT", "REPLACE"};
   for (const auto& u : all) {
     bool frame = u.bytes.size() == 256;
     std::printf("%10.3f %s %s %3d len %3d  %s %d\n", double(u.atUs) / 1e6,
@@ -164,6 +173,9 @@ void PrintUnits(const CallResult& r) {
 
 std::atomic<uint64_t> interruptedRuns{0};  // runs whose faulty call left a file undelivered
 std::atomic<uint64_t> killedWithPartial{0};  // killed runs that left some partial behind
+std::atomic<uint64_t> linesLost{0};          // runs whose faulty call lost bytes on the line
+std::atomic<uint64_t> extendedCalls{0};      // faulty calls that went in the extended transfer
+std::atomic<uint64_t> secureCalls{0};        // and of those, the sealed ones
 
 bool AnyPartial(const Dirs& dirs) {
   std::error_code ec;
@@ -173,13 +185,17 @@ bool AnyPartial(const Dirs& dirs) {
 }
 
 // Runs one seed; an empty result means every invariant held. `killed`: the
-// answerer is killed at a random unit of the faulty call.
-std::string RunSeed(uint64_t seed, bool verbose, bool killed) {
-  Plan plan = killed ? MakeKilledPlan(seed) : MakePlan(seed);
+// answerer is killed at a random unit of the faulty call. `extended`: both
+// stations offer the extended transfer (the handshake's faults may still
+// leave them in the basic one).
+std::string RunSeed(uint64_t seed, bool verbose, bool killed, bool extended) {
+  Plan plan = killed ? MakeKilledPlan(seed, extended) : MakePlan(seed, extended);
   Dirs dirs("campaign");
   for (const auto& [name, content] : plan.files) WriteAll(dirs.outbox / name, content);
   Call call;
   call.seed = seed;
+  call.callerExtended = call.answererExtended = extended;
+  call.secure = seed % 2 == 0;  // half the extended calls sealed
   call.faults = PolicyOf(plan);
   if (killed) {
     int unit = 4 + int(std::mt19937_64(~seed)() % 30);
@@ -198,7 +214,17 @@ std::string RunSeed(uint64_t seed, bool verbose, bool killed) {
   if (first.answererKilled && AnyPartial(dirs)) ++killedWithPartial;
 
   if (!killed && delivered.size() < plan.files.size()) ++interruptedRuns;
-  CallResult clean = RunCall(dirs, Call{});
+  if (first.callerLost > 0 || first.answererLost > 0) ++linesLost;
+  if (CountLines(first.callerLog, "Протокол: расширенный") > 0) ++extendedCalls;
+  if (CountLines(first.answererLog, "Вызов защищен") > 0) ++secureCalls;
+  Call cleanCall;
+  cleanCall.callerExtended = cleanCall.answererExtended = extended;
+  cleanCall.secure = call.secure;
+  CallResult clean = RunCall(dirs, cleanCall);
+  if (verbose) {
+    for (const auto& l : clean.callerLog) std::printf("clean caller: %s\n", Cp1251ToUtf8(l).c_str());
+    for (const auto& l : clean.answererLog) std::printf("clean answerer: %s\n", Cp1251ToUtf8(l).c_str());
+  }
   delivered.insert(delivered.end(), clean.delivered.begin(), clean.delivered.end());
   bad = CheckDirs(dirs, plan, delivered, clean, true);
   if (!bad.empty()) return "after the clean call: " + bad;
@@ -207,7 +233,7 @@ std::string RunSeed(uint64_t seed, bool verbose, bool killed) {
 
 // Runs `runs` seeds from BRENKO_CAMPAIGN_FIRST; the failures, each with how
 // to reproduce it.
-std::vector<std::string> RunSeeds(uint64_t runs, bool killed) {
+std::vector<std::string> RunSeeds(uint64_t runs, bool killed, bool extended) {
   const uint64_t first = EnvNumber("BRENKO_CAMPAIGN_FIRST", 1);
   const unsigned jobs = unsigned(EnvNumber("BRENKO_CAMPAIGN_JOBS", 2));
   std::atomic<uint64_t> next{first};
@@ -217,7 +243,7 @@ std::vector<std::string> RunSeeds(uint64_t runs, bool killed) {
   for (unsigned j = 0; j < jobs; ++j)
     workers.emplace_back([&] {
       for (uint64_t seed; (seed = next++) < first + runs;) {
-        std::string bad = RunSeed(seed, false, killed);
+        std::string bad = RunSeed(seed, false, killed, extended);
         if (bad.empty()) continue;
         std::lock_guard<std::mutex> lock(failuresMutex);
         failures.push_back("seed " + std::to_string(seed) + ": " + bad +
@@ -228,33 +254,49 @@ std::vector<std::string> RunSeeds(uint64_t runs, bool killed) {
   return failures;
 }
 
-TEST(TransferCampaign, RandomFaultsNeverLoseCorruptOrDoubleAFile) {
+void RandomFaultsCampaign(bool extended) {
   if (uint64_t one = EnvNumber("BRENKO_CAMPAIGN_SEED", 0)) {
-    std::string bad = RunSeed(one, true, false);
+    std::string bad = RunSeed(one, true, false, extended);
     EXPECT_EQ(bad, "") << "seed " << one;
     return;
   }
+  interruptedRuns = linesLost = extendedCalls = secureCalls = 0;
   const uint64_t runs = EnvNumber("BRENKO_CAMPAIGN_RUNS", 10000);
-  std::vector<std::string> failures = RunSeeds(runs, false);
+  std::vector<std::string> failures = RunSeeds(runs, false, extended);
   for (const auto& f : failures) ADD_FAILURE() << f;
   EXPECT_TRUE(failures.empty()) << failures.size() << " of " << runs << " runs broke an invariant";
-  // The faults must really interrupt transfers, or the campaign proves nothing.
-  EXPECT_GT(interruptedRuns * 5, runs) << interruptedRuns << " of " << runs << " runs interrupted";
+  // The faults must really hit the transfers, or the campaign proves
+  // nothing: the basic protocol breaks off under them, the extended one
+  // mostly sends again.
+  if (!extended) {
+    EXPECT_GT(interruptedRuns * 5, runs) << interruptedRuns << " of " << runs << " runs interrupted";
+    return;
+  }
+  EXPECT_GT(interruptedRuns * 20, runs) << interruptedRuns << " of " << runs << " runs interrupted";
+  EXPECT_GT(linesLost * 4, runs) << linesLost << " of " << runs << " runs lost bytes on the line";
+  EXPECT_GT(extendedCalls * 4, runs * 3) << extendedCalls << " of " << runs << " calls went extended";
+  EXPECT_GT(secureCalls * 3, runs) << secureCalls << " of " << runs << " calls were sealed";
 }
 
-TEST(TransferCampaign, AnswererKilledAtRandomLeavesPrefixesThatResumeWhole) {
+void KilledCampaign(bool extended) {
   if (uint64_t one = EnvNumber("BRENKO_CAMPAIGN_SEED", 0)) {
-    std::string bad = RunSeed(one, true, true);
+    std::string bad = RunSeed(one, true, true, extended);
     EXPECT_EQ(bad, "") << "seed " << one;
     return;
   }
+  killedWithPartial = 0;
   const uint64_t runs = EnvNumber("BRENKO_KILLED_RUNS", 200);
-  std::vector<std::string> failures = RunSeeds(runs, true);
+  std::vector<std::string> failures = RunSeeds(runs, true, extended);
   for (const auto& f : failures) ADD_FAILURE() << f;
   EXPECT_TRUE(failures.empty()) << failures.size() << " of " << runs << " runs broke an invariant";
   // Kills that leave nothing half received would prove nothing.
   EXPECT_GT(killedWithPartial * 5, runs) << killedWithPartial << " of " << runs
                                          << " kills left a partial";
 }
+
+TEST(TransferCampaign, RandomFaultsNeverLoseCorruptOrDoubleAFile) { RandomFaultsCampaign(false); }
+TEST(TransferCampaign, AnswererKilledAtRandomLeavesPrefixesThatResumeWhole) { KilledCampaign(false); }
+TEST(ExtendedCampaign, RandomFaultsNeverLoseCorruptOrDoubleAFile) { RandomFaultsCampaign(true); }
+TEST(ExtendedCampaign, AnswererKilledAtRandomLeavesPrefixesThatResumeWhole) { KilledCampaign(true); }
 
 }  // namespace

@@ -57,6 +57,7 @@ struct SimLine::State {
     if (fault.kind == LineFault::Damage && !bytes.empty())
       bytes[size_t(fault.position) % bytes.size()] ^= fault.mask ? fault.mask : 0xFF;
     if (fault.kind == LineFault::Truncate) bytes.resize(std::min(bytes.size(), size_t(fault.position)));
+    if (fault.kind == LineFault::Replace) bytes = fault.replacement;
     uint64_t latency = uint64_t(options.latencyMs) * 1000;
     if (fault.kind == LineFault::Delay) latency += uint64_t(fault.delayMs) * 1000;
     for (size_t i = 0; i < bytes.size(); ++i) {

@@ -16,10 +16,12 @@
 using namespace brenko;
 
 struct LineFault {
-  enum Kind { None, Drop, Damage, Truncate, Delay, Cut } kind = None;
+  // Replace: the unit arrives as `replacement` (an attacker on the line).
+  enum Kind { None, Drop, Damage, Truncate, Delay, Cut, Replace } kind = None;
   int position = 0;       // Damage: the byte; Truncate: bytes kept
   uint8_t mask = 0xFF;    // Damage: XORed into the byte (never 0)
   uint32_t delayMs = 0;   // Delay: added to the unit's latency
+  std::vector<uint8_t> replacement;
 };
 
 struct LineUnit {

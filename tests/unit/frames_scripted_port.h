@@ -57,7 +57,10 @@ class CountingClock : public Clock {
 
 class ScriptedLink : public ModemLink {
  public:
+  // The far side is a script of the basic protocol: ours keeps to it too
+  // unless a test asks for the extended offer.
   ScriptedLink() : ModemLink(clockImpl) {
+    offerExtended = false;
     auto p = std::make_unique<ScriptedPort>();
     scripted = p.get();
     AttachPort(std::move(p));

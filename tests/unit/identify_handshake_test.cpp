@@ -43,7 +43,7 @@ TEST(Login, SuccessSendsHelloLoginPasswordAndLogsBothSteps) {
   EXPECT_EQ(KindsWritten(*link.scripted), (std::vector<uint8_t>{2, 7, 8}));
   EXPECT_EQ(TextOf(w[1]), "branch7");
   EXPECT_EQ(TextOf(w[2]), "secret");
-  EXPECT_EQ(link.log, (Log{"Вводим логин", "Вводим пароль"}));
+  EXPECT_EQ(link.log, (Log{"Вводим логин", "Вводим пароль", "Протокол: базовый"}));
 }
 
 TEST(Login, FailureRows) {
@@ -85,7 +85,7 @@ TEST(VerifyCaller, SuccessEchoesEachFrameWithANewKind) {
   Bytes echoed = login;
   echoed[1] = 4;
   EXPECT_EQ(link.scripted->writes[1], echoed);
-  EXPECT_EQ(link.log, (Log{"Станция - Филиал"}));
+  EXPECT_EQ(link.log, (Log{"Станция - Филиал", "Протокол: базовый"}));
 }
 
 TEST(VerifyCaller, LookupIsExactAndFirstMatchWins) {
@@ -99,7 +99,7 @@ TEST(VerifyCaller, LookupIsExactAndFirstMatchWins) {
     int32_t index;  // -5: left untouched
     Log log;
   } cases[] = {
-      {"dup", "one", 3, true, 0, {"Станция - Первая"}},
+      {"dup", "one", 3, true, 0, {"Станция - Первая", "Протокол: базовый"}},
       {"dup", "two", 3, false, 0, {"Станция - Первая", "Неверный пароль"}},
       {"case", "x", 3, false, -5, {"Станция не найдена в списке"}},
       {"Cas", "x", 3, false, -5, {"Станция не найдена в списке"}},

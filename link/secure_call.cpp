@@ -1,0 +1,67 @@
+#include "link/secure_call.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "link/secret_wipe.h"
+
+namespace brenko {
+
+SecurePolicy PolicyFor(const char* programDir, const std::string& login, bool offer) {
+  SecurePolicy policy;
+  policy.offer = offer;
+  if (!programDir || !*programDir) return policy;
+  StationOptionsTable table;
+  LoadStationOptions(programDir, table);
+  StationOptions o = table.For(login);
+  if (o.secure == SecureMode::Off) policy.offer = false;
+  policy.require = o.secure == SecureMode::Required || o.secured;
+  return policy;
+}
+
+void RememberSecured(const char* programDir, const std::string& login) {
+  if (!programDir || !*programDir) return;
+  StationOptionsTable table;
+  if (!LoadStationOptions(programDir, table)) return;
+  StationOptions o = table.For(login);
+  if (o.secured) return;
+  o.secured = true;
+  table.Set(login, o);
+  SaveStationOptions(programDir, table);
+}
+
+NoiseBytes SecurePrologue(const Negotiation& agreed, const std::string& login) {
+  NoiseBytes p = {'B', 'r', 'X', '1'};
+  p.insert(p.end(), agreed.caller.begin(), agreed.caller.end());
+  p.insert(p.end(), agreed.answerer.begin(), agreed.answerer.end());
+  p.push_back(uint8_t(agreed.features));
+  p.push_back(uint8_t(agreed.features >> 8));
+  p.insert(p.end(), login.begin(), login.end());
+  return p;
+}
+
+void PutHandshakeMessage(LinkFrame& frame, const NoiseBytes& message) {
+  const size_t n = std::min(message.size(), size_t(PAYLOAD_SIZE));
+  std::memset(frame.payload, 0, PAYLOAD_SIZE);
+  std::memcpy(frame.payload, message.data(), n);
+  frame.SetLength(uint32_t(n));
+}
+
+bool TakeHandshakeMessage(const LinkFrame& frame, NoiseBytes& message) {
+  const uint32_t n = frame.Length();
+  if (n > uint32_t(PAYLOAD_SIZE)) return false;
+  message.assign(frame.payload, frame.payload + n);
+  return true;
+}
+
+std::unique_ptr<NoiseHandshake> StartHandshake(bool caller, const Negotiation& agreed, const std::string& login,
+                                               const std::string& password, ScryptCost cost) {
+  NoiseKeys keys;
+  keys.psk = NoiseKey{};
+  if (!DerivePasswordKey(password.data(), password.size(), login.data(), login.size(), *keys.psk, cost))
+    return nullptr;
+  auto hs = std::make_unique<NoiseHandshake>(kSecureCallProtocol, caller, SecurePrologue(agreed, login), keys);
+  return hs->Valid() ? std::move(hs) : nullptr;
+}
+
+}  // namespace brenko
