@@ -6,14 +6,16 @@ import statistics
 
 from harness import procs
 from harness.line import Line
-from harness.own_call import READY, SENT, random_bytes, traced, writes
+from harness.own_call import READY, SENT, random_bytes
+from harness.traces import StationTrace, traced
 from harness.stations import make_pair
 
 NO_MORE = "Больше нет"
 
 
-def file_headers(log):
-    return [s for s, head, count in writes(log) if count == 256 and len(head) >= 2 and head[1] == 11]
+def files_sent(log):
+    """When A logged each delivered file (the protocol's frames aside)."""
+    return [t for t, text in StationTrace(log).log if text.startswith(SENT)]
 
 
 def run(build, root, files, size, rate_bps, rtt_ms):
@@ -53,7 +55,7 @@ def run(build, root, files, size, rate_bps, rtt_ms):
                     if os.path.exists(os.path.join(b.inbox, name))
                     and open(os.path.join(b.inbox, name), "rb").read() == data)
     left = len(os.listdir(a.outbox))
-    heads = file_headers(tx_log)
+    heads = files_sent(tx_log)
     gaps = [y - x for x, y in zip(heads, heads[1:])]
     tenth = max(1, len(gaps) // 10)
     return {"files": files, "size": size, "rate_bps": rate_bps, "rtt_ms": rtt_ms,

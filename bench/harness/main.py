@@ -13,12 +13,27 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from harness import drain_call, own_call, peers, report, resident, scan  # noqa: E402
+from harness import drain_call, own_call, peers, report, resident, scan, wine_call  # noqa: E402
 
-RATES = [2400, 9600, 14400, 28800, 33600]
-RTTS = [0, 40, 100, 150]
+RATES = [2400, 9600, 14400, 28800, 33600, 57600]
+RTTS = [0, 40, 150, 300]
+MODES = ["basic", "extended"]
 MB = 1 << 20
 SCALING_SIZES = [10_000, 100_000, MB, 10 * MB]
+# Line faults, each at two rates, on one line; the same seeds for every protocol.
+FAULT_LINE = (33600, 150)
+FAULTS = [("--corrupt", "1e-5"), ("--corrupt", "1e-4"),
+          ("--drop", "1e-5", "--burst", "16"), ("--drop", "1e-4", "--burst", "16")]
+FAULT_PROTOCOLS = ["extended", "zmodem"]
+# Compressible files, every rate at a modem's usual round trip.
+COMPRESS_RTT = 150
+COMPRESS_PAYLOADS = ["csv", "gpl"]
+# Calls between an extended station and a basic one, each way.
+MIXED_LINE = (33600, 40)
+MIXED = [("extended", "basic"), ("basic", "extended")]
+# The Windows build under Wine calling a Linux station, and a Linux station
+# on the same line for the same receiver's view.
+WINE_LINES = [(33600, 40), (57600, 150)]
 
 
 def parse(argv):
@@ -26,51 +41,96 @@ def parse(argv):
     p.add_argument("--build")
     p.add_argument("--out", help="where REPORT.md and transfer.png go (default: bench/)")
     p.add_argument("--runs", type=int, default=3)
-    p.add_argument("--jobs", type=int, default=os.cpu_count())
+    p.add_argument("--jobs", type=int, default=min(os.cpu_count(), 12))
     p.add_argument("--size", type=int, default=MB, help="file of the rate and latency table")
     p.add_argument("--max-seconds", type=float, default=0,
-                   help="shrink that file where its transfer would take longer (0: never)")
+                   help="shrink that file where it would take longer at the full line rate (0: never)")
     p.add_argument("--scaling-max-seconds", type=float, default=0,
                    help="leave out scaling sizes whose transfer would take longer (0: none)")
     p.add_argument("--idle-seconds", type=float, default=60)
-    p.add_argument("--smoke", action="store_true", help="a short run of everything (about 20 s)")
-    p.add_argument("--before", help="results.json of an earlier run, shown beside this one's")
-    p.add_argument("--only", help="run only these kinds (own,zmodem,kermit,scaling,drain,idle,scan)")
+    p.add_argument("--smoke", action="store_true", help="a short run of everything (well under 2 minutes)")
+    p.add_argument("--only", help="run only these kinds "
+                   "(own,zmodem,kermit,fault,compress,mixed,wine,scaling,drain,idle,scan)")
+    p.add_argument("--modes", default=",".join(MODES), help="our protocols in the rate table (basic,extended)")
+    p.add_argument("--rates", help="bit/s of the rate table, comma-separated (default: all)")
+    p.add_argument("--rtts", help="round trips of the rate table in ms, comma-separated (default: all)")
+    p.add_argument("--windows-build", help="the windows preset's build tree, for the Wine runs "
+                   "(default: build/windows beside --build)")
     p.add_argument("--report-only", metavar="RESULTS", nargs="+",
                    help="write the report from results.json files (their runs joined), measure nothing")
     return p.parse_args(argv)
 
 
-def matrix_size(args, rate_bps, rtt_ms):
+def matrix_size(args, rate_bps, rtt_ms, factor=1):
+    """The file of one cell, the same for every protocol: --size, or what
+    the line carries in --max-seconds (times `factor` for files that
+    compress) where that is less."""
     if not args.max_seconds:
         return args.size
-    fits = int(own_call.block_limit(rate_bps // 10, rtt_ms / 1000) * args.max_seconds)
-    return min(args.size, max(fits // 246 * 246 + 100, 2000))
+    return min(args.size, max(int(rate_bps // 10 * args.max_seconds * factor) // 1000 * 1000, 2000))
+
+
+def own_seconds(size, rate, rtt, mode):
+    return own_call.predicted_seconds(size, rate // 10, rtt / 1000, mode) + 25
 
 
 def plan(args):
     """[(kind, parameters, predicted seconds)] of every run."""
     jobs = []
+    modes = args.modes.split(",")
     if args.smoke:
         rates, rtts, runs = [33600], [0], 1
     else:
-        rates, rtts, runs = RATES, RTTS, args.runs
+        rates = [int(r) for r in args.rates.split(",")] if args.rates else RATES
+        rtts = [int(r) for r in args.rtts.split(",")] if args.rtts else RTTS
+        runs = args.runs
     for rate in rates:
         for rtt in rtts:
             size = 3000 if args.smoke else matrix_size(args, rate, rtt)
-            seconds = own_call.predicted_seconds(size, rate // 10, rtt / 1000)
             for run in range(runs):
-                jobs.append(("own", dict(rate_bps=rate, rtt_ms=rtt, size=size, seed=run), seconds + 25))
+                for mode in modes:
+                    jobs.append(("own", dict(mode=mode, rate_bps=rate, rtt_ms=rtt, size=size, seed=run),
+                                 own_seconds(size, rate, rtt, mode)))
                 for proto in peers.PROTOCOLS:
                     jobs.append((proto, dict(protocol=proto, rate_bps=rate, rtt_ms=rtt, size=size, seed=run),
-                                 size / (rate // 10) + 10))
+                                 size / (rate // 10) * 1.3 + 40))
+    rate, rtt = (33600, 0) if args.smoke else FAULT_LINE
+    size = 3000 if args.smoke else matrix_size(args, rate, rtt)
+    faults = [("--corrupt", "1e-3")] if args.smoke else FAULTS
+    for fault in faults:
+        for run in range(1 if args.smoke else args.runs):
+            seed = ("--seed", str(7 + run))
+            for proto in FAULT_PROTOCOLS:
+                jobs.append(("fault", dict(protocol=proto, rate_bps=rate, rtt_ms=rtt, size=size, seed=run,
+                                           faults=fault + seed), size / (rate // 10) * 2 + 60))
+    for rate in rates:
+        for payload in COMPRESS_PAYLOADS:
+            size = 20_000 if args.smoke else matrix_size(args, rate, COMPRESS_RTT, factor=3)
+            for run in range(1 if args.smoke else args.runs):
+                jobs.append(("compress", dict(mode="extended", payload=payload, rate_bps=rate,
+                                              rtt_ms=0 if args.smoke else COMPRESS_RTT, size=size, seed=run),
+                             own_seconds(size, rate, COMPRESS_RTT, "extended")))
+    rate, rtt = MIXED_LINE
+    for mode, rx_mode in MIXED:
+        size = 3000 if args.smoke else 200_000
+        for run in range(1 if args.smoke else args.runs):
+            jobs.append(("mixed", dict(mode=mode, rx_mode=rx_mode, rate_bps=rate, rtt_ms=rtt, size=size, seed=run),
+                         own_seconds(size, rate, rtt, "basic")))
+    for rate, rtt in WINE_LINES[:1] if args.smoke else WINE_LINES:
+        size = 3000 if args.smoke else matrix_size(args, rate, rtt)
+        for run in range(1 if args.smoke else args.runs):
+            jobs.append(("wine", dict(sender="wine", rate_bps=rate, rtt_ms=rtt, size=size, seed=run),
+                         size / (rate // 10) + 120))
+            jobs.append(("wine", dict(sender="linux", rate_bps=rate, rtt_ms=rtt, size=size, seed=run),
+                         own_seconds(size, rate, rtt, "extended")))
     if not args.smoke:
         for size in SCALING_SIZES:
             seconds = own_call.predicted_seconds(size, 3360, 0.040)
             if args.scaling_max_seconds and seconds > args.scaling_max_seconds:
                 continue
             for run in range(runs):
-                jobs.append(("scaling", dict(rate_bps=33600, rtt_ms=40, size=size, seed=100 + run), seconds + 25))
+                jobs.append(("scaling", dict(mode="basic", rate_bps=33600, rtt_ms=40, size=size, seed=100 + run),
+                             seconds + 25))
     drain_files = 5 if args.smoke else 1000
     for run in range(1 if args.smoke else args.runs):
         jobs.append(("drain", dict(files=drain_files, size=100, rate_bps=33600, rtt_ms=0), drain_files * 0.3 + 30))
@@ -80,6 +140,11 @@ def plan(args):
             jobs.append(("idle", dict(check_interval=interval, seconds=idle), idle + 15))
     if args.only:
         jobs = [job for job in jobs if job[0] in args.only.split(",")]
+    if not os.path.exists(os.path.join(windows_build(args), "terminal.exe")):
+        if any(job[0] == "wine" for job in jobs):
+            print(f"bench: no Wine runs: {windows_build(args)} has no terminal.exe (cmake --build --preset windows)",
+                  flush=True)
+        jobs = [job for job in jobs if job[0] != "wine"]
     jobs.sort(key=lambda job: -job[2])  # the longest first packs the runs best
     return jobs
 
@@ -87,8 +152,24 @@ def plan(args):
 def execute(args, job, scratch):
     kind, params, _ = job
     root = tempfile.mkdtemp(prefix=f"{kind}-", dir=scratch)
-    if kind in ("own", "scaling"):
+    if kind in ("own", "scaling", "compress", "mixed"):
         result = own_call.run(args.build, root, **params)
+    elif kind == "wine":
+        params = dict(params)
+        if params.pop("sender") == "wine":
+            result = wine_call.run(args.build, root, windows_build=windows_build(args),
+                                   source_dir=SOURCE_DIR, **params)
+        else:
+            result = own_call.run(args.build, root, mode="extended", **params)
+            result["sender"] = "linux"
+    elif kind == "fault":
+        params = dict(params)
+        proto = params.pop("protocol")
+        if proto in peers.PROTOCOLS:
+            result = peers.run(args.build, root, proto, **params)
+        else:
+            result = own_call.run(args.build, root, mode=proto, **params)
+        result["protocol"] = proto
     elif kind == "drain":
         result = drain_call.run(args.build, root, **params)
         if result["calls"] != 1 or result["left_in_outbox"] or result["delivered"] != params["files"]:
@@ -99,6 +180,13 @@ def execute(args, job, scratch):
         result = peers.run(args.build, root, **params)
     shutil.rmtree(root, ignore_errors=True)
     return result
+
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def windows_build(args):
+    return args.windows_build or os.path.join(SOURCE_DIR, "build", "windows")
 
 
 def machine():
@@ -119,6 +207,19 @@ def source(results):
             "jobs": results["args"]["jobs"]}
 
 
+def save(out, results, name):
+    """The figures so far: a long run that dies keeps what it measured."""
+    with open(os.path.join(out, name + ".tmp"), "w") as f:
+        json.dump(results, f, indent=1)
+    os.replace(os.path.join(out, name + ".tmp"), os.path.join(out, name))
+
+
+def run_kind(run):
+    if run["kind"] in ("own", "scaling"):
+        return run["kind"] + ":" + run.get("mode", "basic")
+    return run["kind"]
+
+
 def load(path):
     with open(path) as f:
         return json.load(f)
@@ -129,19 +230,21 @@ def main(argv):
     out = args.out or (tempfile.mkdtemp(prefix="bench-smoke-") if args.smoke
                        else os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     os.makedirs(out, exist_ok=True)
-    before = load(args.before) if args.before else None
     if args.report_only:
         results = load(args.report_only[0])
         results["sources"] = [source(results)]
         for more in args.report_only[1:]:
             extra = load(more)
             results["sources"].append(source(extra))
-            # A later file's kinds replace the earlier files' runs of those kinds.
-            kinds = {r["kind"] for r in extra["runs"]}
-            results["runs"] = [r for r in results["runs"] if r["kind"] not in kinds] + extra["runs"]
+            # A later file's kinds (our calls by protocol) replace the earlier
+            # files' runs of those kinds.
+            kinds = {run_kind(r) for r in extra["runs"]}
+            results["runs"] = [r for r in results["runs"] if run_kind(r) not in kinds] + extra["runs"]
+            if extra.get("scan"):
+                results["scan"] = extra["scan"]
             results["failures"] += extra["failures"]
             results["command"] += "; " + extra["command"]
-        report.write(out, results, before)
+        report.write(out, results)
         return 0
     scratch = tempfile.mkdtemp(prefix="brenko-bench-")
     results = {"args": vars(args), "command": "bench/run " + shlex.join(argv[3:]),
@@ -161,15 +264,20 @@ def main(argv):
             try:
                 results["runs"].append({"kind": kind, **done.result()})
                 print(f"bench: done {kind} {params}", flush=True)
+                save(out, results, "results.partial.json")
             except Exception:
                 results["failures"].append({"kind": kind, "params": params, "error": traceback.format_exc()})
                 print(f"bench: FAILED {kind} {params}\n{traceback.format_exc()}", flush=True)
     results["machine_after"] = machine()
     results["finished"] = time.strftime("%Y-%m-%d %H:%M:%S %Z")
-    with open(os.path.join(out, "results.json"), "w") as f:
-        json.dump(results, f, indent=1)
-    report.write(out, results, before)
-    shutil.rmtree(scratch, ignore_errors=True)
+    save(out, results, "results.json")
+    if os.path.exists(os.path.join(out, "results.partial.json")):
+        os.remove(os.path.join(out, "results.partial.json"))
+    report.write(out, results)
+    if results["failures"]:
+        print(f"bench: the failed runs' files are kept in {scratch}", flush=True)
+    else:
+        shutil.rmtree(scratch, ignore_errors=True)
     print(f"bench: wrote {os.path.join(out, 'REPORT.md')}", flush=True)
     return 1 if results["failures"] else 0
 

@@ -40,8 +40,9 @@ class Station:
                     f"outboxDir={peer_outbox}", f"phone={phone}", f"login={LOGIN}",
                     f"password={PASSWORD}", *([f"window={window}"] if window else []))
 
-    def argv(self):
-        return [os.path.join(self.build, "brenko-terminal"), "--dir", self.prog]
+    def argv(self, basic=False):
+        return [os.path.join(self.build, "brenko-terminal"), "--dir", self.prog,
+                *(["--basic-protocol"] if basic else [])]
 
 
 def make_pair(build, root, line, check_interval=1):
