@@ -36,6 +36,11 @@ enum class ExtType : uint8_t {
   Refused = 17,
 };
 
+// In a call that carries files both ways every frame the answerer sends has
+// this flag, and a station takes only frames marked as the far side's: a
+// modem that lost the carrier sends a station's own frames back to it.
+inline constexpr uint8_t kExtFromAnswerer = 0x80;
+
 struct ExtFrame {
   ExtType type = ExtType::Data;
   uint8_t flags = 0;

@@ -15,7 +15,7 @@
 //            5 handshake (the password frame of a secure call)
 //   5  1  version (1)
 //   6  2  features, little-endian (bit 0 extended transfer, bit 1 zlib,
-//         bit 2 secure call)
+//         bit 2 secure call, bit 3 both directions)
 //   8  8  the caller's nonce
 //  16  8  the answerer's nonce (zero in the offer)
 //  24  4  the largest data length this side takes in one frame
@@ -37,8 +37,10 @@ inline constexpr int kNegotiationSize = 48;
 // handshake's first message instead of the password.
 enum NegotiationStage : uint8_t { kOffer = 1, kAccept = 2, kConfirm = 3, kConfirmed = 4, kHandshake = 5 };
 
-enum ExtFeature : uint16_t { kFeatureExtended = 1, kFeatureZlib = 2, kFeatureSecure = 4 };
-inline constexpr uint16_t kOurFeatures = kFeatureExtended | kFeatureZlib | kFeatureSecure;
+// Both directions: the answerer sends its files for the caller in the same
+// call, while the caller sends its own.
+enum ExtFeature : uint16_t { kFeatureExtended = 1, kFeatureZlib = 2, kFeatureSecure = 4, kFeatureBothWays = 8 };
+inline constexpr uint16_t kOurFeatures = kFeatureExtended | kFeatureZlib | kFeatureSecure | kFeatureBothWays;
 
 using Nonce = std::array<uint8_t, 8>;
 

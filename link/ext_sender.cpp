@@ -19,6 +19,11 @@ constexpr uint64_t kFirstTimeoutMs = 10'000;
 constexpr uint64_t kLeastTimeoutMs = 2'000;
 constexpr uint64_t kMostTimeoutMs = 30'000;
 constexpr uint64_t kRatePeriodMs = 2'000;
+// Both ways: the most line time one side's window may queue ahead of its
+// answers to the other, and the fewest frames it keeps in flight (one on
+// the line, one waiting, one for the far side's answer to come back).
+constexpr double kMostQueueSeconds = 20;
+constexpr size_t kLeastSharedFrames = 3;
 
 }  // namespace
 
@@ -38,7 +43,9 @@ size_t ExtSender::BytesInFlight() const {
   return n;
 }
 
+// A frame always has room on an empty line, whatever the window's size.
 bool ExtSender::HasRoom() const {
+  if (flight_.empty()) return true;
   return flight_.size() < kMostFrames && BytesInFlight() + frameData_ + kExtOverhead <= window_;
 }
 
@@ -92,6 +99,9 @@ void ExtSender::SizeWindow() {
   double bdp = rate_ * minRtt_ / 1000.0;
   const size_t frames = 4 * (frameData_ + kExtOverhead);
   window_ = std::clamp(size_t(2 * bdp) + frames, std::min(frames, kMostWindow), kMostWindow);
+  if (bothWays_)
+    window_ = std::min(window_, std::max(size_t(rate_ * kMostQueueSeconds),
+                                         kLeastSharedFrames * (frameData_ + kExtOverhead)));
 }
 
 // The wait before the oldest frame goes again: never shorter than the line
@@ -99,6 +109,8 @@ void ExtSender::SizeWindow() {
 uint64_t ExtSender::TimeoutMs() const {
   if (rate_ <= 0) return std::max(rtoMs_, kFirstTimeoutMs);
   uint64_t drain = uint64_t(double(BytesInFlight()) * 1000.0 / rate_);
+  // The far side's own frames ahead of its answer: a window like ours.
+  if (bothWays_) drain += uint64_t(double(window_) * 1000.0 / rate_);
   return std::max(rtoMs_, drain + uint64_t(minRtt_));
 }
 
@@ -115,6 +127,8 @@ bool ExtSender::OnAck(const ExtAck& ack, uint64_t nowMs) {
       if (f.data > 0 && ++cleanRun_ >= kCleanRunToGrow) {
         frameData_ = std::min(frameData_ * 2, maxData_);
         cleanRun_ = 0;
+        // The window counts in frames of the size they now have.
+        if (rate_ > 0) SizeWindow();
       }
     }
   };

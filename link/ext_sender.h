@@ -26,6 +26,13 @@ class ExtSender {
   // seals its data); none by default.
   std::function<void(ExtFrame&)> seal;
 
+  // The call carries files both ways: the far side's acknowledgements wait
+  // behind its own frames in the modems' buffers, as ours wait behind ours.
+  // The window then holds no more than the line carries in a few seconds
+  // (every frame of it is a wait for the far side's answers), and a
+  // time-out allows for a far side's window ahead of its answer.
+  void CarryBothWays() { bothWays_ = true; }
+
   // Room in the window for another frame now.
   bool HasRoom() const;
   // Queues and sends a sequenced frame; its number is returned.
@@ -79,6 +86,7 @@ class ExtSender {
   uint64_t lastProgressMs_ = 0;
   uint64_t timerMs_ = 0;  // the time-out runs from here
   uint64_t resentBytes_ = 0;
+  bool bothWays_ = false;
 };
 
 }  // namespace brenko

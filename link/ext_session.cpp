@@ -45,14 +45,22 @@ constexpr uint64_t kQuietForCutFrameMs = 200;
 
 }  // namespace
 
-ExtSession::ExtSession(ModemLink& link, const Negotiation& agreed, std::unique_ptr<NoiseTransport> transport,
-                       std::string login)
+ExtSession::ExtSession(ModemLink& link, const Negotiation& agreed, bool answering,
+                       std::unique_ptr<NoiseTransport> transport, std::string login)
     : link_(link),
       agreed_(agreed),
+      answering_(answering),
+      bothWays_((agreed.features & kFeatureBothWays) != 0),
+      ownFlag_(bothWays_ && answering ? kExtFromAnswerer : 0),
       transport_(std::move(transport)),
       login_(std::move(login)),
       sender_([this](const std::vector<uint8_t>& b) { return WriteAll(b); }, agreed.peerMaxData) {
   if (transport_) sender_.seal = [this](ExtFrame& f) { Seal(f, f.seq); };
+  if (bothWays_) sender_.CarryBothWays();
+}
+
+uint32_t ExtSession::Queue(ExtType type, uint8_t flags, std::vector<uint8_t> data) {
+  return sender_.Send(type, uint8_t(flags | ownFlag_), std::move(data), Now());
 }
 
 namespace {
@@ -110,15 +118,35 @@ uint64_t ExtSession::Now() { return link_.clock().TickMs(); }
 // every frame in it. False when nothing came.
 bool ExtSession::Pump(uint32_t waitMs) {
   uint8_t buf[kReadChunk];
-  int n = ReadSome(buf, sizeof buf, waitMs);
-  textInLastRead_ = false;
+  // Bytes a write took in count as part of this read.
+  if (!drained_) textInLastRead_ = false;
+  int n = ReadSome(buf, sizeof buf, drained_ ? 0 : waitMs);
+  const bool any = n > 0 || drained_;
+  drained_ = false;
   if (n > 0)
     Take(buf, size_t(n));
-  else if (!QuietLineEndsSomething())
+  else if (!any && !QuietLineEndsSomething())
     return false;
   ActOnFrames();
-  CheckCarrier(Now());
+  const uint64_t now = Now();
+  CheckCarrier(now);
+  KeepAcknowledging(now);
   return true;
+}
+
+// Every acknowledgement repeats what the receiver has to say of its file,
+// so one lost costs a second at most.
+void ExtSession::KeepAcknowledging(uint64_t now) {
+  if (receiver_ && now - lastAckSentMs_ > kKeepAliveMs && receiver_->Ack().state != ExtFileState::None) SendAck();
+}
+
+// Reads what has come without acting on it (a write is under way).
+void ExtSession::DrainInput() {
+  uint8_t buf[kReadChunk];
+  int n = ReadSome(buf, sizeof buf, 0);
+  if (n <= 0) return;
+  Take(buf, size_t(n));
+  drained_ = true;
 }
 
 // One read with time-outs of its own; the link's are back when it returns.
@@ -142,7 +170,7 @@ int ExtSession::ReadSome(uint8_t* buf, size_t size, uint32_t waitMs) {
 // A line quiet since the modem's word is gone at once.
 void ExtSession::CheckCarrier(uint64_t now) {
   if (!carrierTextMs_) return;
-  const uint64_t limit = receiver_ ? kReceiverAfterCarrierMs : kSenderAfterCarrierMs;
+  const uint64_t limit = receiver_ || bothWays_ ? kReceiverAfterCarrierMs : kSenderAfterCarrierMs;
   if (now - carrierTextMs_ > limit || now - lastByteMs_ > kQuietAfterCarrierMs) gone_ = true;
 }
 
@@ -162,14 +190,21 @@ bool ExtSession::QuietLineEndsSomething() {
   return now - lastByteMs_ >= kQuietForCutFrameMs && scanner_.DropCutFrame();
 }
 
+// Only the far station's own frames show the line is up. Both ways, frames
+// of ours that came back were dropped before; one way, they are frames of
+// the kind this side sends.
+bool ExtSession::FromFarSide(const ExtFrame& f) const {
+  return bothWays_ || (f.type == ExtType::Ack) != (receiver_ != nullptr);
+}
+
 void ExtSession::ActOnFrames() {
   ExtFrame f;
   while (scanner_.Next(f)) {
+    if (bothWays_ && (f.flags & kExtFromAnswerer) == ownFlag_) continue;
     if (!Open(f)) continue;
-    // Only the far station's own kind of frame shows the line is up, and
-    // only one after the modem's word (a read may bring both, the frame
-    // first).
-    if ((f.type == ExtType::Ack) != (receiver_ != nullptr) && !textInLastRead_) carrierTextMs_ = 0;
+    // And only one after the modem's word (a read may bring both, the
+    // frame first).
+    if (FromFarSide(f) && !textInLastRead_) carrierTextMs_ = 0;
     ++framesIn_;
     if (f.type == ExtType::Ack) {
       ExtAck ack;
@@ -189,8 +224,10 @@ void ExtSession::ActOnFrames() {
 void ExtSession::WatchForCarrierText(const uint8_t* bytes, size_t n) {
   tail_.insert(tail_.end(), bytes, bytes + n);
   auto at = std::search(tail_.begin(), tail_.end(), kCarrierText, kCarrierText + kCarrierTextSize);
-  textInLastRead_ = at != tail_.end();
-  if (textInLastRead_) carrierTextMs_ = Now();
+  if (at != tail_.end()) {
+    textInLastRead_ = true;
+    carrierTextMs_ = Now();
+  }
   if (tail_.size() >= kCarrierTextSize) tail_.erase(tail_.begin(), tail_.end() - long(kCarrierTextSize - 1));
 }
 
@@ -203,6 +240,9 @@ bool ExtSession::WriteAll(const std::vector<uint8_t>& bytes) {
   uint64_t lastMove = Now();
   while (done < bytes.size()) {
     int w = port->Write(bytes.data() + done, int(bytes.size() - done));
+    // Both ways, what the far side sent while a long write waited for the
+    // modem is taken in before the next piece goes.
+    if (bothWays_) DrainInput();
     if (w > 0) {
       done += size_t(w);
       lastMove = Now();
@@ -217,7 +257,7 @@ bool ExtSession::WriteAll(const std::vector<uint8_t>& bytes) {
 void ExtSession::SendAck() {
   receiver_->ackDue = false;
   lastAckSentMs_ = Now();
-  ExtFrame ack{ExtType::Ack, 0, uint32_t(++acksOut_), EncodeAck(receiver_->Ack())};
+  ExtFrame ack{ExtType::Ack, ownFlag_, uint32_t(++acksOut_), EncodeAck(receiver_->Ack())};
   if (transport_) Seal(ack, NonceOf(ack));
   WriteAll(EncodeExtFrame(ack));
 }
@@ -229,6 +269,8 @@ bool ExtSession::GaveUp() {
     link_.LogLine("Нет несущей, передача прервана");
     return true;
   }
+  // Our inbox failed us: the call ends, both ways resume at the next one.
+  if (receiver_ && receiver_->Broken()) return true;
   return Now() - sender_.LastProgressMs() > kSenderPatienceMs;
 }
 
@@ -259,7 +301,7 @@ bool ExtSession::SendFile(const char* path, const char* name) {
   std::copy(hash.begin(), hash.end(), header.begin() + 8);
   header.insert(header.end(), name, name + std::strlen(name));
   const uint64_t resentBefore = sender_.ResentBytes();
-  const uint32_t number = sender_.Send(ExtType::File, 0, std::move(header), Now());
+  const uint32_t number = Queue(ExtType::File, 0, std::move(header));
 
   bool ok = false;
   ExtAck state;
@@ -285,6 +327,7 @@ bool ExtSession::SendFile(const char* path, const char* name) {
     }
   }
   LogLostByteCount(link_, int64_t(sender_.ResentBytes() - resentBefore));
+  if (!ok && state.state != ExtFileState::Refused) sendFailed_ = true;
   return ok;
 }
 
@@ -293,7 +336,7 @@ bool ExtSession::SendData(FileHandle& file, const char* name, int64_t size, int6
   std::vector<uint8_t> start(12);
   WriteLe32(start.data(), number);
   WriteLe64(start.data() + 4, uint64_t(offset));
-  sender_.Send(ExtType::Start, compressed ? 1 : 0, std::move(start), Now());
+  Queue(ExtType::Start, compressed ? 1 : 0, std::move(start));
 
   ProgressReport report(link_.events, link_.clock(), name, size, offset, false);
   std::deque<std::pair<uint32_t, int64_t>> reached;  // frame, file position after it
@@ -305,7 +348,7 @@ bool ExtSession::SendData(FileHandle& file, const char* name, int64_t size, int6
         link_.LogLine("Ошибка чтения файла");
         return false;
       }
-      if (!data.empty()) reached.emplace_back(sender_.Send(ExtType::Data, 0, std::move(data), Now()), stream.Position());
+      if (!data.empty()) reached.emplace_back(Queue(ExtType::Data, 0, std::move(data)), stream.Position());
     }
     Pump(!stream.Done() && sender_.HasRoom() ? 0 : 50);
     if (!sender_.Resend(Now())) return false;
@@ -329,7 +372,8 @@ void ExtSession::LogWindow(bool compressed) {
 }
 
 bool ExtSession::SendNoMore() {
-  const uint32_t number = sender_.Send(ExtType::NoMore, 0, {}, Now());
+  const uint32_t number = noMoreSeq_ = Queue(ExtType::NoMore, 0, {});
+  if (bothWays_) return true;
   const uint64_t from = Now();
   while (!gone_ && Now() - from < kNoMoreWaitMs) {
     if (sender_.Acknowledged(number) || (heard_.file == number && heard_.state == ExtFileState::End))
@@ -344,7 +388,7 @@ bool ExtSession::SendNoMore() {
 // protocol: its first frame is a basic header or end frame, 256 bytes,
 // where no extended frame is found.
 bool ExtSession::FellBackToBasic() {
-  if (scanner_.anyFrame() || firstBytes_.size() < kBasicFrame) return false;
+  if (!answering_ || scanner_.anyFrame() || firstBytes_.size() < kBasicFrame) return false;
   if (firstBytes_[1] != FRAME_FILE_HEADER && firstBytes_[1] != FRAME_NO_MORE) return false;
   std::memcpy(link_.frame.Bytes(), firstBytes_.data(), kBasicFrame);
   return true;
@@ -359,7 +403,7 @@ ExtSession::Received ExtSession::EndReceiving(Received how, const char* why, boo
 }
 
 void ExtSession::SendProof() {
-  ExtFrame proof{ExtType::Ack, 0, uint32_t(++acksOut_), EncodeAck(ExtAck{1, 0})};
+  ExtFrame proof{ExtType::Ack, ownFlag_, uint32_t(++acksOut_), EncodeAck(ExtAck{1, 0})};
   Seal(proof, NonceOf(proof));
   WriteAll(EncodeExtFrame(proof));
 }
@@ -370,35 +414,64 @@ bool ExtSession::AwaitProof() {
   return opened_;
 }
 
-ExtSession::Received ExtSession::ReceiveFiles(const char* inboxDir) {
+void ExtSession::StartReceiving(const char* inboxDir) {
+  if (receiver_) return;
   receiver_ = std::make_unique<ExtReceiver>(link_, inboxDir);
   for (auto& f : early_) receiver_->OnFrame(std::move(f));
   early_.clear();
+}
+
+bool ExtSession::ReceiveAlongside(const char* inboxDir) {
+  if (!bothWays_) return false;
+  StartReceiving(inboxDir);
+  const uint64_t from = Now();
+  while (answering_ && framesIn_ == 0 && !gone_ && !FellBackToBasic() && Now() - from < kInFilePatienceMs)
+    Pump(100);
+  return framesIn_ > 0 || !answering_;
+}
+
+// Both ways: the far side has heard our end frame.
+bool ExtSession::OwnFilesDone() const {
+  if (!bothWays_) return true;
+  return noMoreSeq_ != 0 && (sender_.Acknowledged(noMoreSeq_) ||
+                             (heard_.file == noMoreSeq_ && heard_.state == ExtFileState::End));
+}
+
+ExtSession::Received ExtSession::ReceiveFiles(const char* inboxDir) {
+  StartReceiving(inboxDir);
   uint64_t lastFrameMs = Now(), framesSeen = framesIn_;
   for (;;) {
+    if (FellBackToBasic()) {
+      receiver_.reset();
+      return Received::FellBack;
+    }
+    // Our sending broke off, or never ended: the call ends here.
+    if (bothWays_ && (sendFailed_ || noMoreSeq_ == 0))
+      return EndReceiving(Received::Failed, "Разрыв связи...", answering_);
     Pump(100);
     const uint64_t now = Now();
     if (framesIn_ != framesSeen) {
       framesSeen = framesIn_;
       lastFrameMs = now;
     }
-    if (FellBackToBasic()) {
-      receiver_.reset();
-      return Received::FellBack;
-    }
-    if (receiver_->NoMore()) {
+    if (receiver_->NoMore() && OwnFilesDone()) {
       SendAck();
-      return EndReceiving(Received::Done, nullptr, true);
+      return EndReceiving(Received::Done, nullptr, answering_);
     }
-    if (receiver_->Broken()) return EndReceiving(Received::Failed, nullptr, true);
+    if (receiver_->Broken()) return EndReceiving(Received::Failed, nullptr, answering_);
     if (wrongKey_) {
       link_.LogLine("Неверный пароль");
-      return EndReceiving(Received::Failed, nullptr, true);
+      return EndReceiving(Received::Failed, nullptr, answering_);
     }
-    if (gone_) return EndReceiving(Received::Failed, "Разрыв связи...", true);
-    if (now - lastAckSentMs_ > kKeepAliveMs && receiver_->Ack().state != ExtFileState::None) SendAck();
+    // Both ways, a line that drops after the far side's end frame has
+    // lost only the answer to ours: every file of ours was stored before it.
+    if (gone_)
+      return receiver_->NoMore() ? EndReceiving(Received::Done, nullptr, answering_)
+                                 : EndReceiving(Received::Failed, "Разрыв связи...", answering_);
+    if (bothWays_ && (!sender_.Resend(now) || (!OwnFilesDone() && now - sender_.LastProgressMs() > kSenderPatienceMs)))
+      return EndReceiving(Received::Failed, "Разрыв связи...", answering_);
     if (receiver_->InFile() && now - lastFrameMs > kInFilePatienceMs)
-      return EndReceiving(Received::Failed, "Разрыв связи...", true);
+      return EndReceiving(Received::Failed, "Разрыв связи...", answering_);
     if (!receiver_->InFile() && now - lastFrameMs > kBetweenFilesPatienceMs)
       return EndReceiving(Received::Failed, nullptr, false);
   }

@@ -1,7 +1,9 @@
 // An extended connection between two stations of this program, from the end
 // of the identification to the hang-up: the frame stream in both
 // directions over the serial port, with the sending half (this station's
-// files) and the receiving half (the far station's).
+// files) and the receiving half (the far station's). In a call both ways
+// the two halves run at once on each side: whichever of them waits, the
+// other's frames are taken and answered meanwhile.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -22,19 +24,33 @@ class ModemLink;
 
 class ExtSession {
  public:
-  // `transport`: the ciphers of a secure call (none: a plain one);
-  // `login`: the station's login, remembered once a secure call is proven.
-  ExtSession(ModemLink& link, const Negotiation& agreed, std::unique_ptr<NoiseTransport> transport = nullptr,
-             std::string login = {});
+  // `answering`: this station took the call; `transport`: the ciphers of a
+  // secure call (none: a plain one); `login`: the station's login,
+  // remembered once a secure call is proven.
+  ExtSession(ModemLink& link, const Negotiation& agreed, bool answering,
+             std::unique_ptr<NoiseTransport> transport = nullptr, std::string login = {});
   ~ExtSession();
   ExtSession(const ExtSession&) = delete;
   ExtSession& operator=(const ExtSession&) = delete;
 
   // As ModemLink::SendFile: true once the far station has stored the file.
   bool SendFile(const char* path, const char* name);
-  // Tells the far station there are no more files.
+  // Tells the far station there are no more files. Both ways, the answer
+  // is awaited by ReceiveFiles, beside the far station's files.
   bool SendNoMore();
 
+  // Whether this call carries files both ways.
+  bool bothWays() const { return bothWays_; }
+  // Both ways: the far station's files go into `inboxDir` from now on,
+  // while this one sends its own (ReceiveFiles takes the rest). The
+  // answerer first waits for the caller's first frame: a caller that took
+  // our last confirmation for damage speaks the basic protocol and must get
+  // nothing from us. False: nothing is to be sent.
+  bool ReceiveAlongside(const char* inboxDir);
+
+  // Both ways, it ends once each side has told the other it has no more,
+  // or at once when this side's sending broke off; only the answerer hangs
+  // up (the caller's call thread does).
   enum class Received {
     Done,      // the sender had no more: hung up
     Failed,    // the line broke (hung up) or stayed silent between files
@@ -65,12 +81,24 @@ class ExtSession {
   bool GaveUp();
   void LogWindow(bool compressed);
   Received EndReceiving(Received how, const char* why, bool hangUp);
+  void StartReceiving(const char* inboxDir);
+  bool FromFarSide(const ExtFrame& f) const;
+  void KeepAcknowledging(uint64_t now);
+  void DrainInput();
+  bool OwnFilesDone() const;
+  uint32_t Queue(ExtType type, uint8_t flags, std::vector<uint8_t> data);
 
   void Seal(ExtFrame& f, uint64_t nonce);
   bool Open(ExtFrame& f);
 
   ModemLink& link_;
   Negotiation agreed_;
+  bool answering_;
+  bool bothWays_;
+  uint8_t ownFlag_;            // the direction mark of the frames we send
+  bool sendFailed_ = false;    // a file of ours broke off (not refused)
+  uint32_t noMoreSeq_ = 0;     // our end frame, once queued
+  bool drained_ = false;       // bytes came in while a write waited
   std::unique_ptr<NoiseTransport> transport_;
   std::string login_;
   bool opened_ = false;    // a sealed frame of the far side has opened

@@ -45,7 +45,7 @@ bool ModemLink::Login(const char* login, const char* password) {
   // The hello's payload means nothing to the answerer, but the buffer may
   // still hold a password of another station from an earlier call.
   std::memset(frame.payload, 0, PAYLOAD_SIZE);
-  const SecurePolicy policy = PolicyFor(programDir_, login, offerSecure);
+  const CallPolicy policy = PolicyFor(programDir_, login, offerSecure);
   Negotiation ours;
   if (offerExtended) {
     makeNonce(ours.caller.data(), ours.caller.size());
@@ -89,7 +89,7 @@ bool ModemLink::Login(const char* login, const char* password) {
     LogLine("Неправильный пароль");
     return false;
   }
-  if (extended) ext = std::make_unique<ExtSession>(*this, agreed);
+  if (extended) ext = std::make_unique<ExtSession>(*this, agreed, false);
   LogProtocol();
   return true;
 }
@@ -138,8 +138,9 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
     LogLine("Пустой пароль станции, вызов отклонен");
     return false;
   }
-  const SecurePolicy policy = PolicyFor(programDir_, login, offerSecure);
+  const CallPolicy policy = PolicyFor(programDir_, login, offerSecure);
   if (!policy.offer) agreed.features &= uint16_t(~kFeatureSecure);
+  if (!policy.sendOnAnswer) agreed.features &= uint16_t(~kFeatureBothWays);
   const bool secure = extended && (agreed.features & kFeatureSecure);
   if (policy.require && !secure) {
     LogLine(kPlainRefused);
@@ -163,7 +164,7 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
     return false;
   }
   reply(FRAME_OK);
-  if (extended) ext = std::make_unique<ExtSession>(*this, agreed);
+  if (extended) ext = std::make_unique<ExtSession>(*this, agreed, true);
   LogProtocol();
   return true;
 }

@@ -49,6 +49,13 @@ class ModemLink {
   virtual bool CheckAck(const AckFrame& a);
   virtual bool SendNoMoreFiles();
 
+  // In an extended call both ways (both stations of this program, and the
+  // answerer sends to this caller), starts storing the far station's files
+  // into `inboxDir` while this one sends its own with SendFile and
+  // SendNoMoreFiles; ReceiveFiles then takes the rest and ends the call.
+  // False in every other call: this side only sends, or only receives.
+  bool ReceiveAlongside(const char* inboxDir);
+
   int SendCommand(const char* text);
   bool SendAndExpect(const char* text, ExpectMode mode);
   int ReadModemLine(char* text);  // room for 255 bytes

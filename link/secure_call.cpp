@@ -7,8 +7,8 @@
 
 namespace brenko {
 
-SecurePolicy PolicyFor(const char* programDir, const std::string& login, bool offer) {
-  SecurePolicy policy;
+CallPolicy PolicyFor(const char* programDir, const std::string& login, bool offer) {
+  CallPolicy policy;
   policy.offer = offer;
   if (!programDir || !*programDir) return policy;
   StationOptionsTable table;
@@ -16,6 +16,7 @@ SecurePolicy PolicyFor(const char* programDir, const std::string& login, bool of
   StationOptions o = table.For(login);
   if (o.secure == SecureMode::Off) policy.offer = false;
   policy.require = o.secure == SecureMode::Required || o.secured;
+  policy.sendOnAnswer = o.sendOnAnswer;
   return policy;
 }
 

@@ -17,15 +17,17 @@
 namespace brenko {
 
 // What this station asks of calls with one login: whether it offers the
-// secure call, and whether a call without it is refused.
-struct SecurePolicy {
+// secure call, whether a call without it is refused, and whether its files
+// for that station go out when the station calls.
+struct CallPolicy {
   bool offer = true;
   bool require = false;
+  bool sendOnAnswer = true;
 };
 
 // From the station's options in `programDir` (none: the defaults); `offer`
 // false keeps this station out of secure calls altogether.
-SecurePolicy PolicyFor(const char* programDir, const std::string& login, bool offer);
+CallPolicy PolicyFor(const char* programDir, const std::string& login, bool offer);
 // Remembers that a secure call with `login` completed: from then on a
 // plain call under that login is refused.
 void RememberSecured(const char* programDir, const std::string& login);

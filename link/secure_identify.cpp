@@ -38,7 +38,7 @@ bool ModemLink::SecureLogin(const std::string& login, const char* password, cons
     return false;
   }
   RememberSecured(programDir_, login);
-  ext = std::make_unique<ExtSession>(*this, agreed, std::move(transport), login);
+  ext = std::make_unique<ExtSession>(*this, agreed, false, std::move(transport), login);
   ext->SendProof();
   LogProtocol();
   return true;
@@ -56,7 +56,7 @@ bool ModemLink::SecureAnswer(const std::string& login, const StationRecord& stat
   frame.kind = FRAME_OK;
   WriteFrame();
   // Whether the caller knew the password shows in its first sealed frame.
-  ext = std::make_unique<ExtSession>(*this, agreed, std::move(transport), login);
+  ext = std::make_unique<ExtSession>(*this, agreed, true, std::move(transport), login);
   if (!ext->AwaitProof()) {
     ext.reset();
     LogLine("Неверный пароль");

@@ -154,6 +154,8 @@ bool ModemLink::SendFile(const char* path, const char* name) {
   return ok;
 }
 
+bool ModemLink::ReceiveAlongside(const char* inboxDir) { return ext && ext->ReceiveAlongside(inboxDir); }
+
 bool ModemLink::ReceiveFiles(const char* inboxDir) {
   if (!ext) return ReceiveBasicFiles(inboxDir, false);
   ExtSession::Received how = ext->ReceiveFiles(inboxDir);

@@ -24,6 +24,7 @@ void Scheduler::ServeCaller() {
     frontEnd_.Journal(JournalLevel::Info, std::string("call from station ") + station.name);
     ShowStatus("Прием файлов...");
     // A station with no inbox (an empty text) is refused by ReceiveFiles.
+    if (link.ReceiveAlongside(station.inboxDir)) SendOnAnswer(table, index, station);
     link.ReceiveFiles(station.inboxDir);
     ShowStatus("Прием файлов закончен");
   } else {
@@ -31,6 +32,17 @@ void Scheduler::ServeCaller() {
     frontEnd_.Journal(JournalLevel::Warning, "a caller was refused: no station has its login and password");
     link.HangUp();
   }
+}
+
+// Both ways: what the outbox holds for the calling station goes out while
+// its files come in, whatever our own dialing window for it says (the
+// caller pays for the call). An empty or missing outbox sends only the end.
+void Scheduler::SendOnAnswer(StationSnapshot table, int32_t index, const StationRecord& station) {
+  OutgoingCall call{std::move(table), index, {}, {}};
+  if (outboxes_.FindNextFile(call))
+    SendOutbox(std::move(call), station);
+  else
+    link_.SendNoMoreFiles();
 }
 
 // Between waits, so the modem is the answer thread's: a device that has

@@ -1,5 +1,6 @@
 // One outgoing call: take the modem from the answer thread, dial, identify,
-// send the station's outbox file by file, hang up, hand the modem back to a
+// send the station's outbox file by file (and, both ways, take in what the
+// far station has for us meanwhile), hang up, hand the modem back to a
 // new answer thread and hold further calls back for the retry pause.
 #include <algorithm>
 #include <chrono>
@@ -93,7 +94,14 @@ void Scheduler::PlaceCall(const OutgoingCall& call, const StationRecord& station
   link_.clock().SleepMs(2000);
   LogThenShow("Идентификация...");
   if (link_.Login(station.login, station.password)) {
+    // Both ways, the far station's files for us come in while ours go.
+    const bool bothWays = link_.ReceiveAlongside(station.inboxDir);
     SendOutbox(call, station);
+    if (bothWays) {
+      ShowStatus("Прием файлов...");
+      link_.ReceiveFiles(station.inboxDir);
+      ShowStatus("Прием файлов закончен");
+    }
   } else {
     ShowStatus("Идентификация не пройдена.");
     link_.LogLine("Идентификация не пройдена.");

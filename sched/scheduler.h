@@ -64,6 +64,7 @@ class Scheduler {
   void ServeCaller();
   void PlaceCall(const OutgoingCall& call, const StationRecord& station);
   void SendOutbox(OutgoingCall call, const StationRecord& station);
+  void SendOnAnswer(StationSnapshot table, int32_t index, const StationRecord& station);
   bool RemoveDelivered(const char* path);
   void TakeModemFromAnswerThread();
   void EndCall();

@@ -46,20 +46,11 @@ void CallAsOurs(Party& p, VirtualTime& time, SimLine& line, int id, Outcome& out
   Station s(time, line, 0, id);
   s.frame = p.frame;
   s.ack = p.ack;
-  bool all = s.Login(kLogin, kPassword);
-  for (const std::string& name : OutboxNames(p)) {
-    if (!all) break;
-    std::string path = (p.dirs.outbox / name).string();
-    if (s.SendFile(path.c_str(), name.c_str())) {
-      fs::remove(path);
-      out.delivered.push_back(name);
-    } else if (s.headerRefused) {
-      out.refused.push_back(name);
-    } else {
-      all = false;
-    }
+  if (s.Login(kLogin, kPassword)) {
+    bool bothWays = s.ReceiveAlongside(p.dirs.inbox.c_str());
+    SendEach(s, p.dirs.outbox, OutboxNames(p), nullptr, out.delivered, &out.refused, nullptr);
+    if (bothWays) s.ReceiveFiles(p.dirs.inbox.c_str());
   }
-  if (all) s.SendNoMoreFiles();
   s.HangUp();
   p.frame = s.frame;
   p.ack = s.ack;
@@ -76,7 +67,11 @@ void AnswerAsOurs(Party& p, VirtualTime& time, SimLine& line, int id, Outcome& o
   std::strcpy(known.password, kPassword);
   std::snprintf(known.inboxDir, sizeof known.inboxDir, "%s", p.dirs.inbox.c_str());
   int32_t index = -1;
-  if (s.VerifyCaller(&known, 1, index)) s.ReceiveFiles(known.inboxDir);
+  if (s.VerifyCaller(&known, 1, index)) {
+    if (s.ReceiveAlongside(known.inboxDir))
+      SendEach(s, p.dirs.outbox, OutboxNames(p), nullptr, out.delivered, &out.refused, nullptr);
+    s.ReceiveFiles(known.inboxDir);
+  }
   s.HangUp();
   p.frame = s.frame;
   p.ack = s.ack;

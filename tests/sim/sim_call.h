@@ -1,6 +1,8 @@
 // One call between two simulated stations over a SimLine, in virtual time:
 // the caller logs in and sends its outbox as the call thread does, the
-// answerer identifies it and receives into its inbox. Both run the real
+// answerer identifies it and receives into its inbox; in a call both ways
+// the answerer sends its reply outbox meanwhile, into the caller's reply
+// inbox, as the answer thread does. Both run the real
 // link code; only HangUp (which drops the carrier) and LogLine are stood in.
 #pragma once
 #include <algorithm>
@@ -90,8 +92,9 @@ struct Dirs {
     fs::remove_all(root);
     outbox = root / "out";
     inbox = root / "in";
-    fs::create_directories(outbox);
-    fs::create_directories(inbox);
+    replyOutbox = root / "reply-out";
+    replyInbox = root / "reply-in";
+    for (const auto& d : {outbox, inbox, replyOutbox, replyInbox}) fs::create_directories(d);
   }
   ~Dirs() {
     std::error_code ec;
@@ -110,7 +113,9 @@ struct Dirs {
     std::sort(names.begin(), names.end());
     return names;
   }
-  fs::path root, outbox, inbox;
+  // The caller's outbox and the answerer's inbox; the answerer's outbox
+  // for the caller and the caller's inbox.
+  fs::path root, outbox, inbox, replyOutbox, replyInbox;
 };
 
 struct CallResult {
@@ -120,6 +125,8 @@ struct CallResult {
   std::vector<std::string> delivered;  // names SendFile reported delivered
   std::vector<std::string> failed;     // the name SendFile gave up on
   std::vector<std::string> refused;    // names the answerer refused; the call went on
+  std::vector<std::string> sentBack;   // names the answerer delivered to the caller
+  bool bothWays = false;               // the caller took files in alongside
   std::vector<std::string> callerLog, answererLog;
   std::vector<LineUnit> fromCaller, fromAnswerer;
   long callerLost = -1, answererLost = -1;
@@ -193,6 +200,38 @@ class KilledInbox {
   bool taken_ = false;
 };
 
+// The names in `dir`, sorted.
+inline std::vector<std::string> FilesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Sends `names` from `dir` as the shells do, deleting each delivered one;
+// false when one broke off. `delivered`, `refused`: names by outcome.
+inline bool SendEach(ModemLink& link, const fs::path& dir, const std::vector<std::string>& names,
+                     const std::function<std::string(const std::string&)>& pathOf,
+                     std::vector<std::string>& delivered, std::vector<std::string>* refused,
+                     std::vector<std::string>* failed) {
+  for (const auto& name : names) {
+    std::string path = pathOf ? pathOf(name) : (dir / name).string();
+    if (link.SendFile(path.c_str(), name.c_str())) {
+      delivered.push_back(name);
+      std::error_code ec;
+      fs::remove(path, ec);
+    } else if (link.headerRefused) {
+      if (refused) refused->push_back(name);
+    } else {
+      if (failed) failed->push_back(name);
+      return false;
+    }
+  }
+  link.SendNoMoreFiles();
+  return true;
+}
+
 inline CallResult RunCall(const Dirs& dirs, Call call) {
   VirtualTime time;
   SimLine line(time, call.seed, call.line);
@@ -222,12 +261,8 @@ inline CallResult RunCall(const Dirs& dirs, Call call) {
   caller.makeNonce = SeededNonces(call.seed * 2 + 1);
   answerer.makeNonce = SeededNonces(call.seed * 2 + 2);
 
-  std::vector<std::string> names = call.names;
-  if (names.empty()) {
-    for (const auto& e : fs::directory_iterator(dirs.outbox))
-      if (e.is_regular_file()) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-  }
+  std::vector<std::string> names = call.names.empty() ? FilesIn(dirs.outbox) : call.names;
+  const std::string replyInbox = dirs.replyInbox.string();
 
   StationRecord known{};
   std::strcpy(known.name, "Branch");
@@ -238,31 +273,24 @@ inline CallResult RunCall(const Dirs& dirs, Call call) {
   CallResult r;
   std::thread callerThread([&] {
     r.loggedIn = caller.Login(call.login, call.password);
-    bool all = r.loggedIn;
-    for (size_t i = 0; all && i < names.size(); ++i) {
-      std::string path = call.pathOf ? call.pathOf(names[i]) : (dirs.outbox / names[i]).string();
-      if (caller.SendFile(path.c_str(), names[i].c_str())) {
-        r.delivered.push_back(names[i]);
-        std::error_code ec;
-        fs::remove(path, ec);
-      } else if (caller.headerRefused) {
-        r.refused.push_back(names[i]);
-      } else {
-        r.failed.push_back(names[i]);
-        all = false;
-      }
+    if (r.loggedIn) {
+      r.bothWays = caller.ReceiveAlongside(replyInbox.c_str());
+      SendEach(caller, dirs.outbox, names, call.pathOf, r.delivered, &r.refused, &r.failed);
+      if (r.bothWays) caller.ReceiveFiles(replyInbox.c_str());
     }
-    if (all) caller.SendNoMoreFiles();
     caller.HangUp();
     time.Leave(callerId);
   });
   std::thread answererThread([&] {
     int32_t index = -1;
     r.verified = answerer.VerifyCaller(&known, 1, index);
-    if (r.verified)
+    if (r.verified) {
+      if (answerer.ReceiveAlongside(known.inboxDir))
+        SendEach(answerer, dirs.replyOutbox, FilesIn(dirs.replyOutbox), nullptr, r.sentBack, nullptr, nullptr);
       r.received = answerer.ReceiveFiles(known.inboxDir);
-    else
+    } else {
       answerer.HangUp();
+    }
     time.Leave(answererId);
   });
   callerThread.join();

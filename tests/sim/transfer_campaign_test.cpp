@@ -34,6 +34,7 @@ uint64_t EnvNumber(const char* name, uint64_t fallback) {
 
 struct Plan {
   std::map<std::string, Bytes> files;
+  std::map<std::string, Bytes> replies;  // the answerer's files for the caller
   double drop = 0, damage = 0, truncate = 0, delay = 0;
   int quietFrom[2] = {-1, -1};  // every unit from this index on is lost
   int cutAt = -1;               // the caller's unit at which the carrier drops
@@ -68,6 +69,9 @@ Plan MakePlan(uint64_t seed, bool extended) {
   Plan p;
   int files = 1 + int(rng() % 3);
   for (int i = 0; i < files; ++i) p.files["f" + std::to_string(i) + ".dat"] = RandomContent(rng, extended);
+  // Between two stations of ours most calls carry files both ways.
+  const int replies = extended && rng() % 4 ? 1 + int(rng() % 3) : 0;
+  for (int i = 0; i < replies; ++i) p.replies["r" + std::to_string(i) + ".dat"] = RandomContent(rng, true);
   static const double kLevels[] = {0, 0.01, 0.03, 0.08, 0.2};
   double level = kLevels[rng() % std::size(kLevels)];
   p.drop = level * double(rng() % 100) / 100;
@@ -121,35 +125,44 @@ FaultPolicy PolicyOf(const Plan& p) {
   };
 }
 
-// Everything found wrong in the directories; empty when all holds.
-// `delivered`: every name a SendFile so far reported delivered.
-std::string CheckDirs(const Dirs& dirs, const Plan& plan, const std::vector<std::string>& delivered,
-                      const CallResult& r, bool afterCleanCall) {
+// What is wrong with one direction's files: `delivered`, every name a
+// SendFile so far reported delivered. Empty when all holds.
+std::string CheckDirection(const fs::path& outbox, const fs::path& inbox, const std::map<std::string, Bytes>& files,
+                           const std::vector<std::string>& delivered, bool afterCleanCall) {
   std::ostringstream bad;
   for (const auto& name : delivered)
-    if (ReadAll(dirs.inbox / name) != plan.files.at(name)) bad << name << " delivered but differs; ";
-  for (const auto& [name, content] : plan.files) {
+    if (ReadAll(inbox / name) != files.at(name)) bad << name << " delivered but differs; ";
+  for (const auto& [name, content] : files) {
     bool isDelivered = std::find(delivered.begin(), delivered.end(), name) != delivered.end();
-    if (!isDelivered && ReadAll(dirs.outbox / name) != content)
-      bad << name << " not whole at the sender; ";
+    if (!isDelivered && ReadAll(outbox / name) != content) bad << name << " not whole at the sender; ";
     if (afterCleanCall && !isDelivered) bad << name << " not delivered on a clean line; ";
   }
-  for (const auto& e : fs::directory_iterator(dirs.root)) {
-    auto n = e.path().filename().string();
-    if (n != "in" && n != "out") bad << "stray " << n << "; ";
-  }
-  for (const auto& e : fs::directory_iterator(dirs.inbox)) {
+  for (const auto& e : fs::directory_iterator(inbox)) {
     std::string n = e.path().filename().string();
     if (e.is_directory() && n == kPartialDirName) {
       for (const auto& p : fs::directory_iterator(e.path()))
         if (!p.is_regular_file() || afterCleanCall) bad << "left in the partial area: " << p.path().filename() << "; ";
       continue;
     }
-    auto it = plan.files.find(n);
-    if (!e.is_regular_file() || it == plan.files.end())
+    auto it = files.find(n);
+    if (!e.is_regular_file() || it == files.end())
       bad << "unexpected " << n << " in the inbox; ";
     else if (ReadAll(e.path()) != it->second)
       bad << n << " in the inbox differs; ";
+  }
+  return bad.str();
+}
+
+// Everything found wrong in the directories of both directions.
+std::string CheckDirs(const Dirs& dirs, const Plan& plan, const std::vector<std::string>& delivered,
+                      const std::vector<std::string>& sentBack, const CallResult& r, bool afterCleanCall) {
+  std::ostringstream bad;
+  bad << CheckDirection(dirs.outbox, dirs.inbox, plan.files, delivered, afterCleanCall);
+  std::string back = CheckDirection(dirs.replyOutbox, dirs.replyInbox, plan.replies, sentBack, afterCleanCall);
+  if (!back.empty()) bad << "answerer to caller: " << back;
+  for (const auto& e : fs::directory_iterator(dirs.root)) {
+    auto n = e.path().filename().string();
+    if (n != "in" && n != "out" && n != "reply-in" && n != "reply-out") bad << "stray " << n << "; ";
   }
   if (r.endedMs > 4 * 3600 * 1000ull) bad << "the call ran " << r.endedMs / 1000 << " s; ";
   return bad.str();
@@ -176,6 +189,7 @@ std::atomic<uint64_t> killedWithPartial{0};  // killed runs that left some parti
 std::atomic<uint64_t> linesLost{0};          // runs whose faulty call lost bytes on the line
 std::atomic<uint64_t> extendedCalls{0};      // faulty calls that went in the extended transfer
 std::atomic<uint64_t> secureCalls{0};        // and of those, the sealed ones
+std::atomic<uint64_t> bothWaysCalls{0};      // faulty calls that delivered files both ways
 
 bool AnyPartial(const Dirs& dirs) {
   std::error_code ec;
@@ -192,12 +206,15 @@ std::string RunSeed(uint64_t seed, bool verbose, bool killed, bool extended) {
   Plan plan = killed ? MakeKilledPlan(seed, extended) : MakePlan(seed, extended);
   Dirs dirs("campaign");
   for (const auto& [name, content] : plan.files) WriteAll(dirs.outbox / name, content);
+  for (const auto& [name, content] : plan.replies) WriteAll(dirs.replyOutbox / name, content);
   Call call;
   call.seed = seed;
   call.callerExtended = call.answererExtended = extended;
   call.secure = seed % 2 == 0;  // half the extended calls sealed
   call.faults = PolicyOf(plan);
   if (killed) {
+    // Both ways, the answerer also sends its end frame (and again when its
+    // answer is lost): its units run further.
     int unit = 4 + int(std::mt19937_64(~seed)() % 30);
     call.killAnswererAt = [unit](const LineUnit& u) { return u.index == unit; };
   }
@@ -206,10 +223,11 @@ std::string RunSeed(uint64_t seed, bool verbose, bool killed, bool extended) {
     for (const auto& l : first.callerLog) std::printf("caller: %s\n", Cp1251ToUtf8(l).c_str());
     for (const auto& l : first.answererLog) std::printf("answerer: %s\n", Cp1251ToUtf8(l).c_str());
     for (const auto& [name, content] : plan.files) std::printf("file %s: %zu bytes\n", name.c_str(), content.size());
+    for (const auto& [name, content] : plan.replies) std::printf("reply %s: %zu bytes\n", name.c_str(), content.size());
     PrintUnits(first);
   }
-  std::vector<std::string> delivered = first.delivered;
-  std::string bad = PartialsThatAreNoPrefix(dirs, plan.files) + CheckDirs(dirs, plan, delivered, first, false);
+  std::vector<std::string> delivered = first.delivered, sentBack = first.sentBack;
+  std::string bad = PartialsThatAreNoPrefix(dirs, plan.files) + CheckDirs(dirs, plan, delivered, sentBack, first, false);
   if (!bad.empty()) return "after the faulty call: " + bad;
   if (first.answererKilled && AnyPartial(dirs)) ++killedWithPartial;
 
@@ -217,6 +235,7 @@ std::string RunSeed(uint64_t seed, bool verbose, bool killed, bool extended) {
   if (first.callerLost > 0 || first.answererLost > 0) ++linesLost;
   if (CountLines(first.callerLog, "Протокол: расширенный") > 0) ++extendedCalls;
   if (CountLines(first.answererLog, "Вызов защищен") > 0) ++secureCalls;
+  if (!first.delivered.empty() && !first.sentBack.empty()) ++bothWaysCalls;
   Call cleanCall;
   cleanCall.callerExtended = cleanCall.answererExtended = extended;
   cleanCall.secure = call.secure;
@@ -226,7 +245,8 @@ std::string RunSeed(uint64_t seed, bool verbose, bool killed, bool extended) {
     for (const auto& l : clean.answererLog) std::printf("clean answerer: %s\n", Cp1251ToUtf8(l).c_str());
   }
   delivered.insert(delivered.end(), clean.delivered.begin(), clean.delivered.end());
-  bad = CheckDirs(dirs, plan, delivered, clean, true);
+  sentBack.insert(sentBack.end(), clean.sentBack.begin(), clean.sentBack.end());
+  bad = CheckDirs(dirs, plan, delivered, sentBack, clean, true);
   if (!bad.empty()) return "after the clean call: " + bad;
   return "";
 }
@@ -260,7 +280,7 @@ void RandomFaultsCampaign(bool extended) {
     EXPECT_EQ(bad, "") << "seed " << one;
     return;
   }
-  interruptedRuns = linesLost = extendedCalls = secureCalls = 0;
+  interruptedRuns = linesLost = extendedCalls = secureCalls = bothWaysCalls = 0;
   const uint64_t runs = EnvNumber("BRENKO_CAMPAIGN_RUNS", 10000);
   std::vector<std::string> failures = RunSeeds(runs, false, extended);
   for (const auto& f : failures) ADD_FAILURE() << f;
@@ -276,6 +296,7 @@ void RandomFaultsCampaign(bool extended) {
   EXPECT_GT(linesLost * 4, runs) << linesLost << " of " << runs << " runs lost bytes on the line";
   EXPECT_GT(extendedCalls * 4, runs * 3) << extendedCalls << " of " << runs << " calls went extended";
   EXPECT_GT(secureCalls * 3, runs) << secureCalls << " of " << runs << " calls were sealed";
+  EXPECT_GT(bothWaysCalls * 3, runs) << bothWaysCalls << " of " << runs << " calls delivered files both ways";
 }
 
 void KilledCampaign(bool extended) {

@@ -187,7 +187,7 @@ TEST(TransferEdges, NameWithADirectoryPartLandsInTheInbox) {
   CallResult r = RunCall(dirs, call);
   EXPECT_EQ(r.delivered.size(), 2u);
   EXPECT_EQ(dirs.InboxFiles(), (std::vector<std::string>{"evil.txt", "up.txt"}));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dirs.root), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dirs.root), fs::directory_iterator()), 4);  // in, out, reply-*
   EXPECT_EQ(CountLines(r.answererLog, "..\\..\\evil.txt"), 1);  // logged as it arrived
 }
 

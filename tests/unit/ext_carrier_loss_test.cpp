@@ -77,12 +77,12 @@ class DroppingModem : public SerialPort {
 };
 
 // The receiver's answer to the File frame: it holds nothing, send it all.
-Bytes HoldsNothing() {
+Bytes HoldsNothing(uint8_t flags) {
   ExtAck ack;
   ack.cumulative = 2;
   ack.file = 1;
   ack.state = ExtFileState::Holds;
-  return EncodeExtFrame(ExtFrame{ExtType::Ack, 0, 0, EncodeAck(ack)});
+  return EncodeExtFrame(ExtFrame{ExtType::Ack, flags, 0, EncodeAck(ack)});
 }
 
 TEST(ExtCarrierLoss, TheModemsWordEndsTheFileAtOnceWhateverItAnswersAfter) {
@@ -102,19 +102,25 @@ TEST(ExtCarrierLoss, TheModemsWordEndsTheFileAtOnceWhateverItAnswersAfter) {
   };
   const fs::path path = fs::temp_directory_path() / ("brenko-unit-ext-loss-" + std::to_string(::getpid()));
   std::ofstream(path, std::ios::binary) << std::string(200'000, 'x');
-  for (const auto& c : cases) {
-    ScriptedLink link;
-    link.clockImpl.elapsed = 1'000'000;  // a monotonic tick long after its start
-    auto port = std::make_unique<DroppingModem>(link.clockImpl, c.writesBeforeLoss, c.echo, c.afterEachWrite);
-    DroppingModem* modem = port.get();
-    if (c.answered) modem->Say(HoldsNothing());
-    link.AttachPort(std::move(port));
-    link.ext = std::make_unique<ExtSession>(link, Negotiation{{}, {}, kFeatureExtended, uint32_t(kExtMaxData)});
+  // In a call both ways the far side's frames may be its own large data
+  // frames, one every frame time of a slow line: the modem's word counts
+  // after longer when our echo keeps the line busy.
+  for (bool bothWays : {false, true})
+    for (const auto& c : cases) {
+      ScriptedLink link;
+      link.clockImpl.elapsed = 1'000'000;  // a monotonic tick long after its start
+      auto port = std::make_unique<DroppingModem>(link.clockImpl, c.writesBeforeLoss, c.echo, c.afterEachWrite);
+      DroppingModem* modem = port.get();
+      if (c.answered) modem->Say(HoldsNothing(bothWays ? kExtFromAnswerer : 0));
+      link.AttachPort(std::move(port));
+      const uint16_t features = uint16_t(kFeatureExtended | (bothWays ? kFeatureBothWays : 0));
+      link.ext = std::make_unique<ExtSession>(link, Negotiation{{}, {}, features, uint32_t(kExtMaxData)}, false);
 
-    EXPECT_FALSE(link.ext->SendFile(path.c_str(), "f")) << c.what;
-    EXPECT_EQ(std::count(link.log.begin(), link.log.end(), "Нет несущей, передача прервана"), 1) << c.what;
-    EXPECT_LT(link.clockImpl.elapsed - modem->lostAtMs, 5'000u) << c.what;
-  }
+      EXPECT_FALSE(link.ext->SendFile(path.c_str(), "f")) << c.what << (bothWays ? ", both ways" : "");
+      EXPECT_EQ(std::count(link.log.begin(), link.log.end(), "Нет несущей, передача прервана"), 1) << c.what;
+      EXPECT_LT(link.clockImpl.elapsed - modem->lostAtMs, bothWays && c.echo ? 25'000u : 5'000u)
+          << c.what << (bothWays ? ", both ways" : "");
+    }
   fs::remove(path);
 }
 
