@@ -373,7 +373,6 @@ void ExtSession::LogWindow(bool compressed) {
 
 bool ExtSession::SendNoMore() {
   const uint32_t number = noMoreSeq_ = Queue(ExtType::NoMore, 0, {});
-  if (bothWays_) return true;
   const uint64_t from = Now();
   while (!gone_ && Now() - from < kNoMoreWaitMs) {
     if (sender_.Acknowledged(number) || (heard_.file == number && heard_.state == ExtFileState::End))
@@ -395,7 +394,13 @@ bool ExtSession::FellBackToBasic() {
 }
 
 // `why` is logged when a file was in hand; `hangUp` ends the connection.
+// Both ways, a call that ends after the far side's end frame, with every
+// file of ours answered, has lost at most the answer to our own end frame.
 ExtSession::Received ExtSession::EndReceiving(Received how, const char* why, bool hangUp) {
+  if (how == Received::Failed && bothWays_ && receiver_ && receiver_->NoMore() && noMoreSeq_ != 0 && !sendFailed_) {
+    how = Received::Done;
+    why = nullptr;
+  }
   if (receiver_) receiver_->Abandon(why);
   receiver_.reset();
   if (hangUp) link_.HangUp();
@@ -439,22 +444,26 @@ bool ExtSession::OwnFilesDone() const {
 
 ExtSession::Received ExtSession::ReceiveFiles(const char* inboxDir) {
   StartReceiving(inboxDir);
-  uint64_t lastFrameMs = Now(), framesSeen = framesIn_;
+  uint64_t lastFrameMs = Now(), framesSeen = framesIn_, farDoneMs = 0;
   for (;;) {
     if (FellBackToBasic()) {
       receiver_.reset();
       return Received::FellBack;
     }
-    // Our sending broke off, or never ended: the call ends here.
-    if (bothWays_ && (sendFailed_ || noMoreSeq_ == 0))
-      return EndReceiving(Received::Failed, "Разрыв связи...", answering_);
+    // Our sending broke off: the call ends here. A side that sent nothing
+    // has nothing to send (the answerer says so once the caller has shown
+    // it speaks the extended protocol).
+    if (bothWays_ && sendFailed_) return EndReceiving(Received::Failed, "Разрыв связи...", answering_);
+    if (bothWays_ && noMoreSeq_ == 0 && (framesIn_ > 0 || !answering_)) noMoreSeq_ = Queue(ExtType::NoMore, 0, {});
     Pump(100);
     const uint64_t now = Now();
     if (framesIn_ != framesSeen) {
       framesSeen = framesIn_;
       lastFrameMs = now;
     }
-    if (receiver_->NoMore() && OwnFilesDone()) {
+    if (receiver_->NoMore() && !farDoneMs) farDoneMs = now;
+    // The answer to our end frame is waited for as SendNoMore waits.
+    if (receiver_->NoMore() && (OwnFilesDone() || (noMoreSeq_ != 0 && now - farDoneMs > kNoMoreWaitMs))) {
       SendAck();
       return EndReceiving(Received::Done, nullptr, answering_);
     }
@@ -463,11 +472,7 @@ ExtSession::Received ExtSession::ReceiveFiles(const char* inboxDir) {
       link_.LogLine("Неверный пароль");
       return EndReceiving(Received::Failed, nullptr, answering_);
     }
-    // Both ways, a line that drops after the far side's end frame has
-    // lost only the answer to ours: every file of ours was stored before it.
-    if (gone_)
-      return receiver_->NoMore() ? EndReceiving(Received::Done, nullptr, answering_)
-                                 : EndReceiving(Received::Failed, "Разрыв связи...", answering_);
+    if (gone_) return EndReceiving(Received::Failed, "Разрыв связи...", answering_);
     if (bothWays_ && (!sender_.Resend(now) || (!OwnFilesDone() && now - sender_.LastProgressMs() > kSenderPatienceMs)))
       return EndReceiving(Received::Failed, "Разрыв связи...", answering_);
     if (receiver_->InFile() && now - lastFrameMs > kInFilePatienceMs)

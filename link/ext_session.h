@@ -35,8 +35,9 @@ class ExtSession {
 
   // As ModemLink::SendFile: true once the far station has stored the file.
   bool SendFile(const char* path, const char* name);
-  // Tells the far station there are no more files. Both ways, the answer
-  // is awaited by ReceiveFiles, beside the far station's files.
+  // Tells the far station there are no more files (true once it has
+  // heard). Both ways, the far station's files come in meanwhile, and
+  // ReceiveFiles waits on for the answer where this gives up.
   bool SendNoMore();
 
   // Whether this call carries files both ways.

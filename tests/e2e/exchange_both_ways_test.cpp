@@ -1,5 +1,6 @@
-// Two stations with files for each other: each calls the other in turn and
-// the files flow both ways.
+// Two stations with files for each other, each keeping its files for its
+// own calls (sendOnAnswer=0): each calls the other in turn and the files
+// flow both ways.
 #include "exchange_world.h"
 
 namespace exchange {
@@ -13,6 +14,8 @@ TEST_F(BothWays, EachCallsTheOtherAndFilesFlowBothWays) {
   // do not meet again.
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}, {{"retryPause", "3"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A"}}, {{"retryPause", "25"}}));
+  for (const char* station : {"A", "B"})
+    ASSERT_NO_FATAL_FAILURE(Tool(station, {"station", "edit", "1", "sendOnAnswer=0"}));
   const std::string toB = RandomBytes(40000, 7), toA = RandomBytes(25000, 8);
   WriteAll(Outbox("A", "B") / "to-b.bin", toB);
   WriteAll(Outbox("B", "A") / "to-a.bin", toA);
