@@ -9,9 +9,13 @@
 //   6  .  the rest of the line as a script of reads (fuzz_station.h)
 //
 // Beyond the basic target's checks: a file the inbox holds at the top is
-// one a File frame of the stream described, by size and content hash.
+// one a File frame of the stream described, by size and content hash. In a
+// call both ways (feature bit 3) the station sends a file of its own
+// meanwhile, as the answer thread does, and the stream's acknowledgements
+// drive that.
 #include <zlib.h>
 
+#include <fstream>
 #include <memory>
 #include <set>
 #include <utility>
@@ -71,6 +75,17 @@ std::set<std::pair<int64_t, ContentHash>> DescribedFiles(const std::vector<uint8
   return files;
 }
 
+// The station's file for the caller, outside its directories (the checks
+// below never meet it); sending never deletes it.
+const fs::path& ReplyFile() {
+  static const fs::path path = [] {
+    fs::path p = FuzzRoot().parent_path() / ("ext-fuzz-reply-" + std::to_string(::getpid()) + ".bin");
+    std::ofstream(p, std::ios::binary) << std::string(3000, 'r');
+    return p;
+  }();
+  return path;
+}
+
 bool HashOf(const fs::path& p, int64_t& size, ContentHash& hash) {
   auto file = OpenFile(p.c_str(), FileOpen::ReadExisting, FileShare::Read);
   return file && (size = file->Size()) >= 0 && HashFilePrefix(*file, size, hash);
@@ -119,7 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::fprintf(stderr, "a confirmed offer left the call basic\n");
       std::abort();
     }
-    link.ReceiveFiles(stations.records[index].inboxDir);
+    const char* inbox = stations.records[index].inboxDir;
+    if (link.ReceiveAlongside(inbox) && (link.SendFile(ReplyFile().c_str(), "reply.bin") || link.headerRefused))
+      link.SendNoMoreFiles();
+    link.ReceiveFiles(inbox);
   }
 
   const auto described = DescribedFiles(delivered);
