@@ -44,7 +44,7 @@ NoiseBytes SecurePrologue(const Negotiation& agreed, const std::string& login) {
 void PutHandshakeMessage(LinkFrame& frame, const NoiseBytes& message) {
   const size_t n = std::min(message.size(), size_t(PAYLOAD_SIZE));
   std::memset(frame.payload, 0, PAYLOAD_SIZE);
-  std::memcpy(frame.payload, message.data(), n);
+  if (n) std::memcpy(frame.payload, message.data(), n);
   frame.SetLength(uint32_t(n));
 }
 

@@ -13,7 +13,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from harness import drain_call, own_call, peers, report, resident, scan, wine_call  # noqa: E402
+from harness import both_ways_call, drain_call, own_call, peers, report, resident, scan, wine_call  # noqa: E402
 
 RATES = [2400, 9600, 14400, 28800, 33600, 57600]
 RTTS = [0, 40, 150, 300]
@@ -34,6 +34,8 @@ MIXED = [("extended", "basic"), ("basic", "extended")]
 # The Windows build under Wine calling a Linux station, and a Linux station
 # on the same line for the same receiver's view.
 WINE_LINES = [(33600, 40), (57600, 150)]
+# Files both ways in one extended call, beside one way on the same line.
+BOTH_WAYS_LINES = [(33600, 150)]
 
 
 def parse(argv):
@@ -50,7 +52,7 @@ def parse(argv):
     p.add_argument("--idle-seconds", type=float, default=60)
     p.add_argument("--smoke", action="store_true", help="a short run of everything (well under 2 minutes)")
     p.add_argument("--only", help="run only these kinds "
-                   "(own,zmodem,kermit,fault,compress,mixed,wine,scaling,drain,idle,scan)")
+                   "(own,zmodem,kermit,fault,compress,mixed,wine,bothways,scaling,drain,idle,scan)")
     p.add_argument("--modes", default=",".join(MODES), help="our protocols in the rate table (basic,extended)")
     p.add_argument("--rates", help="bit/s of the rate table, comma-separated (default: all)")
     p.add_argument("--rtts", help="round trips of the rate table in ms, comma-separated (default: all)")
@@ -123,6 +125,12 @@ def plan(args):
                          size / (rate // 10) + 120))
             jobs.append(("wine", dict(sender="linux", rate_bps=rate, rtt_ms=rtt, size=size, seed=run),
                          own_seconds(size, rate, rtt, "extended")))
+    for rate, rtt in [(33600, 0)] if args.smoke else BOTH_WAYS_LINES:
+        size = 3000 if args.smoke else matrix_size(args, rate, rtt)
+        for run in range(1 if args.smoke else args.runs):
+            for files in ("both", "one"):
+                jobs.append(("bothways", dict(rate_bps=rate, rtt_ms=rtt, size=size, seed=run, files=files),
+                             own_seconds(size, rate, rtt, "extended")))
     if not args.smoke:
         for size in SCALING_SIZES:
             seconds = own_call.predicted_seconds(size, 3360, 0.040)
@@ -170,6 +178,8 @@ def execute(args, job, scratch):
         else:
             result = own_call.run(args.build, root, mode=proto, **params)
         result["protocol"] = proto
+    elif kind == "bothways":
+        result = both_ways_call.run(args.build, root, **params)
     elif kind == "drain":
         result = drain_call.run(args.build, root, **params)
         if result["calls"] != 1 or result["left_in_outbox"] or result["delivered"] != params["files"]:

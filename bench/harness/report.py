@@ -4,6 +4,7 @@ import os
 import statistics
 import subprocess
 
+from harness import both_ways_report
 from harness.own_call import block_limit
 from harness.peers import UNFINISHED, budget_seconds
 
@@ -166,6 +167,7 @@ def goals_section(results, lines):
            for k in ("tx_rss_kb", "rx_rss_kb") if r.get(k)]
     if rss:
         lines.append(f"| RSS under 8 MB | largest {max(rss) / 1024:.1f} MB | {verdict(max(rss) < GOAL_RSS_KB)} |")
+    lines += both_ways_report.goal_rows(runs)
     scan_goals(scans, runs, lines)
     lines.append("")
 
@@ -594,6 +596,7 @@ def write(out, results):
     fault_section(runs, results["failures"], lines)
     compress_section(runs, lines)
     mixed_section(runs, lines)
+    both_ways_report.section(runs, lines)
     wine_section(runs, lines)
     scaling_section(runs, lines)
     drain_section(runs, lines)

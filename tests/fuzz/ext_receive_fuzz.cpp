@@ -5,7 +5,10 @@
 //
 //   0  1  the features its offer names
 //   1  4  the largest frame data its offer names, little-endian
-//   5  1  bit 0: its login leaves the confirmation out (the call stays basic)
+//   5  1  bit 0: its login leaves the confirmation out (the call stays basic);
+//         bit 1: its password frame is marked as a secure call's handshake,
+//         carrying (bit 2) a true first message of the call, or else the
+//         script's first bytes as one
 //   6  .  the rest of the line as a script of reads (fuzz_station.h)
 //
 // Beyond the basic target's checks: a file the inbox holds at the top is
@@ -25,6 +28,7 @@
 #include "link/ext_frames.h"
 #include "link/ext_negotiation.h"
 #include "link/partial_file.h"
+#include "link/secure_call.h"
 #include "platform/files.h"
 #include "platform/le_bytes.h"
 #include "tests/fuzz/fuzz_station.h"
@@ -35,6 +39,8 @@ namespace {
 
 constexpr size_t kPrefix = 6;
 const Nonce kCallerNonce{1, 2, 3, 4, 5, 6, 7, 8};
+// The password's key at a fuzzer's cost, not a line's.
+constexpr ScryptCost kFuzzKeyCost{1u << 10, 1};
 constexpr uint8_t kAnswererNonceByte = 0x5A;
 
 // The block as the caller writes it: PutNegotiation always names our own
@@ -51,6 +57,26 @@ void PutBlock(std::vector<uint8_t>& frame, NegotiationStage stage, uint16_t feat
   if (stage != kOffer) std::memset(p + 16, kAnswererNonceByte, 8);
   WriteLe32(p + 24, maxData);
   WriteLe32(p + 44, uint32_t(crc32(crc32(0L, Z_NULL, 0), p, 44)));
+}
+
+// The password frame of a secure call: the handshake's first message in
+// the payload, the stage-5 mark behind it.
+std::vector<uint8_t> HandshakeFrame(uint16_t features, bool trueMessage, const uint8_t* script, size_t n) {
+  LinkFrame frame{};
+  frame.kind = FRAME_PASSWORD;
+  NoiseBytes message(script, script + std::min<size_t>(n, 48));
+  if (trueMessage) {
+    Negotiation agreed;
+    agreed.caller = kCallerNonce;
+    agreed.answerer.fill(kAnswererNonceByte);
+    agreed.features = features;
+    auto hs = StartHandshake(true, agreed, "l", "p", 1, kFuzzKeyCost);
+    if (!hs || !hs->WriteMessage({}, message)) message.clear();
+  }
+  PutHandshakeMessage(frame, message);
+  std::vector<uint8_t> f(frame.Bytes(), frame.Bytes() + FRAME_SIZE);
+  PutBlock(f, kHandshake, features, kExtMaxData);
+  return f;
 }
 
 std::vector<uint8_t> Frame(uint8_t kind, const char* text) {
@@ -98,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint16_t features = data[0];
   const uint32_t maxData = ReadLe32(data + 1);
   const bool confirms = !(data[5] & 1);
+  const bool secure = data[5] & 2;
 
   std::vector<uint8_t> hello = Frame(FRAME_HELLO, ""), login = Frame(FRAME_LOGIN, "l");
   PutBlock(hello, kOffer, features, maxData);
@@ -108,13 +135,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     script.insert(script.end(), f->begin(), f->end());
   }
   script.push_back(0xFF);
-  const std::vector<uint8_t> password = Frame(FRAME_PASSWORD, "p");
+  const std::vector<uint8_t> password =
+      secure ? HandshakeFrame(uint16_t(features & kOurFeatures), data[5] & 4, data + kPrefix, size - kPrefix)
+             : Frame(FRAME_PASSWORD, "p");
   script.insert(script.end(), password.begin(), password.end());
   script.insert(script.end(), data + kPrefix, data + size);
 
   ScriptClock clock;
   FuzzLink link(clock);
   link.offerExtended = true;
+  link.passwordKeyCost = kFuzzKeyCost;
   link.makeNonce = [](uint8_t* out, size_t n) { std::memset(out, kAnswererNonceByte, n); };
   // Once the call is basic (no confirmation, or the caller fell back),
   // basic headers may store what they like: only the content check stops.
