@@ -6,6 +6,7 @@
 
 #include "sim_call.h"
 #include "link/ext_negotiation.h"
+#include "config/station_options.h"
 #include "link/payload_text.h"
 #include "tests/support/literal_station.h"
 
@@ -26,11 +27,13 @@ struct Party {
   LinkFrame frame{};  // a station of ours
   AckFrame ack{};
   LiteralStation far;  // the literal one
+  std::string programDir;  // ours: where its stations.opt is (none: defaults)
 };
 
 struct Outcome {
   std::vector<std::string> delivered, refused;
   int extendedSides = 0;  // our stations that logged the extended transfer
+  std::vector<std::string> ourLog;
 };
 
 bool WentExtended(const Station& s) { return s.Logged("Протокол: расширенный"); }
@@ -44,6 +47,7 @@ std::vector<std::string> OutboxNames(const Party& p) {
 
 void CallAsOurs(Party& p, VirtualTime& time, SimLine& line, int id, Outcome& out) {
   Station s(time, line, 0, id);
+  s.SetProgramDirectory(p.programDir.c_str());
   s.frame = p.frame;
   s.ack = p.ack;
   if (s.Login(kLogin, kPassword)) {
@@ -55,10 +59,12 @@ void CallAsOurs(Party& p, VirtualTime& time, SimLine& line, int id, Outcome& out
   p.frame = s.frame;
   p.ack = s.ack;
   out.extendedSides += WentExtended(s);
+  out.ourLog.insert(out.ourLog.end(), s.log.begin(), s.log.end());
 }
 
 void AnswerAsOurs(Party& p, VirtualTime& time, SimLine& line, int id, Outcome& out) {
   Station s(time, line, 1, id);
+  s.SetProgramDirectory(p.programDir.c_str());
   s.frame = p.frame;
   s.ack = p.ack;
   StationRecord known{};
@@ -76,6 +82,7 @@ void AnswerAsOurs(Party& p, VirtualTime& time, SimLine& line, int id, Outcome& o
   p.frame = s.frame;
   p.ack = s.ack;
   out.extendedSides += WentExtended(s);
+  out.ourLog.insert(out.ourLog.end(), s.log.begin(), s.log.end());
 }
 
 void CallAsLiteral(Party& p, VirtualTime& time, SimLine& line, int id, Outcome& out) {
@@ -223,6 +230,28 @@ TEST(LiteralStation, FilesGoBothWaysWhateverTheBuffersHold) {
       }
     }
   }
+}
+
+// A station of ours that takes only secure calls with this login refuses
+// the literal station in both roles, before any password crosses the line.
+TEST(LiteralStation, AStationRequiringSecureCallsRefusesItInBothRoles) {
+  Party ours("lit-required-ours", false), literal("lit-required-far", true);
+  ours.programDir = ours.dirs.root.string();
+  WriteAll(ours.dirs.root / kStationOptionsFileName, Bytes{'b', 'r', 'a', 'n', 'c', 'h', '\t', 's', 'e', 'c', 'u', 'r',
+                                                           'e', '=', 'r', 'e', 'q', 'u', 'i', 'r', 'e', 'd', '\r', '\n'});
+  WriteAll(literal.dirs.outbox / "up.txt", Pattern(500, 1));
+  WriteAll(ours.dirs.outbox / "down.txt", Pattern(500, 2));
+  for (bool oursCalls : {true, false}) {
+    Outcome out = oursCalls ? Exchange(ours, literal) : Exchange(literal, ours);
+    const char* role = oursCalls ? "ours calling" : "ours answering";
+    EXPECT_TRUE(out.delivered.empty()) << role;
+    EXPECT_EQ(std::count(out.ourLog.begin(), out.ourLog.end(), "Незащищенный вызов отклонен"), 1) << role;
+    EXPECT_TRUE(literal.dirs.InboxFiles().empty() && ours.dirs.InboxFiles().empty()) << role;
+    // The literal station keeps every frame it got: our password is in none.
+    const std::string held(reinterpret_cast<const char*>(literal.far.frame), sizeof literal.far.frame);
+    EXPECT_EQ(held.find(kPassword), std::string::npos) << role;
+  }
+  EXPECT_TRUE(fs::exists(literal.dirs.outbox / "up.txt") && fs::exists(ours.dirs.outbox / "down.txt"));
 }
 
 }  // namespace
