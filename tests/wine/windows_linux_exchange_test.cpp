@@ -1,7 +1,8 @@
 // terminal.exe under Wine and the headless brenko-terminal on Linux, on two
-// modems of one modemsim line: each has a file for the other, each calls
-// the other, and both files arrive byte for byte, with both logs showing
-// the whole call in the extended transfer. scripts/wine-run puts COM3 (number 5553) and COM4
+// modems of one modemsim line: each has a file for the other, the Windows
+// station calls, and both files arrive byte for byte in that one call, both
+// ways at once, with both logs showing the whole call in the extended
+// transfer. scripts/wine-run puts COM3 (number 5553) and COM4
 // (number 5554) on modemsim when the Linux build is there.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -81,11 +82,12 @@ TEST_F(WindowsLinuxExchange, AFileEachWayArrivesWholeAndBothLogsShowTheCall) {
   const std::string toLinux = RandomBytes(200000, 11), toWindows = RandomBytes(20000, 12);
   const std::string linuxDir = linuxStation.dir();
 
-  // The Linux station calls the Windows one (5553) and is called on 5554.
+  // The Linux station is called on 5554 and never calls (no window): its
+  // file goes in the Windows station's call.
   ASSERT_TRUE(WriteWholeFile(WindowsPath(linuxDir + "/out/to-windows.bin"), toWindows));
-  ASSERT_TRUE(linuxStation.Start({Peer("Windows", "5553", linuxDir + "/in", linuxDir + "/out")},
-                          LineSettings("COM1", 25)))
-      << linuxStation.Output();
+  brenko::StationRecord windowsPeer = Peer("Windows", "5553", linuxDir + "/in", linuxDir + "/out");
+  windowsPeer.windowEndHour = windowsPeer.windowEndMinute = 0;
+  ASSERT_TRUE(linuxStation.Start({windowsPeer}, LineSettings("COM1", 25))) << linuxStation.Output();
 
   Terminal windows("exchange");
   const std::string inbox = WindowsPath(linuxStation.root() + "/windows-in");
@@ -105,30 +107,32 @@ TEST_F(WindowsLinuxExchange, AFileEachWayArrivesWholeAndBothLogsShowTheCall) {
     return ReadWholeFile(WindowsPath(linuxDir + "/out/to-windows.bin")) == "<missing>";
   }));
 
-  const std::vector<std::string> wholeCall = {"Набор номера...", "Идентификация...",
-                                              "Файл передан успешно", "Больше нет",
-                                              "Прием данных...", "Файл успешно принят"};
+  // Each side sent and received in the one call.
+  const std::vector<std::string> both = {"Файл передан успешно", "Больше нет", "Файл успешно принят"};
   struct Station {
     const char* name;
     std::string log;
-  } stations[] = {{"windows", windows.dir() + "\\term.log"},
-                  {"linux", WindowsPath(linuxDir + "/term.log")}};
+    std::vector<std::string> role;
+  } stations[] = {{"windows", windows.dir() + "\\term.log", {"Набор номера...", "Идентификация..."}},
+                  {"linux", WindowsPath(linuxDir + "/term.log"), {"Прием данных..."}}};
   for (const Station& s : stations) {
     SCOPED_TRACE(s.name);
     // The last line of each side's call may still be on its way.
     EXPECT_TRUE(WaitFor([&] {
       std::string log = ReadWholeFile(s.log);
-      for (const std::string& text : wholeCall)
-        if (!Logged(log, text)) return false;
+      for (const auto* texts : {&both, &s.role})
+        for (const std::string& text : *texts)
+          if (!Logged(log, text)) return false;
       return true;
     })) << ReadWholeFile(s.log);
-    // Both calls extended, on both sides: once as the caller, once as the
-    // answerer; the sender tells the window and frame it reached.
+    // One call, extended on both sides; each sender tells the window and
+    // frame it reached.
     const std::string log = ReadWholeFile(s.log);
-    EXPECT_EQ(TimesLogged(log, "Протокол: расширенный"), 2) << log;
+    EXPECT_EQ(TimesLogged(log, "Протокол: расширенный"), 1) << log;
     EXPECT_EQ(TimesLogged(log, "Протокол: базовый"), 0) << log;
     EXPECT_TRUE(LoggedStarting(log, "Окно: ")) << log;
   }
+  EXPECT_FALSE(Logged(ReadWholeFile(WindowsPath(linuxDir + "/term.log")), "Набор номера..."));
 }
 
 }  // namespace
