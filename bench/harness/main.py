@@ -31,6 +31,14 @@ COMPRESS_PAYLOADS = ["csv", "gpl"]
 # Calls between an extended station and a basic one, each way.
 MIXED_LINE = (33600, 40)
 MIXED = [("extended", "basic"), ("basic", "extended")]
+# The secure call beside the plain extended one (secure=off): the rate
+# table's file in a few of its cells, kept apart from its extended runs
+# (kind "secure"); the identification of every mode beside them, with a
+# small file, since it does not depend on the file's size.
+SECURE_CELLS = [(57600, 0), (57600, 150), (33600, 0), (33600, 150), (9600, 150)]
+SECURE_MODES = ["extended", "plain"]
+HANDSHAKE_MODES = ["basic", "plain", "extended"]
+HANDSHAKE_SIZE = 20_000
 # The Windows build under Wine calling a Linux station, and a Linux station
 # on the same line for the same receiver's view.
 WINE_LINES = [(33600, 40), (57600, 150)]
@@ -50,8 +58,9 @@ def parse(argv):
     p.add_argument("--idle-seconds", type=float, default=60)
     p.add_argument("--smoke", action="store_true", help="a short run of everything (well under 2 minutes)")
     p.add_argument("--only", help="run only these kinds "
-                   "(own,zmodem,kermit,fault,compress,mixed,wine,scaling,drain,idle,scan)")
-    p.add_argument("--modes", default=",".join(MODES), help="our protocols in the rate table (basic,extended)")
+                   "(own,zmodem,kermit,fault,compress,mixed,wine,scaling,drain,idle,scan,secure,handshake)")
+    p.add_argument("--modes", default=",".join(MODES),
+                   help="our protocols in the rate table (basic,extended,plain)")
     p.add_argument("--rates", help="bit/s of the rate table, comma-separated (default: all)")
     p.add_argument("--rtts", help="round trips of the rate table in ms, comma-separated (default: all)")
     p.add_argument("--windows-build", help="the windows preset's build tree, for the Wine runs "
@@ -123,6 +132,15 @@ def plan(args):
                          size / (rate // 10) + 120))
             jobs.append(("wine", dict(sender="linux", rate_bps=rate, rtt_ms=rtt, size=size, seed=run),
                          own_seconds(size, rate, rtt, "extended")))
+    for rate, rtt in SECURE_CELLS[:1] if args.smoke else SECURE_CELLS:
+        size = 3000 if args.smoke else matrix_size(args, rate, rtt)
+        for run in range(runs):
+            for mode in SECURE_MODES:
+                jobs.append(("secure", dict(mode=mode, rate_bps=rate, rtt_ms=rtt, size=size, seed=run),
+                             own_seconds(size, rate, rtt, mode)))
+            for mode in HANDSHAKE_MODES:
+                jobs.append(("handshake", dict(mode=mode, rate_bps=rate, rtt_ms=rtt, size=HANDSHAKE_SIZE, seed=run),
+                             own_seconds(HANDSHAKE_SIZE, rate, rtt, mode)))
     if not args.smoke:
         for size in SCALING_SIZES:
             seconds = own_call.predicted_seconds(size, 3360, 0.040)
@@ -152,7 +170,7 @@ def plan(args):
 def execute(args, job, scratch):
     kind, params, _ = job
     root = tempfile.mkdtemp(prefix=f"{kind}-", dir=scratch)
-    if kind in ("own", "scaling", "compress", "mixed"):
+    if kind in ("own", "scaling", "compress", "mixed", "secure", "handshake"):
         result = own_call.run(args.build, root, **params)
     elif kind == "wine":
         params = dict(params)
@@ -215,7 +233,7 @@ def save(out, results, name):
 
 
 def run_kind(run):
-    if run["kind"] in ("own", "scaling"):
+    if run["kind"] in ("own", "scaling", "secure", "handshake"):
         return run["kind"] + ":" + run.get("mode", "basic")
     return run["kind"]
 
