@@ -13,7 +13,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from harness import drain_call, own_call, peers, report, resident, scan, wine_call  # noqa: E402
+from harness import drain_call, own_call, password_key, peers, report, resident, scan, wine_call  # noqa: E402
 
 RATES = [2400, 9600, 14400, 28800, 33600, 57600]
 RTTS = [0, 40, 150, 300]
@@ -58,7 +58,7 @@ def parse(argv):
     p.add_argument("--idle-seconds", type=float, default=60)
     p.add_argument("--smoke", action="store_true", help="a short run of everything (well under 2 minutes)")
     p.add_argument("--only", help="run only these kinds "
-                   "(own,zmodem,kermit,fault,compress,mixed,wine,scaling,drain,idle,scan,secure,handshake)")
+                   "(own,zmodem,kermit,fault,compress,mixed,wine,scaling,drain,idle,scan,secure,handshake,key)")
     p.add_argument("--modes", default=",".join(MODES),
                    help="our protocols in the rate table (basic,extended,plain)")
     p.add_argument("--rates", help="bit/s of the rate table, comma-separated (default: all)")
@@ -258,8 +258,9 @@ def main(argv):
             # files' runs of those kinds.
             kinds = {run_kind(r) for r in extra["runs"]}
             results["runs"] = [r for r in results["runs"] if run_kind(r) not in kinds] + extra["runs"]
-            if extra.get("scan"):
-                results["scan"] = extra["scan"]
+            for figures in ("scan", "key"):
+                if extra.get(figures):
+                    results[figures] = extra[figures]
             results["failures"] += extra["failures"]
             results["command"] += "; " + extra["command"]
         report.write(out, results)
@@ -272,6 +273,8 @@ def main(argv):
     results["scan"] = [] if args.only and "scan" not in args.only.split(",") else \
         [scan.run(args.build, os.path.join(scratch, f"scan{i}"), quick=args.smoke)
          for i in range(1 if args.smoke else args.runs)]
+    results["key"] = [] if args.only and "key" not in args.only.split(",") else \
+        [password_key.run(args.build, os.path.join(scratch, f"key{i}")) for i in range(1 if args.smoke else args.runs)]
     jobs = plan(args)
     if jobs:
         print(f"bench: {len(jobs)} runs, {args.jobs} at a time; longest about {jobs[0][2]:.0f} s", flush=True)
