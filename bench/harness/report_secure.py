@@ -187,9 +187,8 @@ def section(results, lines):
               + (f" One derivation of the key takes {key:.0f} ms on this machine (`bench/password_key_bench`); "
                  "the caller derives its key when the login is accepted, the answerer when the caller's handshake "
                  "message is in, so a secure call waits for both." if key else ""), "",
-              "The rate table's extended column keeps its own runs (secure calls too, made with the key of their "
-              "time, whose cost is in the identification, not in the data phase); its figure for each cell is "
-              "beside this section's secure call.", "",
+              "The rate table's extended column keeps its own runs (secure calls too, with the table's files); its "
+              "figure for each cell is beside this section's secure call.", "",
               "| bit/s | RTT ms | file bytes | runs plain / secure | plain | secure | plain - secure points "
               "| rate table's extended "
               "| secure CPU A / B | plain CPU A / B | secure RSS KB A / B | plain RSS KB A / B "
