@@ -6,7 +6,6 @@ import statistics
 BASIC_FRAME = 256
 GOAL_CPU_SHARE = 0.05
 GOAL_CPU_RATE = 57600
-GOAL_RSS_KB = 8 * 1024
 # What the seal adds to a full data frame on the line: the tag beside the
 # frame's 12-byte header, its CRC-32 and the sender's largest data.
 TAG_BYTES = 16
