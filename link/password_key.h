@@ -16,7 +16,7 @@ struct ScryptCost {
   unsigned long p;
 };
 
-// N = 2^10, r = 8, p = 80: about 130 ms per derivation on the development
+// N = 2^10, r = 8, p = 80: about 195 ms per derivation on the development
 // machine (bench/password_key_bench), so an attacker who holds the
 // answerer's second handshake message pays that for every guess, while a
 // call pays it once on each side. The time comes from p rather than N: a

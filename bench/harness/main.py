@@ -13,7 +13,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from harness import both_ways_call, drain_call, own_call, peers, report, resident, scan, wine_call  # noqa: E402
+from harness import both_ways_call, drain_call, own_call, password_key, peers, report, resident, scan, wine_call  # noqa: E402
 
 RATES = [2400, 9600, 14400, 28800, 33600, 57600]
 RTTS = [0, 40, 150, 300]
@@ -31,6 +31,14 @@ COMPRESS_PAYLOADS = ["csv", "gpl"]
 # Calls between an extended station and a basic one, each way.
 MIXED_LINE = (33600, 40)
 MIXED = [("extended", "basic"), ("basic", "extended")]
+# The secure call beside the plain extended one (secure=off): the rate
+# table's file in a few of its cells, kept apart from its extended runs
+# (kind "secure"); the identification of every mode beside them, with a
+# small file, since it does not depend on the file's size.
+SECURE_CELLS = [(57600, 0), (57600, 150), (33600, 0), (33600, 150), (9600, 150)]
+SECURE_MODES = ["extended", "plain"]
+HANDSHAKE_MODES = ["basic", "plain", "extended"]
+HANDSHAKE_SIZE = 20_000
 # The Windows build under Wine calling a Linux station, and a Linux station
 # on the same line for the same receiver's view.
 WINE_LINES = [(33600, 40), (57600, 150)]
@@ -52,8 +60,9 @@ def parse(argv):
     p.add_argument("--idle-seconds", type=float, default=60)
     p.add_argument("--smoke", action="store_true", help="a short run of everything (well under 2 minutes)")
     p.add_argument("--only", help="run only these kinds "
-                   "(own,zmodem,kermit,fault,compress,mixed,wine,bothways,scaling,drain,idle,scan)")
-    p.add_argument("--modes", default=",".join(MODES), help="our protocols in the rate table (basic,extended)")
+                   "(own,zmodem,kermit,fault,compress,mixed,wine,scaling,drain,idle,scan,secure,handshake,key,bothways)")
+    p.add_argument("--modes", default=",".join(MODES),
+                   help="our protocols in the rate table (basic,extended,plain)")
     p.add_argument("--rates", help="bit/s of the rate table, comma-separated (default: all)")
     p.add_argument("--rtts", help="round trips of the rate table in ms, comma-separated (default: all)")
     p.add_argument("--windows-build", help="the windows preset's build tree, for the Wine runs "
@@ -125,6 +134,15 @@ def plan(args):
                          size / (rate // 10) + 120))
             jobs.append(("wine", dict(sender="linux", rate_bps=rate, rtt_ms=rtt, size=size, seed=run),
                          own_seconds(size, rate, rtt, "extended")))
+    for rate, rtt in SECURE_CELLS[:1] if args.smoke else SECURE_CELLS:
+        size = 3000 if args.smoke else matrix_size(args, rate, rtt)
+        for run in range(runs):
+            for mode in SECURE_MODES:
+                jobs.append(("secure", dict(mode=mode, rate_bps=rate, rtt_ms=rtt, size=size, seed=run),
+                             own_seconds(size, rate, rtt, mode)))
+            for mode in HANDSHAKE_MODES:
+                jobs.append(("handshake", dict(mode=mode, rate_bps=rate, rtt_ms=rtt, size=HANDSHAKE_SIZE, seed=run),
+                             own_seconds(HANDSHAKE_SIZE, rate, rtt, mode)))
     for rate, rtt in [(33600, 0)] if args.smoke else BOTH_WAYS_LINES:
         size = 3000 if args.smoke else matrix_size(args, rate, rtt)
         for run in range(1 if args.smoke else args.runs):
@@ -160,7 +178,7 @@ def plan(args):
 def execute(args, job, scratch):
     kind, params, _ = job
     root = tempfile.mkdtemp(prefix=f"{kind}-", dir=scratch)
-    if kind in ("own", "scaling", "compress", "mixed"):
+    if kind in ("own", "scaling", "compress", "mixed", "secure", "handshake"):
         result = own_call.run(args.build, root, **params)
     elif kind == "wine":
         params = dict(params)
@@ -225,7 +243,7 @@ def save(out, results, name):
 
 
 def run_kind(run):
-    if run["kind"] in ("own", "scaling"):
+    if run["kind"] in ("own", "scaling", "secure", "handshake"):
         return run["kind"] + ":" + run.get("mode", "basic")
     return run["kind"]
 
@@ -250,8 +268,9 @@ def main(argv):
             # files' runs of those kinds.
             kinds = {run_kind(r) for r in extra["runs"]}
             results["runs"] = [r for r in results["runs"] if run_kind(r) not in kinds] + extra["runs"]
-            if extra.get("scan"):
-                results["scan"] = extra["scan"]
+            for figures in ("scan", "key"):
+                if extra.get(figures):
+                    results[figures] = extra[figures]
             results["failures"] += extra["failures"]
             results["command"] += "; " + extra["command"]
         report.write(out, results)
@@ -264,6 +283,8 @@ def main(argv):
     results["scan"] = [] if args.only and "scan" not in args.only.split(",") else \
         [scan.run(args.build, os.path.join(scratch, f"scan{i}"), quick=args.smoke)
          for i in range(1 if args.smoke else args.runs)]
+    results["key"] = [] if args.only and "key" not in args.only.split(",") else \
+        [password_key.run(args.build, os.path.join(scratch, f"key{i}")) for i in range(1 if args.smoke else args.runs)]
     jobs = plan(args)
     if jobs:
         print(f"bench: {len(jobs)} runs, {args.jobs} at a time; longest about {jobs[0][2]:.0f} s", flush=True)

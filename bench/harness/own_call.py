@@ -1,7 +1,9 @@
 """One call of ours: station A's brenko-terminal delivers a file to station
-B's over modemsim, each station in the basic or the extended protocol (a
-station started with --basic-protocol neither offers nor accepts the
-extended one). Both programs run under strace, tracing only their write()
+B's over modemsim, each station in one of our modes: "basic" (started with
+--basic-protocol, it neither offers nor accepts the extended protocol),
+"extended" (the stations' default, secure=auto: the extended call is a
+secure one) or "plain" (the extended protocol with secure=off for the far
+station). Both programs run under strace, tracing only their write()
 calls, which dates the frames on the port and the lines of term.log."""
 import os
 import re
@@ -17,6 +19,8 @@ SENT = "Файл передан успешно"
 FAILED = "Файл передан неудачно"
 
 PROTOCOL_LINE = "Протокол: "
+SECURE_LINE = "Вызов защищен"
+EXTENDED_MODES = ("extended", "plain")
 WINDOW_LINE = re.compile(r"Окно: (\d+) кадров, кадр: (\d+) байт, сжатие: (да|нет)")
 # Written by the sender as soon as a file's last acknowledgement is in.
 FILE_END_LINES = ("Окно:", "Утерянных байт")
@@ -60,6 +64,26 @@ def term_log(station):
 
 def protocols(log):
     return [line.split(PROTOCOL_LINE, 1)[1].strip() for line in log.splitlines() if PROTOCOL_LINE in line]
+
+
+def secure_calls(log):
+    return sum(1 for line in log.splitlines() if SECURE_LINE in line)
+
+
+def expected_call(mode, rx_mode):
+    """(the protocol both stations should log, whether the call is secure)."""
+    extended = mode in EXTENDED_MODES and rx_mode in EXTENDED_MODES
+    return ("расширенный" if extended else "базовый"), mode == rx_mode == "extended"
+
+
+def check_secure(said, secure):
+    """Every extended call of a secure pair logs that it is secured, on both
+    sides; no call of any other pair does."""
+    for side in ("tx", "rx"):
+        extended = said[side + "_protocol"].count("расширенный")
+        if said[side + "_secure"] != (extended if secure else 0):
+            raise RuntimeError(f"{side} logged {said[side + '_secure']} secure calls in {extended} extended ones, "
+                               f"expected {'all' if secure else 'none'}: {said}")
 
 
 def window_figures(log):
@@ -122,6 +146,9 @@ def run(build, root, rate_bps, rtt_ms, size, seed, mode="extended", rx_mode=None
     rx = tx = None
     try:
         a, b = make_pair(build, root, line)
+        for station, its_mode in ((a, mode), (b, rx_mode)):
+            if its_mode == "plain":
+                station.set_peer_option("secure", "off")
         name = f"{payload}-{size}.bin"
         data = payloads.make(payload, size, seed)
         size = len(data)
@@ -166,13 +193,16 @@ def run(build, root, rate_bps, rtt_ms, size, seed, mode="extended", rx_mode=None
             raise RuntimeError("the delivered file differs from the one sent")
     tx_trace, rx_trace = StationTrace(tx_log), StationTrace(rx_log)
     tx_text, rx_text = term_log(a), term_log(b)
-    said = {"tx_protocol": protocols(tx_text), "rx_protocol": protocols(rx_text)}
-    expected = "расширенный" if mode == rx_mode == "extended" else "базовый"
+    said = {"tx_protocol": protocols(tx_text), "rx_protocol": protocols(rx_text),
+            "tx_secure": secure_calls(tx_text), "rx_secure": secure_calls(rx_text)}
+    expected, secure = expected_call(mode, rx_mode)
     logged = said["tx_protocol"] + said["rx_protocol"]
     # A program without the extended mode logs no protocol at all: its calls
     # are basic ones, which is wrong only where the extended one was asked for.
     if check_protocol and (any(p != expected for p in logged) or (not logged and expected != "базовый")):
         raise RuntimeError(f"stations {mode}/{rx_mode} logged protocols {said}, not {expected!r}")
+    if check_protocol:
+        check_secure(said, secure)
     window, frame, compressed = window_figures(tx_text)
     if check_protocol and expected == "расширенный" and window is None:
         raise RuntimeError("the extended sender logged no window line:\n" + tx_text[-2000:])
@@ -186,7 +216,7 @@ def run(build, root, rate_bps, rtt_ms, size, seed, mode="extended", rx_mode=None
         raise RuntimeError("could not date the transfer from the traces")
     seconds = end - start
     result = {
-        "mode": mode, "rx_mode": rx_mode, "payload": payload, "faults": list(faults),
+        "mode": mode, "rx_mode": rx_mode, "secure": secure, "payload": payload, "faults": list(faults),
         "rate_bps": rate_bps, "rtt_ms": rtt_ms, "size": size,
         "data_s": seconds, "bytes_per_s": size / seconds, "of_line": size / seconds / line.rate,
         "handshake_s": start - hello if hello else None,

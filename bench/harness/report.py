@@ -4,7 +4,7 @@ import os
 import statistics
 import subprocess
 
-from harness import both_ways_report
+from harness import both_ways_report, report_secure
 from harness.own_call import block_limit
 from harness.peers import UNFINISHED, budget_seconds
 
@@ -37,7 +37,7 @@ def pct(values):
 
 
 def mode_of(r):
-    return r.get("mode", "basic") if r["kind"] in ("own", "scaling") else ""
+    return r.get("mode", "basic") if r["kind"] in ("own", "scaling", "secure", "handshake") else ""
 
 
 def select(runs, kind, **match):
@@ -142,8 +142,11 @@ def goals_section(results, lines):
                      f"({', '.join(f'{a} to {b}' for a, b in ways)}), all delivered intact"
                      f"{', both stations logged the basic protocol' if logged else ', no protocol logged'} | "
                      f"{verdict(len(ways) == 2 and logged)} |")
+    secure_rows = report_secure.goal_rows(results)
     extra = handshake_extra(runs, keys)
-    if extra:
+    if extra and not report_secure.agreement_extra(runs):
+        # Without plain extended calls the agreement is judged by the rate
+        # table's extended calls, which are secure calls.
         worst = max(extra, key=lambda e: e[0] / e[1])
         lines.append(f"| negotiation adds at most one frame time ({BASIC_FRAME} bytes) a call | worst "
                      f"{worst[0] * 1000:+.0f} ms against a frame time of {worst[1] * 1000:.0f} ms at "
@@ -162,14 +165,29 @@ def goals_section(results, lines):
         share = statistics.median(r["core_share"] for r in idle1)
         lines.append(f"| idle below 0.2% of one core with checkInterval 1 | {share * 100:.3f}% "
                      f"| {verdict(share < GOAL_IDLE_SHARE)} |")
-    rss = [r["rss_kb"] for r in runs if r["kind"] == "idle"] + \
-          [r[k] for r in runs if r["kind"] in ("own", "scaling", "compress", "mixed")
-           for k in ("tx_rss_kb", "rx_rss_kb") if r.get(k)]
-    if rss:
-        lines.append(f"| RSS under 8 MB | largest {max(rss) / 1024:.1f} MB | {verdict(max(rss) < GOAL_RSS_KB)} |")
+    lines += secure_rows
+    rss_goal(runs, lines)
     lines += both_ways_report.goal_rows(runs)
     scan_goals(scans, runs, lines)
     lines.append("")
+
+
+def rss_goal(runs, lines):
+    calls = [r for r in runs if r["kind"] in ("own", "scaling", "compress", "mixed", "secure", "handshake")]
+    # Once the secure call has been measured as such, the extended calls
+    # measured before the harness checked it stand for a program whose key
+    # derivation has since changed: they are shown, not counted.
+    left_out = [r for r in calls if report_secure.unchecked_extended(r)] \
+        if any(r["kind"] in ("secure", "handshake") for r in calls) else []
+    rss = [r["rss_kb"] for r in runs if r["kind"] == "idle"] + \
+          [r[k] for r in calls if r not in left_out for k in ("tx_rss_kb", "rx_rss_kb") if r.get(k)]
+    if rss:
+        old = max(r[k] for r in left_out for k in ("tx_rss_kb", "rx_rss_kb")) if left_out else None
+        secure = report_secure.rss_text(runs)
+        lines.append(f"| RSS under 8 MB | largest {max(rss) / 1024:.1f} MB" + (f"; {secure}" if secure else "")
+                     + (f"; not counted: {len(left_out)} extended calls of the older tables, made before the "
+                        f"secure call was checked as such (the former 64 MiB key), up to {old / 1024:.1f} MB"
+                        if left_out else "") + f" | {verdict(max(rss) < GOAL_RSS_KB)} |")
 
 
 def scan_goals(scans, runs, lines):
@@ -391,7 +409,10 @@ def mixed_section(runs, lines):
         lines.append("")
     if extra:
         lines += ["Identification: from A's first frame after CONNECT (the hello) to the start of the data phase, "
-                  "medians of the rate table's calls; one frame time is 256 bytes at the line rate.", "",
+                  "medians of the rate table's calls; one frame time is 256 bytes at the line rate. The extended "
+                  "calls are secure calls (the stations' default)"
+                  + (", with the key of their time; the secure call's section has the agreement alone (plain) and "
+                     "the secure call measured side by side" if report_secure.secure_cells(runs) else "") + ".", "",
                   "| bit/s | RTT ms | basic s | extended s | extended - basic ms | frame time ms |",
                   "|---|---|---|---|---|---|"]
         for diff, frame, (rate, rtt) in extra:
@@ -596,6 +617,7 @@ def write(out, results):
     fault_section(runs, results["failures"], lines)
     compress_section(runs, lines)
     mixed_section(runs, lines)
+    report_secure.section(results, lines)
     both_ways_report.section(runs, lines)
     wine_section(runs, lines)
     scaling_section(runs, lines)

@@ -4,9 +4,10 @@ import os
 import subprocess
 
 
-def run(build, root, quick=False):
+def run(build, root, quick=False, program="scan_bench"):
+    """The figures of a bench program printing "name median min max count" lines."""
     os.makedirs(root, exist_ok=True)
-    argv = [os.path.join(build, "scan_bench")] + (["--quick"] if quick else [])
+    argv = [os.path.join(build, program)] + (["--quick"] if quick else [])
     out = subprocess.run(argv, cwd=root, check=True, capture_output=True, text=True).stdout
     figures = {}
     for line in out.splitlines():

@@ -40,6 +40,10 @@ class Station:
                     f"outboxDir={peer_outbox}", f"phone={phone}", f"login={LOGIN}",
                     f"password={PASSWORD}", *([f"window={window}"] if window else []))
 
+    def set_peer_option(self, option, value):
+        """A per-station option (stations.opt) of the one far station."""
+        self.config("station", "edit", "1", f"{option}={value}")
+
     def argv(self, basic=False):
         return [os.path.join(self.build, "brenko-terminal"), "--dir", self.prog,
                 *(["--basic-protocol"] if basic else [])]
