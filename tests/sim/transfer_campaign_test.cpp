@@ -69,8 +69,9 @@ Plan MakePlan(uint64_t seed, bool extended) {
   Plan p;
   int files = 1 + int(rng() % 3);
   for (int i = 0; i < files; ++i) p.files["f" + std::to_string(i) + ".dat"] = RandomContent(rng, extended);
-  // Between two stations of ours most calls carry files both ways.
-  const int replies = extended && rng() % 4 ? 1 + int(rng() % 3) : 0;
+  // Between two stations of ours the answerer has files for the caller too
+  // (the killed runs keep its outbox empty).
+  const int replies = extended ? 1 + int(rng() % 3) : 0;
   for (int i = 0; i < replies; ++i) p.replies["r" + std::to_string(i) + ".dat"] = RandomContent(rng, true);
   static const double kLevels[] = {0, 0.01, 0.03, 0.08, 0.2};
   double level = kLevels[rng() % std::size(kLevels)];
