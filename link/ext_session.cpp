@@ -135,9 +135,14 @@ bool ExtSession::Pump(uint32_t waitMs) {
 }
 
 // Every acknowledgement repeats what the receiver has to say of its file,
-// so one lost costs a second at most.
+// so one lost costs a second at most. The end of the call is not repeated:
+// both ways it would hold a second of our line in every few hundred bytes
+// while our own files go, and a far side that missed it sends its end
+// frame again, which is answered.
 void ExtSession::KeepAcknowledging(uint64_t now) {
-  if (receiver_ && now - lastAckSentMs_ > kKeepAliveMs && receiver_->Ack().state != ExtFileState::None) SendAck();
+  if (!receiver_ || now - lastAckSentMs_ <= kKeepAliveMs) return;
+  const ExtFileState state = receiver_->Ack().state;
+  if (state != ExtFileState::None && state != ExtFileState::End) SendAck();
 }
 
 // Reads what has come without acting on it (a write is under way).
