@@ -1,8 +1,10 @@
 // On a clean line the extended transfer sends every frame once, whatever
 // the rate and round trip: a slow line holds many frames queued, and none
-// of them may be taken for lost while it waits its turn.
+// of them may be taken for lost while it waits its turn. Nor does anything
+// else take the line's time.
 #include <gtest/gtest.h>
 
+#include "link/ext_frames.h"
 #include "sim_call.h"
 
 namespace {
@@ -28,6 +30,13 @@ TEST(ExtCleanLine, NoFrameGoesTwice) {
     EXPECT_EQ(ReadAll(dirs.inbox / "x.bin"), content) << cell;
     EXPECT_EQ(r.callerLost, 0) << cell << ": bytes sent again";
     EXPECT_EQ(r.answererLost, 0) << cell << ": bytes received twice";
+    // The caller answers the answerer's end frame (it has no files for us)
+    // and, in a secure call, proves its key: a few acknowledgements, not
+    // one a second for the whole file.
+    int acks = 0;
+    for (const LineUnit& u : r.fromCaller)
+      acks += u.bytes.size() > kExtHeaderSize && u.bytes[0] == kExtSync0 && u.bytes[2] == uint8_t(ExtType::Ack);
+    EXPECT_LE(acks, 4) << cell << ": acknowledgements from the caller";
   }
 }
 
