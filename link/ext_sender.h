@@ -28,9 +28,9 @@ class ExtSender {
 
   // The call carries files both ways: the far side's acknowledgements wait
   // behind its own frames in the modems' buffers, as ours wait behind ours.
-  // The window then holds no more than the line carries in a few seconds
-  // (every frame of it is a wait for the far side's answers), and a
-  // time-out allows for a far side's window ahead of its answer.
+  // The window then holds no more than the line carries in 20 s (every
+  // frame of it is a wait for the far side's answers), and a time-out
+  // allows for a far side's window ahead of its answer.
   void CarryBothWays() { bothWays_ = true; }
 
   // Room in the window for another frame now.
