@@ -377,11 +377,10 @@ void ExtSession::LogWindow(bool compressed) {
 }
 
 bool ExtSession::SendNoMore() {
-  const uint32_t number = noMoreSeq_ = Queue(ExtType::NoMore, 0, {});
+  noMoreSeq_ = Queue(ExtType::NoMore, 0, {});
   const uint64_t from = Now();
   while (!gone_ && Now() - from < kNoMoreWaitMs) {
-    if (sender_.Acknowledged(number) || (heard_.file == number && heard_.state == ExtFileState::End))
-      return true;
+    if (NoMoreHeard()) return true;
     Pump(50);
     if (!sender_.Resend(Now())) return false;
   }
@@ -398,7 +397,8 @@ bool ExtSession::FellBackToBasic() {
   return true;
 }
 
-// `why` is logged when a file was in hand; `hangUp` ends the connection.
+// `why` is logged when a file was in hand; `hangUp` ends the connection on
+// the answerer's side (the caller's call thread hangs up itself).
 // Both ways, a call that ends after the far side's end frame, with every
 // file of ours answered, has lost at most the answer to our own end frame.
 ExtSession::Received ExtSession::EndReceiving(Received how, const char* why, bool hangUp) {
@@ -408,7 +408,7 @@ ExtSession::Received ExtSession::EndReceiving(Received how, const char* why, boo
   }
   if (receiver_) receiver_->Abandon(why);
   receiver_.reset();
-  if (hangUp) link_.HangUp();
+  if (hangUp && answering_) link_.HangUp();
   return how;
 }
 
@@ -440,12 +440,15 @@ bool ExtSession::ReceiveAlongside(const char* inboxDir) {
   return framesIn_ > 0 || !answering_;
 }
 
-// Both ways: the far side has heard our end frame.
-bool ExtSession::OwnFilesDone() const {
-  if (!bothWays_) return true;
+// The far side has heard our end frame: acknowledged it, or answered it
+// with the end of the call.
+bool ExtSession::NoMoreHeard() const {
   return noMoreSeq_ != 0 && (sender_.Acknowledged(noMoreSeq_) ||
                              (heard_.file == noMoreSeq_ && heard_.state == ExtFileState::End));
 }
+
+// One way, the receiving side has nothing of its own to finish.
+bool ExtSession::OwnFilesDone() const { return !bothWays_ || NoMoreHeard(); }
 
 ExtSession::Received ExtSession::ReceiveFiles(const char* inboxDir) {
   StartReceiving(inboxDir);
@@ -458,7 +461,7 @@ ExtSession::Received ExtSession::ReceiveFiles(const char* inboxDir) {
     // Our sending broke off: the call ends here. A side that sent nothing
     // has nothing to send (the answerer says so once the caller has shown
     // it speaks the extended protocol).
-    if (bothWays_ && sendFailed_) return EndReceiving(Received::Failed, "Разрыв связи...", answering_);
+    if (bothWays_ && sendFailed_) return EndReceiving(Received::Failed, "Разрыв связи...", true);
     if (bothWays_ && noMoreSeq_ == 0 && (framesIn_ > 0 || !answering_)) noMoreSeq_ = Queue(ExtType::NoMore, 0, {});
     Pump(100);
     const uint64_t now = Now();
@@ -470,18 +473,18 @@ ExtSession::Received ExtSession::ReceiveFiles(const char* inboxDir) {
     // The answer to our end frame is waited for as SendNoMore waits.
     if (receiver_->NoMore() && (OwnFilesDone() || (noMoreSeq_ != 0 && now - farDoneMs > kNoMoreWaitMs))) {
       SendAck();
-      return EndReceiving(Received::Done, nullptr, answering_);
+      return EndReceiving(Received::Done, nullptr, true);
     }
-    if (receiver_->Broken()) return EndReceiving(Received::Failed, nullptr, answering_);
+    if (receiver_->Broken()) return EndReceiving(Received::Failed, nullptr, true);
     if (wrongKey_) {
       link_.LogLine("Неверный пароль");
-      return EndReceiving(Received::Failed, nullptr, answering_);
+      return EndReceiving(Received::Failed, nullptr, true);
     }
-    if (gone_) return EndReceiving(Received::Failed, "Разрыв связи...", answering_);
+    if (gone_) return EndReceiving(Received::Failed, "Разрыв связи...", true);
     if (bothWays_ && (!sender_.Resend(now) || (!OwnFilesDone() && now - sender_.LastProgressMs() > kSenderPatienceMs)))
-      return EndReceiving(Received::Failed, "Разрыв связи...", answering_);
+      return EndReceiving(Received::Failed, "Разрыв связи...", true);
     if (receiver_->InFile() && now - lastFrameMs > kInFilePatienceMs)
-      return EndReceiving(Received::Failed, "Разрыв связи...", answering_);
+      return EndReceiving(Received::Failed, "Разрыв связи...", true);
     if (!receiver_->InFile() && now - lastFrameMs > kBetweenFilesPatienceMs)
       return EndReceiving(Received::Failed, nullptr, false);
   }

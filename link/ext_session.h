@@ -86,6 +86,7 @@ class ExtSession {
   bool FromFarSide(const ExtFrame& f) const;
   void KeepAcknowledging(uint64_t now);
   void DrainInput();
+  bool NoMoreHeard() const;
   bool OwnFilesDone() const;
   uint32_t Queue(ExtType type, uint8_t flags, std::vector<uint8_t> data);
 

@@ -25,6 +25,11 @@ class OneCallBothWays : public World {
       EXPECT_TRUE(WaitForGone(Outbox("H", "B") / name)) << name;
     }
   }
+  // The branch dialed `calls` times, the head office never.
+  void ExpectDials(size_t calls) {
+    EXPECT_EQ(LinesOf(Log("B"), "Набор номера...").size(), calls);
+    EXPECT_TRUE(LinesOf(Log("H"), "Набор номера...").empty());
+  }
 };
 
 TEST_F(OneCallBothWays, TheBranchsCallCarriesTheFilesOfBothOutboxes) {
@@ -41,9 +46,8 @@ TEST_F(OneCallBothWays, TheBranchsCallCarriesTheFilesOfBothOutboxes) {
   ExpectDelivered(toH, toB);
   ASSERT_TRUE(WaitForLog("H", "Больше нет"));
   ASSERT_TRUE(WaitForLog("B", "Больше нет"));
+  ExpectDials(1);
   const std::string h = Log("H"), b = Log("B");
-  EXPECT_EQ(LinesOf(b, "Набор номера...").size(), 1u);
-  EXPECT_TRUE(LinesOf(h, "Набор номера...").empty());
   for (const std::string* log : {&h, &b}) {
     EXPECT_EQ(LinesOf(*log, "Файл успешно принят").size(), 2u);
     EXPECT_EQ(LinesOf(*log, "Файл передан успешно").size(), 2u);
@@ -60,10 +64,9 @@ TEST_F(OneCallBothWays, ACallBrokenInTheMiddleLeavesBothDirectionsToTheNext) {
   ASSERT_NO_FATAL_FAILURE(Start("B"));
 
   ExpectDelivered({{"up.bin", toH}}, {{"down.bin", toB}});
-  const std::string h = Log("H"), b = Log("B");
   // Both files broke off in the first call and went on in the second.
-  EXPECT_EQ(LinesOf(b, "Набор номера...").size(), 2u);
-  EXPECT_TRUE(LinesOf(h, "Набор номера...").empty());
+  ExpectDials(2);
+  const std::string h = Log("H"), b = Log("B");
   for (const std::string* log : {&h, &b}) {
     EXPECT_EQ(LinesOf(*log, "Файл передан неудачно").size(), 1u);
     EXPECT_EQ(LinesOf(*log, "Файл успешно принят").size(), 1u);
