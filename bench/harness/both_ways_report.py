@@ -1,14 +1,9 @@
 """The report's figures of files both ways in one call: the extended call
 carrying a file each way beside one carrying a file one way, and the basic
 protocol, which needs a call each way, from the rate table's runs."""
-import statistics
+from harness.figures import median_of, verdict
 
 GOAL_BOTH_WAYS = 1.05
-
-
-def _median(rs, field):
-    values = [r[field] for r in rs if r.get(field) is not None]
-    return statistics.median(values) if values else None
 
 
 def _cells(runs):
@@ -28,13 +23,13 @@ def _basic(runs, rate, rtt, size):
 def goal_rows(runs):
     rows = []
     for rate, rtt, size in _cells(runs):
-        both, one = _median(_of(runs, "both", rate, rtt, size), "data_s"), _median(_of(runs, "one", rate, rtt, size), "data_s")
+        both, one = median_of(_of(runs, "both", rate, rtt, size), "data_s"), median_of(_of(runs, "one", rate, rtt, size), "data_s")
         if both is None or one is None:
             continue
         ratio = both / one
         rows.append(f"| a file each way in one call at most {GOAL_BOTH_WAYS} x one way, {rate} bit/s, {rtt} ms "
                     f"| {ratio:.3f} x ({both:.1f} s against {one:.1f} s, {size} bytes each) "
-                    f"| {'met' if ratio <= GOAL_BOTH_WAYS else '**missed**'} |")
+                    f"| {verdict(ratio <= GOAL_BOTH_WAYS)} |")
     return rows
 
 
@@ -52,10 +47,10 @@ def section(runs, lines):
               "| extended: calls, line s | basic: calls, line s |", "|---|---|---|---|---|---|---|---|---|"]
     for rate, rtt, size in keys:
         both, one = _of(runs, "both", rate, rtt, size), _of(runs, "one", rate, rtt, size)
-        b, o = _median(both, "data_s"), _median(one, "data_s")
-        calls = _median(both, "calls")
-        whole = _median(both, "whole_call_s")
-        basic = _median(_basic(runs, rate, rtt, size), "whole_call_s")
+        b, o = median_of(both, "data_s"), median_of(one, "data_s")
+        calls = median_of(both, "calls")
+        whole = median_of(both, "whole_call_s")
+        basic = median_of(_basic(runs, rate, rtt, size), "whole_call_s")
         lines.append(f"| {rate} | {rtt} | {size} | {len(both)}, {len(one)} | {o:.1f} | {b:.1f} "
                      f"| {b / o:.3f} | {calls:.0f}, {whole:.1f} | "
                      + (f"2, {2 * basic:.1f}" if basic is not None else "2, not measured") + " |")

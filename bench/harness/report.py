@@ -5,31 +5,19 @@ import statistics
 import subprocess
 
 from harness import both_ways_report, report_secure
+from harness.figures import BASIC_FRAME, GOAL_CPU_RATE, GOAL_CPU_SHARE, cell, median_of, spread, verdict
 from harness.own_call import block_limit
 from harness.peers import UNFINISHED, budget_seconds
 
 GOAL_OF_LIMIT = 0.97
 GOAL_EXTENDED_OF_LINE = 0.985
 GOAL_COMPRESS_TIMES = 3
-GOAL_CPU_SHARE = 0.05
-GOAL_CPU_RATE = 57600
 GOAL_IDLE_SHARE = 0.002
 GOAL_RSS_KB = 8 * 1024
 GOAL_TICK_US = 1000
-BASIC_FRAME = 256
 
 OURS = {"basic": "basic", "extended": "extended"}
 NAMES = {"basic": "basic", "extended": "extended", "zmodem": "ZMODEM", "kermit": "C-Kermit"}
-
-
-def spread(values, fmt="{:.0f}"):
-    values = [v for v in values if v is not None]
-    if not values:
-        return "-"
-    med = statistics.median(values)
-    if len(values) == 1:
-        return fmt.format(med)
-    return f"{fmt.format(med)} ({fmt.format(min(values))}-{fmt.format(max(values))})"
 
 
 def pct(values):
@@ -50,19 +38,6 @@ def of_kind(runs, kind, rate, rtt):
     if kind in OURS:
         return select(runs, "own", mode=kind, rate_bps=rate, rtt_ms=rtt)
     return select(runs, kind, rate_bps=rate, rtt_ms=rtt)
-
-
-def median_of(runs, field):
-    values = [r[field] for r in runs if r.get(field) is not None]
-    return statistics.median(values) if values else None
-
-
-def verdict(ok):
-    return "met" if ok else "**missed**"
-
-
-def cell(rate, rtt):
-    return f"{rate} bit/s, {rtt} ms"
 
 
 def cells(runs):

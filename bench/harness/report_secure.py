@@ -3,9 +3,8 @@ extended one (secure=off) and the basic protocol, in the cells of the
 "secure" and "handshake" runs. Every figure is built from the runs."""
 import statistics
 
-BASIC_FRAME = 256
-GOAL_CPU_SHARE = 0.05
-GOAL_CPU_RATE = 57600
+from harness.figures import BASIC_FRAME, GOAL_CPU_RATE, GOAL_CPU_SHARE, cell, median, spread, verdict
+
 # What the seal adds to a full data frame on the line: the tag beside the
 # frame's 12-byte header, its CRC-32 and the sender's largest data.
 TAG_BYTES = 16
@@ -19,20 +18,6 @@ EXTENDED = "расширенный"
 def tag_share():
     """The share of a full sealed frame that is its tag."""
     return TAG_BYTES / (FRAME_DATA + FRAME_BYTES + TAG_BYTES)
-
-
-def median(values):
-    values = [v for v in values if v is not None]
-    return statistics.median(values) if values else None
-
-
-def spread(values, fmt):
-    values = [v for v in values if v is not None]
-    if not values:
-        return "-"
-    if len(values) == 1:
-        return fmt.format(values[0])
-    return f"{fmt.format(statistics.median(values))} ({fmt.format(min(values))}-{fmt.format(max(values))})"
 
 
 def runs_of(runs, kind, mode, rate=None, rtt=None):
@@ -90,14 +75,6 @@ def key_ms(results):
 
 def cells_text(n):
     return f"{n} cell" + ("s" if n != 1 else "")
-
-
-def cell(rate, rtt):
-    return f"{rate} bit/s, {rtt} ms"
-
-
-def verdict(ok):
-    return "met" if ok else "**missed**"
 
 
 def cpu_share(r, side):
