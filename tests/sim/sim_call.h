@@ -209,9 +209,10 @@ inline std::vector<std::string> FilesIn(const fs::path& dir) {
   return names;
 }
 
-// Sends `names` from `dir` as the shells do, deleting each delivered one;
-// false when one broke off. `delivered`, `refused`: names by outcome.
-inline bool SendEach(ModemLink& link, const fs::path& dir, const std::vector<std::string>& names,
+// Sends `names` from `dir` as the shells do, deleting each delivered one,
+// and the end of files unless one broke off. `delivered`, `refused`,
+// `failed`: names by outcome.
+inline void SendEach(ModemLink& link, const fs::path& dir, const std::vector<std::string>& names,
                      const std::function<std::string(const std::string&)>& pathOf,
                      std::vector<std::string>& delivered, std::vector<std::string>* refused,
                      std::vector<std::string>* failed) {
@@ -225,11 +226,10 @@ inline bool SendEach(ModemLink& link, const fs::path& dir, const std::vector<std
       if (refused) refused->push_back(name);
     } else {
       if (failed) failed->push_back(name);
-      return false;
+      return;
     }
   }
   link.SendNoMoreFiles();
-  return true;
 }
 
 inline CallResult RunCall(const Dirs& dirs, Call call) {

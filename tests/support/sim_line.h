@@ -21,7 +21,7 @@ struct LineFault {
   int position = 0;       // Damage: the byte; Truncate: bytes kept
   uint8_t mask = 0xFF;    // Damage: XORed into the byte (never 0)
   uint32_t delayMs = 0;   // Delay: added to the unit's latency
-  std::vector<uint8_t> replacement;
+  std::vector<uint8_t> replacement{};
 };
 
 struct LineUnit {
