@@ -168,7 +168,7 @@ void CheckSettings(Report& r, const SettingsBlock& settings) {
 
 int RunCheck(ToolSession& session, const Arguments& args) {
   if (!args.empty()) return Fail(kExitBadInput, "check takes no arguments");
-  if (!session.Open()) return kExitFileError;
+  if (!session.Open(LockKind::Shared)) return kExitFileError;
   Report r;
   LocalTime now = SystemClock().Now();
   r.Line("now " + HourMinute(now.hour, now.minute));

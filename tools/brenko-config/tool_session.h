@@ -1,10 +1,12 @@
 // One run of brenko-config on one program directory: opening its
 // configuration, saving it, and reporting to the user.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "config/configuration.h"
 #include "config/station_options.h"
+#include "platform/update_lock.h"
 
 namespace brenko {
 
@@ -24,7 +26,10 @@ class ToolSession {
   // Loads key, settings and stations into `config`. False (the reason already
   // printed) when the directory or its config.bin cannot be used; a file
   // that is damaged or scrambled with another key is never written over.
-  bool Open();
+  // From here to the session's end it holds the directory's lock: a command
+  // that changes files takes it exclusive (its saves then replace what it
+  // read, with nobody's change in between), one that only reads, shared.
+  bool Open(LockKind kind = LockKind::Exclusive);
   // Saves in the settings dialog's order; false (reason printed) on failure.
   bool Save();
 
@@ -43,6 +48,7 @@ class ToolSession {
  private:
   std::string dir_;
   bool fresh_ = false;
+  std::unique_ptr<UpdateLock> lock_;
 };
 
 }  // namespace brenko
