@@ -23,14 +23,8 @@ namespace brenko {
 
 std::string PosixShell::ResolvedDirectory() const {
   char resolved[PATH_MAX];
-  if (!requestedDir_.empty()) {
-    if (!realpath(requestedDir_.c_str(), resolved)) return {};
-    return resolved;
-  }
-  std::string path = ProgramSystemPath();
-  if (path.empty()) return {};
-  size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
+  if (requestedDir_.empty() || !realpath(requestedDir_.c_str(), resolved)) return {};
+  return resolved;
 }
 
 // One copy per program directory: the lock is held for the whole run.
@@ -85,7 +79,7 @@ std::string WhyUnopenable(const std::string& path) {
 }  // namespace
 
 bool PosixShell::GoesOnDespite(StartProblem problem, const Configuration& config) {
-  std::string dir = requestedDir_.empty() ? ResolvedDirectory() : requestedDir_;
+  const std::string& dir = requestedDir_;
   std::string configPath = JoinPath(Cp1251ToUtf8(config.programDir), "config.bin");
   switch (problem) {
     case StartProblem::NoProgramDirectory:

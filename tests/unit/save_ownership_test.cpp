@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,18 @@ TEST_F(SaveOwnership, WhatRootCreatesInTheServicesDirectoryIsTheServicesUsers) {
   EXPECT_EQ(OwnerOf(dir / "config.bin"), (Owner{kNobody, kNogroup, 0600}));
   EXPECT_EQ(OwnerOf(dir / "config.lock").uid, kNobody);
   EXPECT_EQ(AsService(BRENKO_CONFIG_PATH, {"set", "keepLog", "0"}).exitCode, 0);
+}
+
+// Root's own ~/.config is no place for a service's key: the service never
+// reads it. The key goes into the directory, for its owner.
+TEST_F(SaveOwnership, RootsKeyForAServicesDirectoryIsKeptInThatDirectory) {
+  TempDir rootsConfig;
+  ToolRun run = RunProgram(BRENKO_CONFIG_PATH, {"--dir", dir.path, "key"}, rootsConfig.path, "k-42\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(OwnerOf(dir / "key"), (Owner{kNobody, kNogroup, 0600}));
+  EXPECT_FALSE(std::filesystem::exists(rootsConfig / "brenko-terminal")) << "nothing in root's home";
+  run = AsService(BRENKO_CONFIG_PATH, {"show"});
+  EXPECT_EQ(run.exitCode, 0) << "the service reads config.bin with that key: " << run.err;
 }
 
 TEST_F(SaveOwnership, AUserWhoCannotKeepTheOwnerWritesNothingAndSaysWhy) {

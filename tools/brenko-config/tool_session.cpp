@@ -50,6 +50,7 @@ int Fail(int code, const std::string& cp1251) {
 }
 
 bool ToolSession::Open(LockKind kind) {
+  openFailure_ = OpenFailure::Unreadable;  // until it is known otherwise
   char path[256];
   if (dir_.size() >= sizeof config.programDir || !ConfigFilePath(dir_.c_str(), path)) {
     Fail(0, "the directory path is too long for config.bin: " + dir_);
@@ -68,18 +69,22 @@ bool ToolSession::Open(LockKind kind) {
   if (!PathExists(path)) {
     fresh_ = true;
     LoadDefaults(config);
+    openFailure_ = OpenFailure::None;
     return true;
   }
   switch (LoadConfiguration(config, ReportFileError)) {
     case LoadResult::Loaded:
+      openFailure_ = OpenFailure::None;
       return true;
     case LoadResult::Empty:
       fresh_ = true;
+      openFailure_ = OpenFailure::None;
       return true;
     case LoadResult::Unreadable:
       Fail(0, std::string("cannot read ") + path);
       return false;
     case LoadResult::Damaged:
+      openFailure_ = OpenFailure::Damaged;
       Fail(0, std::string(path) + " is damaged, cut short, or scrambled with another key than the one in " +
                   KeyStoreName(config.programDir) +
                   "; nothing was written (restore it, or remove it to start afresh)");

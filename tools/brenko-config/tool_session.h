@@ -19,6 +19,9 @@ void PrintLine(const std::string& cp1251);
 // Prints "brenko-config: message" on standard error; returns `code`.
 int Fail(int code, const std::string& cp1251);
 
+// Why Open failed, for a command whose exit status tells them apart.
+enum class OpenFailure { None, Unreadable, Damaged };
+
 class ToolSession {
  public:
   // `dir`: the program directory in CP1251.
@@ -39,6 +42,7 @@ class ToolSession {
   bool SaveOptions();
 
   const std::string& dir() const { return dir_; }
+  OpenFailure openFailure() const { return openFailure_; }
   // True when the directory holds no configuration yet.
   bool fresh() const { return fresh_; }
 
@@ -48,6 +52,7 @@ class ToolSession {
  private:
   std::string dir_;
   bool fresh_ = false;
+  OpenFailure openFailure_ = OpenFailure::None;
   std::unique_ptr<UpdateLock> lock_;
 };
 
