@@ -81,11 +81,13 @@ bool TakeDefaultDirectory(std::string& dir) {
 
 // A line of the ports file that the lookup passes over leaves its port on
 // the default device: said once at start, not left for the port to puzzle.
-void ReportPortsFileLines(Program& program) {
-  for (const PortsFileProblem& p : PortsFileProblems(program.config.programDir)) {
+void ReportPortsFileLines(const std::string& dir, FrontEnd& frontEnd) {
+  std::string programDir;
+  if (!Utf8ToCp1251(dir, programDir)) return;  // start-up refuses such a directory
+  for (const PortsFileProblem& p : PortsFileProblems(programDir.c_str())) {
     std::string text = p.path + " line " + std::to_string(p.line) + ": \"" + p.text +
                        "\" is not NAME=DEVICE and is passed over", cp;
-    program.frontEnd.Journal(JournalLevel::Warning, Utf8ToCp1251(text, cp) ? cp : "the ports file has a line that is"
+    frontEnd.Journal(JournalLevel::Warning, Utf8ToCp1251(text, cp) ? cp : "the ports file has a line that is"
                                                                                   " not NAME=DEVICE");
   }
 }
@@ -142,6 +144,7 @@ int main(int argc, char** argv) {
   program->scheduler.KeepPortOpen(true);
   if (line.dir.empty() && !TakeDefaultDirectory(line.dir)) return kExitNoInput;
   PosixShell shell(line.dir);
+  ReportPortsFileLines(line.dir, *frontEnd);
   // A start that ends has started no worker: all goes with it.
   switch (StartUp(shell, *program)) {
     case StartOutcome::Running: break;
@@ -154,7 +157,6 @@ int main(int argc, char** argv) {
   frontEnd.release();
   link.release();
   Program& running = *program.release();
-  ReportPortsFileLines(running);
   NotifyServiceReady();
 
   int sig = RunCheckTimer(signals, shell.checkSeconds(), running);
