@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
@@ -97,6 +98,32 @@ TEST_F(ConcurrentWritersTest, AnOperatorsEditsNeverUndoTheStationsMemoryOfASecur
   ASSERT_TRUE(LoadStationOptions(config.programDir, table));
   for (int i = 0; i < kLogins; ++i) EXPECT_TRUE(table.For("branch" + std::to_string(i)).secured) << "branch" << i;
   EXPECT_EQ(table.For("ops").secure, SecureMode::Required) << "the operator's last edit";
+}
+
+// A key change writes two files, the key and config.bin scrambled with it;
+// the program's reload, running meanwhile, must find both of one save.
+TEST_F(ConcurrentWritersTest, AReloadBesideAKeyChangeReadsOneSaveWhole) {
+  ASSERT_EQ(Tool({"station", "add", "name=A", "login=a"}).exitCode, 0);
+  pid_t keys = fork();
+  if (keys == 0) {
+    int failed = 0;
+    for (int i = 0; i < 40; ++i) {
+      std::vector<std::string> args = {"--dir", programDir.path, "key"};
+      failed += RunProgram(BRENKO_CONFIG_PATH, args, configHome.path, "key-" + std::to_string(i) + "\n").exitCode != 0;
+    }
+    _exit(failed);
+  }
+  int loads = 0, damaged = 0, status = 0;
+  for (; waitpid(keys, &status, WNOHANG) == 0; ++loads) {
+    Configuration fresh;
+    std::strcpy(fresh.programDir, config.programDir);
+    LoadResult result = LoadUnderLock(fresh, [](const char*) {});
+    damaged += result != LoadResult::Loaded;
+    if (result == LoadResult::Loaded) EXPECT_STREQ(Terminated((*fresh.stations.Snapshot())[0]).name, "A");
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every key change saved";
+  EXPECT_GT(loads, 0);
+  EXPECT_EQ(damaged, 0) << "of " << loads << " loads";
 }
 
 // A writer that cannot have the lock in time says so and fails; it never
