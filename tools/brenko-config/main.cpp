@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #endif
 #include "tools/brenko-config/commands.h"
+#include "tools/brenko-config/program_file.h"
 #include "tools/brenko-config/terminal_text.h"
 #include "tools/brenko-config/tool_session.h"
 #include "tools/brenko-config/usage.h"
@@ -102,6 +103,9 @@ int main(int argc, char** argv) {
   const Command* command = FindCommand(args[next]);
   if (!command) return Fail(kExitBadInput, "unknown command \"" + args[next] + "\" (see --help)");
   if (!dirGiven && !DefaultDirectory(dir)) return kExitFileError;
+  // An administrator who forgets --dir edits a directory no service reads.
+  if (!dirGiven && ServiceUnitInstalled())
+    Fail(0, "note: no --dir given: this is " + dir + ", not the service's directory (--dir /var/lib/brenko-terminal)");
   ToolSession session(dir);
   return command->run(session, Arguments(args.begin() + long(next) + 1, args.end()));
 }
