@@ -30,7 +30,7 @@ bool ReloadBetweenCalls(Program& program) {
   Configuration& config = program.config;
   Configuration fresh;
   std::memcpy(fresh.programDir, config.programDir, sizeof fresh.programDir);
-  LoadResult result = LoadConfiguration(fresh, program.ConfigErrors());
+  LoadResult result = LoadUnderLock(fresh, program.ConfigErrors());
   if (result == LoadResult::Loaded || result == LoadResult::Empty) {
     if (!SamePort(config.settings, fresh.settings))
       program.frontEnd.Journal(JournalLevel::Warning, "the port's settings changed: they take effect at the next start");

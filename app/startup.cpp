@@ -69,7 +69,7 @@ StartOutcome StartUp(Shell& shell, Program& program) {
       !shell.GoesOnDespite(StartProblem::NoProgramDirectory, config))
     return StartOutcome::Ended;
   program.link.SetProgramDirectory(config.programDir);
-  if (!Loaded(shell, config, LoadConfiguration(config, program.ConfigErrors())))
+  if (!Loaded(shell, config, LoadUnderLock(config, program.ConfigErrors())))
     return StartOutcome::Ended;
   if (!shell.CreateMainWindow()) return StartOutcome::Ended;
   OpenPort(program);

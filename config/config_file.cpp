@@ -21,12 +21,14 @@ constexpr char kFileName[] = "config.bin";
 // keeps it this long is another program, and waiting longer helps nobody.
 constexpr int kBusyPatienceMs = 3000;
 
-void ReportOpenFailure(const ConfigErrorSink& errors) {
-  static const char kText[] = "Ошибка работы с файлом настроек";
+// `why`, when known, follows the program's own words on a line of its own.
+void ReportOpenFailure(const ConfigErrorSink& errors, const std::string& why = {}) {
+  std::string text = "Ошибка работы с файлом настроек";
+  if (!why.empty()) text += "\n" + why;
   if (errors) {
-    errors(kText);
+    errors(text.c_str());
   } else {
-    std::fprintf(stderr, "%s\n", Cp1251ToUtf8(kText).c_str());
+    std::fprintf(stderr, "%s\n", Cp1251ToUtf8(text).c_str());
   }
 }
 
@@ -124,8 +126,9 @@ std::unique_ptr<FileHandle> OpenConfigForLoad(const char* dir, const ConfigError
 
 bool ReplaceConfigFile(const char* dir, const void* data, int64_t size, const ConfigErrorSink& errors) {
   char path[256];
-  if (ConfigFilePath(dir, path) && ReplaceFileContent(path, data, size, kBusyPatienceMs)) return true;
-  ReportOpenFailure(errors);
+  std::string why;
+  if (ConfigFilePath(dir, path) && ReplaceFileContent(path, data, size, kBusyPatienceMs, why)) return true;
+  ReportOpenFailure(errors, why);
   return false;
 }
 

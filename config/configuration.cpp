@@ -11,6 +11,7 @@
 #include <string>
 
 #include "config/config_file.h"
+#include "config/directory_lock.h"
 #include "config/key_store.h"
 #include "config/scramble.h"
 #include "platform/files.h"
@@ -98,6 +99,12 @@ LoadResult LoadConfiguration(Configuration& config, const ConfigErrorSink& error
   if (stations.empty()) stations.push_back(StationRecord{});
   config.UseStations(std::move(stations));
   return result;
+}
+
+LoadResult LoadUnderLock(Configuration& config, const ConfigErrorSink& errors) {
+  std::string why;
+  std::unique_ptr<UpdateLock> lock = LockProgramDirectory(config.programDir, LockKind::Shared, why);
+  return LoadConfiguration(config, errors);
 }
 
 bool SaveConfiguration(Configuration& config, const ConfigErrorSink& errors) {

@@ -38,6 +38,11 @@ enum class LoadResult {
 // unscrambled. Damaged, truncated or foreign files never leave a record
 // undefined; a count of 0 or less (or no file) gives one blank station.
 LoadResult LoadConfiguration(Configuration& config, const ConfigErrorSink& errors);
+// The same, holding the directory's lock shared (directory_lock.h) so the
+// key and config.bin come from one save, not from a save half done. A lock
+// held too long by another does not keep the program from its files: each
+// one is still read whole.
+LoadResult LoadUnderLock(Configuration& config, const ConfigErrorSink& errors);
 
 // The settings dialog's save order: key, autostart, settings block, then
 // the station table, all scrambled with `config.encryptionKey`. False when

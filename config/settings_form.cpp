@@ -4,8 +4,10 @@
 
 #include "config/configuration.h"
 #include "config/dialog_fields.h"
+#include "config/directory_lock.h"
 #include "config/scramble.h"
 #include "platform/field_text.h"
+#include "platform/files.h"
 
 namespace brenko {
 
@@ -60,6 +62,16 @@ SettingsSave SaveSettingsForm(Configuration& config, const SettingsForm& form, c
   if (form.key.substr(0, kKeyLimit) != form.keyAgain.substr(0, kKeyLimit))
     return SettingsSave::KeysDiffer;
   TakeKey(form.key, config.encryptionKey);
+  // The key and config.bin are two files: a reader must not meet one saved
+  // and the other not yet.
+  std::string why;
+  // (A directory that is gone takes the usual path: the key is stored, the
+  // file fails.)
+  std::unique_ptr<UpdateLock> lock = LockProgramDirectory(config.programDir, LockKind::Exclusive, why);
+  if (!lock && IsDirectory(config.programDir)) {
+    if (errors) errors(why.c_str());
+    return SettingsSave::FileFailed;
+  }
   return SaveConfiguration(config, errors) ? SettingsSave::Saved : SettingsSave::FileFailed;
 }
 

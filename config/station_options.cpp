@@ -240,9 +240,12 @@ bool LoadStationOptions(const char* programDir, StationOptionsTable& table) {
   return true;
 }
 
-bool SaveStationOptions(const char* programDir, const StationOptionsTable& table) {
-  std::string text = table.Format();
-  return ReplaceFileContent(OptionsPath(programDir).c_str(), text.data(), int64_t(text.size()), kBusyPatienceMs);
+bool SaveStationOptions(const char* programDir, const StationOptionsTable& table, std::string* why) {
+  std::string text = table.Format(), reason;
+  bool saved = ReplaceFileContent(OptionsPath(programDir).c_str(), text.data(), int64_t(text.size()), kBusyPatienceMs,
+                                  reason);
+  if (why) *why = reason;
+  return saved;
 }
 
 }  // namespace brenko

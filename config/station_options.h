@@ -77,7 +77,9 @@ std::vector<std::string> DescribeStationOptions(const StationOptions& options);
 // when it exists but cannot be read.
 bool LoadStationOptions(const char* programDir, StationOptionsTable& table);
 // Replaces the file in one step (a new file, then the rename), so a reader
-// or a failure meets the old table or the new, whole.
-bool SaveStationOptions(const char* programDir, const StationOptionsTable& table);
+// or a failure meets the old table or the new, whole. `why`, when given,
+// gets the reason of a failure. A caller that read the table to change it
+// holds the directory's lock (directory_lock.h) from the load to here.
+bool SaveStationOptions(const char* programDir, const StationOptionsTable& table, std::string* why = nullptr);
 
 }  // namespace brenko

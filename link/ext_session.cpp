@@ -104,7 +104,8 @@ bool ExtSession::Open(ExtFrame& f) {
     if (f.seq <= lastAckIn_) return false;
     lastAckIn_ = f.seq;
   }
-  if (!opened_) RememberSecured(link_.programDirectory(), login_);
+  if (std::string why; !opened_ && !RememberSecured(link_.programDirectory(), login_, why))
+    link_.LogLine(("Защищённая связь не запомнена: " + why).c_str());
   opened_ = true;
   f.data = std::move(plain);
   return true;

@@ -3,9 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "config/directory_lock.h"
 #include "link/secret_wipe.h"
 
 namespace brenko {
+
+namespace {
+
+// The call goes on meanwhile: an editor holds the lock for milliseconds.
+constexpr int kRememberPatienceMs = 5000;
+
+}  // namespace
 
 CallPolicy PolicyFor(const char* programDir, const std::string& login, bool offer) {
   CallPolicy policy;
@@ -20,15 +28,22 @@ CallPolicy PolicyFor(const char* programDir, const std::string& login, bool offe
   return policy;
 }
 
-void RememberSecured(const char* programDir, const std::string& login) {
-  if (!programDir || !*programDir) return;
+bool RememberSecured(const char* programDir, const std::string& login, std::string& why) {
+  if (!programDir || !*programDir) return true;
+  // Read afresh under the lock: an operator's edit a moment ago stays, and
+  // one a moment later reads what this wrote.
+  std::unique_ptr<UpdateLock> lock = LockProgramDirectory(programDir, LockKind::Exclusive, why, kRememberPatienceMs);
+  if (!lock) return false;
   StationOptionsTable table;
-  if (!LoadStationOptions(programDir, table)) return;
+  if (!LoadStationOptions(programDir, table)) {
+    why = std::string(kStationOptionsFileName) + " cannot be read";
+    return false;
+  }
   StationOptions o = table.For(login);
-  if (o.secured) return;
+  if (o.secured) return true;
   o.secured = true;
   table.Set(login, o);
-  SaveStationOptions(programDir, table);
+  return SaveStationOptions(programDir, table, &why);
 }
 
 NoiseBytes SecurePrologue(const Negotiation& agreed, const std::string& login) {

@@ -29,8 +29,10 @@ struct CallPolicy {
 // false keeps this station out of secure calls altogether.
 CallPolicy PolicyFor(const char* programDir, const std::string& login, bool offer);
 // Remembers that a secure call with `login` completed: from then on a
-// plain call under that login is refused.
-void RememberSecured(const char* programDir, const std::string& login);
+// plain call under that login is refused. False, with `why` set, when it
+// could not be written (the caller logs it: the memory is the downgrade's
+// only guard).
+bool RememberSecured(const char* programDir, const std::string& login, std::string& why);
 
 // The bytes both handshakes begin with: the agreement and the login, so a
 // change to either on the line fails the handshake.

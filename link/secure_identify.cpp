@@ -37,7 +37,8 @@ bool ModemLink::SecureLogin(const std::string& login, const char* password, cons
     if (port) port->Write(refusal.data(), int(refusal.size()));
     return false;
   }
-  RememberSecured(programDir_, login);
+  if (std::string why; !RememberSecured(programDir_, login, why))
+    LogLine(("Защищённая связь не запомнена: " + why).c_str());
   ext = std::make_unique<ExtSession>(*this, agreed, false, std::move(transport), login);
   ext->SendProof();
   LogProtocol();

@@ -87,11 +87,15 @@ bool RenameNoOverwrite(const char* from, const char* to);
 // Puts `size` bytes in place of the file at `path` in one step: they go to
 // a new file in the same directory, reach the disk, and only then take the
 // old file's name, so a reader, a failed write or a stop at any instant
-// leaves the old content or the new, each whole. The file is readable by its
-// owner alone (POSIX mode 0600). Waits up to `busyPatienceMs` while another
+// leaves the old content or the new, each whole. A new file is readable by
+// its owner alone (POSIX mode 0600). Waits up to `busyPatienceMs` while another
 // holder keeps the old file unshared. False, with the old file untouched and
 // no new file left behind, when anything fails.
+// On POSIX the new file keeps the old one's owner, group and mode (a new
+// file made by the superuser goes to the directory's owner); when the
+// system refuses that owner the old file stays, and `why` says so.
 bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs);
+bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs, std::string& why);
 bool PathExists(const char* path);
 // What tells one version of a file from the next: its size and when it was
 // last written (in the system's own units).

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -17,6 +19,9 @@
 #include "app/posix/service_notify.h"
 #include "app/program.h"
 #include "app/reload.h"
+#include "platform/posix/port_names.h"
+#include "platform/posix/system_paths.h"
+#include "platform/text.h"
 
 using namespace brenko;
 
@@ -26,8 +31,9 @@ void PrintUsage() {
   std::printf(
       "usage: brenko-terminal [--dir DIR] [--basic-protocol]\n"
       "  Exchanges files with the stations of DIR/config.bin over the modem.\n"
-      "  DIR is the program directory (config.bin, term.log); default: the\n"
-      "  directory of this program. Configure it with brenko-config.\n"
+      "  DIR is the program directory (config.bin, term.log); default:\n"
+      "  $XDG_DATA_HOME/brenko-terminal (~/.local/share/brenko-terminal), made\n"
+      "  when missing. Configure it with brenko-config.\n"
       "  Ends on SIGINT or SIGTERM; SIGHUP reopens term.log and reads config.bin\n"
       "  again between calls.\n"
       "  --basic-protocol  every call in the basic transfer protocol: the\n"
@@ -54,6 +60,36 @@ int AnswerCommandLine(const CommandLine& line) {
   std::fprintf(stderr, "brenko-terminal: %s\nTry 'brenko-terminal --help' for more information.\n",
                line.error.c_str());
   return kExitUsage;
+}
+
+// The user's own data directory when no --dir is given, made when missing:
+// never the program's own directory, which installed is a system one.
+bool TakeDefaultDirectory(std::string& dir) {
+  dir = DefaultProgramDirectory();
+  if (dir.empty()) {
+    std::fprintf(stderr, "brenko-terminal: neither XDG_DATA_HOME nor HOME names a directory: name the program"
+                         " directory with --dir; not started\n");
+    return false;
+  }
+  if (!MakeDirectoryPath(dir)) {
+    std::fprintf(stderr, "brenko-terminal: the program directory %s cannot be made: %s; not started\n", dir.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// A line of the ports file that the lookup passes over leaves its port on
+// the default device: said once at start, not left for the port to puzzle.
+void ReportPortsFileLines(const std::string& dir, FrontEnd& frontEnd) {
+  std::string programDir;
+  if (!Utf8ToCp1251(dir, programDir)) return;  // start-up refuses such a directory
+  for (const PortsFileProblem& p : PortsFileProblems(programDir.c_str())) {
+    std::string text = p.path + " line " + std::to_string(p.line) + ": \"" + p.text +
+                       "\" is not NAME=DEVICE and is passed over", cp;
+    frontEnd.Journal(JournalLevel::Warning, Utf8ToCp1251(text, cp) ? cp : "the ports file has a line that is"
+                                                                                  " not NAME=DEVICE");
+  }
 }
 
 // Blocks the signals the main loop waits for in every thread: the stop
@@ -106,7 +142,9 @@ int main(int argc, char** argv) {
   link->offerExtended = !line.basicProtocol;
   auto program = std::make_unique<Program>(*link, *frontEnd);
   program->scheduler.KeepPortOpen(true);
+  if (line.dir.empty() && !TakeDefaultDirectory(line.dir)) return kExitNoInput;
   PosixShell shell(line.dir);
+  ReportPortsFileLines(line.dir, *frontEnd);
   // A start that ends has started no worker: all goes with it.
   switch (StartUp(shell, *program)) {
     case StartOutcome::Running: break;

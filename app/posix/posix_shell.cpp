@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "config/key_store.h"
 #include "platform/files.h"
+#include "platform/posix/file_owner.h"
 #include "platform/posix/system_paths.h"
 #include "platform/text.h"
 
@@ -21,14 +23,8 @@ namespace brenko {
 
 std::string PosixShell::ResolvedDirectory() const {
   char resolved[PATH_MAX];
-  if (!requestedDir_.empty()) {
-    if (!realpath(requestedDir_.c_str(), resolved)) return {};
-    return resolved;
-  }
-  std::string path = ProgramSystemPath();
-  if (path.empty()) return {};
-  size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
+  if (requestedDir_.empty() || !realpath(requestedDir_.c_str(), resolved)) return {};
+  return resolved;
 }
 
 // One copy per program directory: the lock is held for the whole run.
@@ -58,15 +54,39 @@ bool PosixShell::ProgramDirectory(char* dir, int size) {
   return false;
 }
 
+namespace {
+
+// The reason an administrator acts on: most often a file another user
+// wrote (brenko-config run as root) that the service's user may not open.
+std::string WhyUnopenable(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return {};
+  }
+  int error = errno;
+  std::string why = std::string(": ") + (error == EACCES ? "permission denied" : std::strerror(error));
+  struct stat st;
+  if (error == EACCES && stat(path.c_str(), &st) == 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    why += " (it belongs to " + OwnerText(st.st_uid, st.st_gid) + ", mode " + mode + "; this program runs as " +
+           OwnerText(geteuid(), getegid()) + ")";
+  }
+  return why;
+}
+
+}  // namespace
+
 bool PosixShell::GoesOnDespite(StartProblem problem, const Configuration& config) {
-  std::string dir = requestedDir_.empty() ? ResolvedDirectory() : requestedDir_;
+  const std::string& dir = requestedDir_;
   std::string configPath = JoinPath(Cp1251ToUtf8(config.programDir), "config.bin");
   switch (problem) {
     case StartProblem::NoProgramDirectory:
       Refuse(kExitNoInput, "the program directory " + dir + " " + directoryTrouble_);
       break;
     case StartProblem::ConfigUnreadable:
-      Refuse(kExitNoInput, configPath + " cannot be opened");
+      Refuse(kExitNoInput, configPath + " cannot be opened" + WhyUnopenable(configPath));
       break;
     case StartProblem::ConfigDamaged:
       Refuse(kExitDataError, configPath + " is damaged, cut short, or scrambled with another key than the one in " +

@@ -15,8 +15,7 @@ inline constexpr int kExitNoInput = 66;     // no usable program directory or co
 
 class PosixShell : public Shell {
  public:
-  // `dir`: the program directory the user named, or empty for the
-  // directory of the program file.
+  // `dir`: the program directory (named by the user, or the default).
   explicit PosixShell(std::string dir) : requestedDir_(std::move(dir)) {}
 
   bool AnotherCopyRuns() override;
@@ -30,7 +29,7 @@ class PosixShell : public Shell {
   int checkSeconds() const { return checkSeconds_; }
   // The exit status start-up ended with (see the exit codes above).
   int exitStatus() const { return exitStatus_; }
-  std::string directory() const { return requestedDir_.empty() ? ResolvedDirectory() : requestedDir_; }
+  const std::string& directory() const { return requestedDir_; }
 
  private:
   std::string ResolvedDirectory() const;

@@ -15,6 +15,7 @@
 
 #include "platform/field_text.h"
 #include "platform/files.h"
+#include "platform/posix/file_owner.h"
 #include "platform/posix/system_paths.h"
 #include "platform/text.h"
 
@@ -32,13 +33,14 @@ bool MakeDirectories(const std::string& dir) {
   }
 }
 
-// Replaces `path` whole, mode 0600: a crash leaves the old file or the new
-// one, never half of either.
+// Replaces `path` whole, with the old file's owner and mode (a new one:
+// 0600): a crash leaves the old file or the new one, never half of either.
 bool WriteFileAtomically(const std::string& path, const std::string& content) {
   std::string temp = path + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);  // mode 0600, a name of its own
   if (fd < 0) return false;
-  bool ok = true;
+  std::string why;
+  bool ok = TakeOwnerOf(fd, path, why);
   size_t done = 0;
   while (ok && done < content.size()) {
     ssize_t w = write(fd, content.data() + done, content.size() - done);

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/posix/file_owner.h"
 #include "platform/posix/system_paths.h"
 #include "platform/text.h"
 
@@ -242,13 +243,22 @@ static bool WriteWhole(int fd, const void* data, int64_t size) {
 
 
 bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs) {
+  std::string why;
+  return ReplaceFileContent(path, data, size, busyPatienceMs, why);
+}
+
+bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs, std::string& why) {
   std::string target = SystemPath(path);
   std::string temp = target + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
-  if (fd < 0) return false;
-  bool written = WriteWhole(fd, data, size) && fsync(fd) == 0;
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  bool written = TakeOwnerOf(fd, target, why) && WriteWhole(fd, data, size) && fsync(fd) == 0;
   written = close(fd) == 0 && written;
   if (!written) {
+    if (why.empty()) why = std::strerror(errno);
     unlink(temp.c_str());
     return false;
   }
@@ -259,10 +269,12 @@ bool ReplaceFileContent(const char* path, const void* data, int64_t size, int bu
       std::chrono::steady_clock::now() + std::chrono::milliseconds(busyPatienceMs);
   bool replaced = (old < 0 || LockBy(old, LOCK_EX, deadline)) &&
                   rename(temp.c_str(), target.c_str()) == 0;
-  if (replaced)
+  if (replaced) {
     SyncDirectoryOf(target);
-  else
+  } else {
+    why = std::strerror(errno);
     unlink(temp.c_str());
+  }
   if (old >= 0) close(old);
   return replaced;
 }

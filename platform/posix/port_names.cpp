@@ -21,17 +21,28 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+enum class PortsLine { Pair, Nothing, Unreadable };
+
+// One line of the ports file: a pair into `name` and `device`, a blank
+// line or comment, or something else.
+PortsLine ParsePortsLine(const std::string& line, std::string& name, std::string& device) {
+  std::string text = Trim(line);
+  if (text.empty() || text[0] == '#') return PortsLine::Nothing;
+  size_t eq = text.find('=');
+  if (eq == std::string::npos) return PortsLine::Unreadable;
+  name = Trim(text.substr(0, eq));
+  device = Trim(text.substr(eq + 1));
+  return name.empty() || device.empty() ? PortsLine::Unreadable : PortsLine::Pair;
+}
+
 bool LookUpPortsFile(const std::string& name, const char* programDir, std::string& device) {
   std::string path = PortsFilePath(programDir);
   if (path.empty()) return false;
   std::ifstream in(path);
-  std::string line;
+  std::string line, lineName;
   while (std::getline(in, line)) {
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    if (strcasecmp(Trim(line.substr(0, eq)).c_str(), name.c_str()) != 0) continue;
-    device = Trim(line.substr(eq + 1));
-    if (!device.empty()) return true;
+    if (ParsePortsLine(line, lineName, device) == PortsLine::Pair && strcasecmp(lineName.c_str(), name.c_str()) == 0)
+      return true;
   }
   return false;
 }
@@ -50,6 +61,18 @@ int ComNumber(const std::string& name) {
 }  // namespace
 
 std::string PortsFilePath(const char* programDir) { return StationFilePath(programDir, "ports"); }
+
+std::vector<PortsFileProblem> PortsFileProblems(const char* programDir) {
+  std::vector<PortsFileProblem> problems;
+  std::string path = PortsFilePath(programDir);
+  if (path.empty()) return problems;
+  std::ifstream in(path);
+  std::string line, name, device;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (ParsePortsLine(line, name, device) == PortsLine::Unreadable) problems.push_back({path, number, Trim(line)});
+  }
+  return problems;
+}
 
 std::string SerialDevicePath(const char* name, const char* programDir) {
   std::string stored = name;

@@ -1,6 +1,7 @@
 // Where a stored port name ("COM1") lives on this system.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace brenko {
 
@@ -13,5 +14,15 @@ std::string PortsFilePath(const char* programDir);
 // one (names compare without regard to case, as Windows does); otherwise
 // COMn is /dev/ttyS(n-1) and any other name is /dev/NAME.
 std::string SerialDevicePath(const char* name, const char* programDir);
+
+// The lines of the ports file that are neither a NAME=DEVICE pair, nor
+// blank, nor a comment ('#'): the lookup passes over them, and a port then
+// falls back to its default device, so they are reported.
+struct PortsFileProblem {
+  std::string path;  // the ports file (UTF-8)
+  int line = 0;      // from 1
+  std::string text;
+};
+std::vector<PortsFileProblem> PortsFileProblems(const char* programDir);
 
 }  // namespace brenko

@@ -218,6 +218,11 @@ bool WriteNewFile(const char* temp, const void* data, int64_t size) {
 
 }  // namespace
 
+// The owner stays as Windows keeps it; the message box says the rest.
+bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs, std::string&) {
+  return ReplaceFileContent(path, data, size, busyPatienceMs);
+}
+
 bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs) {
   char dir[MAX_PATH], temp[MAX_PATH];
   if (!DirectoryOf(path, dir) || GetTempFileNameA(dir, "cfg", 0, temp) == 0) return false;

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -238,7 +239,7 @@ TEST_F(BrenkoConfigTest, WindowsThatOpenAreTakenThoseThatNeverOpenAreRefused) {
       {"12:20-12:10", false, "its end is not after its start"},
       {"12:10-12:10", false, "its end is not after its start"},
       {"12:10-12:11", false, "no minute lies strictly between its ends"},
-      {"00:00-00:00", false, "all zero"},
+      {"00:00-00:00", true, ""},  // the blank record's own: answer only
       {"24:00-24:30", false, "it starts when the day is over"},
   };
   for (const Case& c : cases) {
@@ -320,15 +321,59 @@ TEST(BrenkoConfigHelp, ExplainsEveryCommandAndField) {
   EXPECT_NE(run.err.find("Usage"), std::string::npos);
 }
 
-TEST(BrenkoConfigDefaultDir, IsTheDirectoryOfTheToolItself) {
-  TempDir dir, home;
-  std::filesystem::copy_file(BRENKO_CONFIG_PATH, dir / "brenko-config");
-  std::filesystem::permissions(dir / "brenko-config", std::filesystem::perms::owner_all);
-  ToolRun run = RunProgram(dir / "brenko-config", {"set", "portName", "COM2"}, home.path);
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  std::string file = ReadWholeFile(dir / "config.bin");
-  ASSERT_EQ(file.size(), 100u + 928);  // with the one blank station
-  EXPECT_EQ(file.substr(20, 5), std::string("COM2\0", 5));  // no key yet: stored as it is
+// With no --dir both programs use the user's data directory, made when
+// missing, and never write beside themselves: installed, that is /usr/bin.
+TEST(DefaultDirectory, IsTheUsersDataDirectoryNeverTheProgramsOwn) {
+  TempDir bin, home, data;
+  for (const char* program : {"brenko-config", "brenko-terminal"}) {
+    std::filesystem::copy_file(std::string(program) == "brenko-config" ? BRENKO_CONFIG_PATH : BRENKO_TERMINAL_PATH,
+                               bin / program);
+    std::filesystem::permissions(bin / program, std::filesystem::perms::owner_all);
+  }
+  const char* savedHome = getenv("HOME");
+  const std::string oldHome = savedHome ? savedHome : "";
+  struct Case {
+    const char* xdgDataHome;  // nullptr: unset
+    std::string expected;
+  } cases[] = {
+      {nullptr, home / ".local/share/brenko-terminal"},
+      {data.path.c_str(), data / "brenko-terminal"},
+      {"relative/dir", home / ".local/share/brenko-terminal"},  // not absolute: passed over, as XDG says
+  };
+  setenv("HOME", home.path.c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    if (c.xdgDataHome) setenv("XDG_DATA_HOME", c.xdgDataHome, 1); else unsetenv("XDG_DATA_HOME");
+    ToolRun run = RunProgram(bin / "brenko-config", {"set", "portName", "COM2"}, home / "config");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::string file = ReadWholeFile(c.expected + "/config.bin");
+    ASSERT_EQ(file.size(), 100u + 928);  // with the one blank station
+    EXPECT_EQ(file.substr(20, 5), std::string("COM2\0", 5));  // no key yet: stored as it is
+    EXPECT_EQ(ModeOf(c.expected), 0700u);
+
+    // The program goes to the same directory: its config.bin there, made a
+    // directory, stops it with the path in its message.
+    std::filesystem::remove(c.expected + "/config.bin");
+    std::filesystem::create_directory(c.expected + "/config.bin");
+    run = RunProgram(bin / "brenko-terminal", {}, home / "config");
+    EXPECT_EQ(run.exitCode, 66);
+    EXPECT_NE(run.err.find(c.expected + "/config.bin cannot be opened"), std::string::npos) << run.err;
+    std::filesystem::remove_all(c.expected);
+  }
+  unsetenv("HOME");
+  ToolRun run = RunProgram(bin / "brenko-config", {"show"}, home / "config");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("name the program directory with --dir"), std::string::npos) << run.err;
+  run = RunProgram(bin / "brenko-terminal", {}, home / "config");
+  EXPECT_EQ(run.exitCode, 66);
+  EXPECT_NE(run.err.find("name the program directory with --dir"), std::string::npos) << run.err;
+
+  std::vector<std::string> besideThePrograms;
+  for (const auto& e : std::filesystem::directory_iterator(bin.path)) besideThePrograms.push_back(e.path().filename());
+  std::sort(besideThePrograms.begin(), besideThePrograms.end());
+  EXPECT_EQ(besideThePrograms, (std::vector<std::string>{"brenko-config", "brenko-terminal"}));
+  if (!oldHome.empty()) setenv("HOME", oldHome.c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -45,6 +46,7 @@ class SaveWholeTest : public ConfigDirs {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(programDir.path))
       names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
     return names;
   }
 };
@@ -159,7 +161,7 @@ TEST_F(SaveWholeTest, ConcurrentShowAndSetNeverLoseTheTable) {
   EXPECT_EQ(LoadConfiguration(config, {}), LoadResult::Loaded);
   EXPECT_EQ(config.stations.Snapshot()->size(), 3u);
   EXPECT_EQ(config.settings.retryPause, uint32_t(kRounds + 1));
-  EXPECT_EQ(EntriesOfProgramDir(), std::vector<std::string>{"config.bin"});
+  EXPECT_EQ(EntriesOfProgramDir(), (std::vector<std::string>{"config.bin", "config.lock"}));
 }
 
 }  // namespace

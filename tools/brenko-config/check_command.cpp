@@ -1,5 +1,8 @@
 // check: the configuration as the program will act on it: each station's
-// dialing window, and a warning for whatever would silently never work.
+// dialing window, an error for what will never work as it stands, and a
+// warning for what is unusual but may be meant (an answer-only station, a
+// modem not plugged in yet). As a start-up gate only errors fail it, and a
+// file it cannot read fails it otherwise than a finding does.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,7 +12,9 @@
 #include "platform/files.h"
 #include "platform/field_text.h"
 #include "sched/unsendable.h"
+#include "tools/brenko-config/check_access.h"
 #include "tools/brenko-config/commands.h"
+#include "tools/brenko-config/phone_text.h"
 #include "tools/brenko-config/port_device.h"
 #include "tools/brenko-config/window_forecast.h"
 
@@ -17,7 +22,11 @@ namespace brenko {
 
 namespace {
 
-constexpr int kExitNeedsAttention = 1;
+constexpr int kExitErrorsFound = 1;
+// As brenko-terminal's own refusals (sysexits): the gate and the service
+// say the same of one file.
+constexpr int kExitConfigDamaged = 65;
+constexpr int kExitConfigUnreadable = 66;
 // Below this a password falls to guessing at the call key derivation's cost
 // (about 0.2 s a guess) in days on one machine.
 constexpr size_t kShortPassword = 10;
@@ -44,23 +53,38 @@ std::string WindowText(const StationRecord& s) {
 class Report {
  public:
   void Line(const std::string& text) { PrintLine(text); }
-  void Warn(const std::string& text) {
-    PrintLine("  warning: " + text);
+  // Findings of a station are indented under its line; `top` ones are not.
+  void Error(const std::string& text, bool top = false) {
+    PrintLine((top ? "error: " : "  error: ") + text);
+    ++errors_;
+  }
+  void Warn(const std::string& text, bool top = false) {
+    PrintLine((top ? "warning: " : "  warning: ") + text);
     ++warnings_;
   }
-  void WarnTop(const std::string& text) {
-    PrintLine("warning: " + text);
-    ++warnings_;
-  }
+  void WarnTop(const std::string& text) { Warn(text, true); }
+  void ErrorTop(const std::string& text) { Error(text, true); }
+  int errors() const { return errors_; }
   int warnings() const { return warnings_; }
 
  private:
+  int errors_ = 0;
   int warnings_ = 0;
 };
+
+std::string Counted(int n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); }
+
+bool IsAnswerOnly(const StationRecord& s) {
+  return s.windowStartHour == 0 && s.windowStartMinute == 0 && s.windowEndHour == 0 && s.windowEndMinute == 0;
+}
 
 void CheckWindow(Report& r, const StationRecord& s, const LocalTime& now) {
   WindowForecast f = ForecastWindow(s, now);
   std::string text = "  dialing window " + WindowText(s) + ": ";
+  if (IsAnswerOnly(s)) {
+    r.Line(text + "none: the station only answers (the timer never calls it)");
+    return;
+  }
   if (!f.everOpen) {
     r.Line(text + "never open");
     r.Warn("the timer never calls this station: its window never opens (" + WhyNeverOpen(s) + ")");
@@ -74,13 +98,24 @@ void CheckWindow(Report& r, const StationRecord& s, const LocalTime& now) {
   r.Line(text);
 }
 
-void CheckDirectory(Report& r, const char* dir, const char* what, const char* consequence) {
+// An empty field is a choice (no inbox, no outbox); a directory named but
+// missing, or one this user may not use, is a mistake.
+bool CheckDirectory(Report& r, const char* dir, const char* what, const char* consequence, bool written) {
   if (dir[0] == 0) {
     r.Warn(std::string("no ") + what + " directory: " + consequence);
-  } else if (!IsDirectory(dir)) {
-    r.Warn(std::string(what) + " directory " + dir +
-           (PathExists(dir) ? " is not a directory: " : " does not exist: ") + consequence);
+    return false;
   }
+  if (!IsDirectory(dir)) {
+    r.Error(std::string(what) + " directory " + dir +
+            (PathExists(dir) ? " is not a directory: " : " does not exist: ") + consequence);
+    return false;
+  }
+  if (written && !MayWriteDirectory(dir)) {
+    r.Error(std::string(what) + " directory " + dir + " cannot be written by this user (" + CurrentUserText() +
+            "): " + consequence);
+    return false;
+  }
+  return true;
 }
 
 const char* WhyNeverSent(Unsendable why) {
@@ -111,43 +146,88 @@ void CheckOutboxFiles(Report& r, const char* dir) {
   });
 }
 
+// A station that shares something with an earlier one: the first such.
+template <typename Same>
+int EarlierWith(const StationList& table, size_t i, Same same) {
+  for (size_t j = 0; j < i; ++j)
+    if (same(Terminated(table[j]))) return int(j);
+  return -1;
+}
+
+void CheckIdentity(Report& r, const StationList& table, size_t i, const StationRecord& s) {
+  const std::string edit = "station edit " + std::to_string(i + 1);
+  if (s.password[0] == 0) {
+    r.Error("no password: its calls are refused (" + edit + " password=...)");
+  } else if (std::strlen(s.password) < kShortPassword) {
+    r.Warn("password shorter than " + std::to_string(kShortPassword) +
+           " characters: whoever takes part in a secure call with this station can test guesses of it"
+           " offline (" + edit + " password=...)");
+  }
+  if (s.login[0] == 0) {
+    r.Error("no login: it can never be identified when it calls, and cannot log in when we call it (" + edit +
+            " login=NAME)");
+  } else if (int j = EarlierWith(table, i, [&](const StationRecord& o) { return !std::strcmp(o.login, s.login); });
+             j >= 0) {
+    r.Error("same login as station " + std::to_string(j + 1) + ": this station can never be identified when it calls");
+  }
+  if (s.name[0] != 0) {
+    if (int j = EarlierWith(table, i, [&](const StationRecord& o) { return !std::strcmp(o.name, s.name); }); j >= 0)
+      r.Warn("same name as station " + std::to_string(j + 1) + ": the log and the recipient list tell them apart"
+             " only by their place");
+  }
+}
+
 void CheckStation(Report& r, const StationList& table, size_t i, const LocalTime& now) {
   StationRecord s = Terminated(table[i]);
   r.Line("station " + std::to_string(i + 1) + " \"" + s.name + "\":");
   CheckWindow(r, s, now);
-  CheckDirectory(r, s.outboxDir, "outbox", "nothing is ever sent to this station");
-  CheckOutboxFiles(r, s.outboxDir);
-  CheckDirectory(r, s.inboxDir, "inbox", "its calls are refused and no file is stored");
-  if (s.password[0] == 0) {
-    r.Warn("no password: its calls are refused");
-  } else if (std::strlen(s.password) < kShortPassword) {
-    r.Warn("password shorter than " + std::to_string(kShortPassword) +
-           " characters: whoever takes part in a secure call with this station can test guesses of it"
-           " offline (station edit " + std::to_string(i + 1) + " password=...)");
+  if (s.phone[0] != 0) {
+    if (char c = FirstUndialable(s.phone))
+      r.Error("phone \"" + std::string(s.phone) + "\" holds \"" + std::string(1, c) +
+              "\", which a modem does not dial (" + DialableCharacters() + ")");
   }
-  if (s.login[0] == 0) {
-    r.Warn("no login: it can never be identified when it calls, and cannot log in when we call it"
-           " (station edit " + std::to_string(i + 1) + " login=NAME)");
-    return;  // a login used twice is told for the ones that have one
+  if (CheckDirectory(r, s.outboxDir, "outbox", "nothing is ever sent to this station", false)) {
+    int j = EarlierWith(table, i, [&](const StationRecord& o) { return SameDirectory(o.outboxDir, s.outboxDir); });
+    if (j >= 0)
+      r.Error("same outbox as station " + std::to_string(j + 1) +
+              ": each file goes to whichever of the two a call reaches first, and never to the other");
+    CheckOutboxFiles(r, s.outboxDir);
   }
-  for (size_t j = 0; j < i; ++j) {
-    if (std::strcmp(Terminated(table[j]).login, s.login) != 0) continue;
-    r.Warn("same login as station " + std::to_string(j + 1) +
-           ": this station can never be identified when it calls");
-    break;
-  }
+  CheckDirectory(r, s.inboxDir, "inbox", "its calls are refused and no file is stored", true);
+  CheckIdentity(r, table, i, s);
 }
 
 void CheckPort(Report& r, const SettingsBlock& settings, const char* programDir) {
+  for (const std::string& line : PortsFileLinesPassedOver(programDir))
+    r.ErrorTop(line + " is not NAME=DEVICE: it is passed over, and its port falls back to its default device");
   char name[sizeof settings.portName + 1] = {};
   std::memcpy(name, settings.portName, sizeof settings.portName);
-  std::string device;
-  if (name[0] == 0)
-    r.WarnTop("no port named: the program cannot open a modem");
-  else if (!PortDeviceExists(name, programDir, device))
-    r.WarnTop(std::string("port ") + name + ": no device " + device + ": the program cannot open a modem");
-  else
-    r.Line(std::string("port ") + name + ": " + device);
+  if (name[0] == 0) {
+    r.ErrorTop("no port named: the program cannot open a modem (set portName COM1)");
+    return;
+  }
+  PortProbe probe = ProbePort(name, programDir);
+  const std::string port = std::string("port ") + name + ": ";
+  switch (probe.state) {
+    case PortState::Usable:
+      r.Line(port + probe.device);
+      break;
+    case PortState::Missing:
+      r.WarnTop(port + "no device " + probe.device + ": the program cannot open a modem until it appears");
+      break;
+    case PortState::NotTty:
+      r.ErrorTop(port + probe.device + " is not a terminal device: no modem ever answers there");
+      break;
+    case PortState::Forbidden:
+      r.ErrorTop(port + probe.device + " cannot be opened by this user: " + probe.reason);
+      break;
+    case PortState::Busy:
+      r.WarnTop(port + probe.device + " is in use by another program (" + probe.reason + ")");
+      break;
+    case PortState::Failed:
+      r.ErrorTop(port + probe.device + " cannot be opened: " + probe.reason);
+      break;
+  }
 }
 
 // Settings that leave the program running but quietly not doing a part of
@@ -168,7 +248,8 @@ void CheckSettings(Report& r, const SettingsBlock& settings) {
 
 int RunCheck(ToolSession& session, const Arguments& args) {
   if (!args.empty()) return Fail(kExitBadInput, "check takes no arguments");
-  if (!session.Open()) return kExitFileError;
+  if (!session.Open(LockKind::Shared))
+    return session.openFailure() == OpenFailure::Damaged ? kExitConfigDamaged : kExitConfigUnreadable;
   Report r;
   LocalTime now = SystemClock().Now();
   r.Line("now " + HourMinute(now.hour, now.minute));
@@ -176,12 +257,13 @@ int RunCheck(ToolSession& session, const Arguments& args) {
   CheckSettings(r, session.config.settings);
   StationSnapshot table = session.config.stations.Snapshot();
   for (size_t i = 0; i < table->size(); ++i) CheckStation(r, *table, i, now);
-  if (r.warnings() == 0) {
+  if (r.errors() == 0 && r.warnings() == 0) {
     r.Line("nothing needs attention");
-    return kExitOk;
+  } else {
+    r.Line(r.errors() ? Counted(r.errors(), "error") + (r.warnings() ? ", " + Counted(r.warnings(), "warning") : "")
+                      : Counted(r.warnings(), "warning"));
   }
-  r.Line(std::to_string(r.warnings()) + (r.warnings() == 1 ? " warning" : " warnings"));
-  return kExitNeedsAttention;
+  return r.errors() ? kExitErrorsFound : kExitOk;
 }
 
 }  // namespace brenko

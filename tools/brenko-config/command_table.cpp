@@ -22,12 +22,17 @@ const std::vector<Command>& Commands() {
        RunStation},
       {"station", "delete INDEX", "Remove station INDEX.", RunStation},
       {"check", "", "Explain the configuration as the program will act on it: when each\n"
-                    "station's dialing window next opens and closes, and a warning for\n"
-                    "what would silently never work (a window that never opens, a missing\n"
-                    "inbox or outbox, a login missing or used twice, a password shorter\n"
-                    "than 10 characters, a port with no device, a modem that never\n"
-                    "answers, no log kept, pulse dialling), with the command that mends it.\n"
-                    "Exit status 0 when nothing needs attention, 1 otherwise.",
+                    "station's dialing window next opens and closes; an error for what\n"
+                    "will never work (no port, a port that is no tty or this user may not\n"
+                    "open, a ports-file line that is not NAME=DEVICE, a missing inbox or\n"
+                    "outbox, an inbox this user cannot write, one login or one outbox for\n"
+                    "two stations, no login or password, a phone number a modem does not\n"
+                    "dial); a warning for what is unusual but may be meant (a window that\n"
+                    "never opens other than 00:00-00:00, answer only; no inbox or outbox;\n"
+                    "a port device missing; one name twice; a short password; no log\n"
+                    "kept; pulse dialling), with the command that mends it. Run it as the\n"
+                    "program's user. Exit status 0 with warnings only, 1 on an error, 65\n"
+                    "or 66 when config.bin is damaged or cannot be opened.\n",
        RunCheck},
   };
   return commands;

@@ -3,24 +3,62 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "platform/posix/file_owner.h"
 #include "platform/posix/port_names.h"
+#include "platform/text.h"
 #endif
 
 namespace brenko {
 
 #ifdef _WIN32
-bool PortDeviceExists(const char* portName, const char*, std::string& device) {
-  device = portName;
+PortProbe ProbePort(const char* portName, const char*) {
+  PortProbe probe;
+  probe.device = portName;
   char target[1024];
-  return QueryDosDeviceA(portName, target, sizeof target) != 0;
+  probe.state = QueryDosDeviceA(portName, target, sizeof target) != 0 ? PortState::Usable : PortState::Missing;
+  return probe;
 }
+
+std::vector<std::string> PortsFileLinesPassedOver(const char*) { return {}; }
 #else
-bool PortDeviceExists(const char* portName, const char* programDir, std::string& device) {
-  device = SerialDevicePath(portName, programDir);
+PortProbe ProbePort(const char* portName, const char* programDir) {
+  PortProbe probe;
+  probe.device = SerialDevicePath(portName, programDir);
   struct stat st;
-  return stat(device.c_str(), &st) == 0;
+  if (stat(probe.device.c_str(), &st) != 0) return probe;
+  int fd = open(probe.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    probe.reason = std::strerror(error);
+    probe.state = error == EACCES || error == EPERM ? PortState::Forbidden
+                  : error == EBUSY                  ? PortState::Busy
+                                                    : PortState::Failed;
+    if (probe.state == PortState::Forbidden)
+      probe.reason += " (it belongs to " + OwnerText(st.st_uid, st.st_gid) + "; this user is " +
+                      OwnerText(geteuid(), getegid()) + ")";
+    return probe;
+  }
+  probe.state = isatty(fd) ? PortState::Usable : PortState::NotTty;
+  close(fd);
+  return probe;
+}
+
+std::vector<std::string> PortsFileLinesPassedOver(const char* programDir) {
+  std::vector<std::string> lines;
+  for (const PortsFileProblem& p : PortsFileProblems(programDir)) {
+    std::string path, text;
+    if (!Utf8ToCp1251(p.path, path)) path = "the ports file";
+    if (!Utf8ToCp1251(p.text, text)) text = "(not CP1251)";
+    lines.push_back(path + " line " + std::to_string(p.line) + ": \"" + text + "\"");
+  }
+  return lines;
 }
 #endif
 

@@ -124,7 +124,10 @@ bool SetField(const Field& f, uint8_t* record, const std::string& value, std::st
       }
       StationRecord candidate{};
       std::memcpy(reinterpret_cast<uint8_t*>(&candidate) + f.offset, window, sizeof window);
-      if (!WindowEverOpens(candidate)) {
+      // 00:00-00:00 is the blank record's own window: a station that only
+      // answers. Any other that never opens is a mistake.
+      const bool answerOnly = window[0] == 0 && window[1] == 0 && window[2] == 0 && window[3] == 0;
+      if (!answerOnly && !WindowEverOpens(candidate)) {
         error = "window " + value + " never opens (" + WhyNeverOpen(candidate) +
                 "): the timer would never call the station; a window is open strictly after its"
                 " start and before its end, within one day";

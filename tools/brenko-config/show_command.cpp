@@ -20,7 +20,7 @@ std::string CommConfigLine(const SettingsBlock& s) {
 
 int RunShow(ToolSession& session, const Arguments& args) {
   if (!args.empty()) return Fail(kExitBadInput, "show takes no arguments");
-  if (!session.Open() || !session.OpenOptions()) return kExitFileError;
+  if (!session.Open(LockKind::Shared) || !session.OpenOptions()) return kExitFileError;
   PrintLine("directory=" + session.dir());
   if (session.fresh()) PrintLine("# no configuration saved yet: these are the defaults");
   PrintLine(std::string("key=") + (session.config.encryptionKey[0] ? "******" : "(none)"));

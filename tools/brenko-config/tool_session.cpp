@@ -7,6 +7,7 @@
 
 #include "config/config_file.h"
 #include "config/configuration.h"
+#include "config/directory_lock.h"
 #include "config/key_store.h"
 #include "platform/files.h"
 #include "tools/brenko-config/program_file.h"
@@ -48,7 +49,8 @@ int Fail(int code, const std::string& cp1251) {
   return code;
 }
 
-bool ToolSession::Open() {
+bool ToolSession::Open(LockKind kind) {
+  openFailure_ = OpenFailure::Unreadable;  // until it is known otherwise
   char path[256];
   if (dir_.size() >= sizeof config.programDir || !ConfigFilePath(dir_.c_str(), path)) {
     Fail(0, "the directory path is too long for config.bin: " + dir_);
@@ -59,21 +61,30 @@ bool ToolSession::Open() {
     return false;
   }
   std::strcpy(config.programDir, dir_.c_str());
+  std::string why;
+  if (!lock_ && !(lock_ = LockProgramDirectory(config.programDir, kind, why))) {
+    Fail(0, why);
+    return false;
+  }
   if (!PathExists(path)) {
     fresh_ = true;
     LoadDefaults(config);
+    openFailure_ = OpenFailure::None;
     return true;
   }
   switch (LoadConfiguration(config, ReportFileError)) {
     case LoadResult::Loaded:
+      openFailure_ = OpenFailure::None;
       return true;
     case LoadResult::Empty:
       fresh_ = true;
+      openFailure_ = OpenFailure::None;
       return true;
     case LoadResult::Unreadable:
       Fail(0, std::string("cannot read ") + path);
       return false;
     case LoadResult::Damaged:
+      openFailure_ = OpenFailure::Damaged;
       Fail(0, std::string(path) + " is damaged, cut short, or scrambled with another key than the one in " +
                   KeyStoreName(config.programDir) +
                   "; nothing was written (restore it, or remove it to start afresh)");
@@ -106,11 +117,12 @@ bool ToolSession::OpenOptions() {
 }
 
 bool ToolSession::SaveOptions() {
-  if (SaveStationOptions(dir_.c_str(), options)) {
+  std::string why;
+  if (SaveStationOptions(dir_.c_str(), options, &why)) {
     if (ProgramHoldsDirectory(dir_)) NoteChangeNotInForce();
     return true;
   }
-  Fail(0, "cannot write " + JoinPath(dir_, kStationOptionsFileName));
+  Fail(0, "cannot write " + JoinPath(dir_, kStationOptionsFileName) + (why.empty() ? "" : ": " + why));
   return false;
 }
 

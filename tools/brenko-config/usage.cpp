@@ -57,7 +57,8 @@ void PrintUsage(std::FILE* out) {
                "  name, phone, login, password: at most 99 characters\n"
                "  inboxDir, outboxDir: at most 254 characters\n"
                "  window=HH:MM-HH:MM: the daily dialing window, hours 00-24,\n"
-               "    minutes 00-59; both ends are outside it\n"
+               "    minutes 00-59; both ends are outside it; 00:00-00:00 (the\n"
+               "    default): never, for a station that only answers\n"
                "Station options (station add, station edit; kept in stations.opt\n"
                "beside config.bin, under the station's login):\n"
                "  secure=required|auto|off: encrypted calls only, when both stations\n"
@@ -72,7 +73,10 @@ void PrintUsage(std::FILE* out) {
                "damaged or scrambled with another key than the stored one is never\n"
                "written over.\n\n"
                "Exit status: 0 done, 1 config.bin or the key could not be read or\n"
-               "written, 2 bad command line or input.\n",
+               "written, 2 bad command line or input. check: 0 nothing wrong or\n"
+               "warnings only, 1 errors (what will never work), 2 bad command line,\n"
+               "65 config.bin damaged or of another key, 66 the directory or\n"
+               "config.bin cannot be opened.\n",
                Joined(SettingsFieldNames()).c_str(), Joined(StationFieldNames()).c_str());
 }
 
