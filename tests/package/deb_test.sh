@@ -13,6 +13,14 @@ work=$(mktemp -d)
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 cleanups=()
+# Ends a process group the test started: TERM, then KILL if it lingers.
+stop_group() {
+  kill -TERM -- "-$1" 2>/dev/null || return 0
+  local i
+  for ((i = 0; i < 100; i++)); do kill -0 -- "-$1" 2>/dev/null || return 0; sleep 0.1; done
+  kill -KILL -- "-$1" 2>/dev/null
+  sleep 0.5
+}
 cleanup() {
   local i
   for ((i = ${#cleanups[@]} - 1; i >= 0; i--)); do eval "${cleanups[i]}" || true; done
@@ -184,11 +192,48 @@ else
   [ ! -e /etc/systemd/system/multi-user.target.wants/brenko-terminal.service ] || fail "the service was enabled"
   [ -x /usr/bin/modemsim ] || fail "brenko-modemsim installed no /usr/bin/modemsim"
 
-  # The service's user configures its station, as the man page says, with
-  # no more rights than the service has.
-  as_brenko brenko-config --dir "$dir" set keepLog 1 >/dev/null 2>&1 || fail "brenko cannot configure $dir"
+  # The man page's set-up, as an administrator types it: the service's
+  # station, then a trial with the modem simulator and a second station run
+  # by hand, both as the service's user. Its commands are the page's
+  # examples between the marks, as installed; the check and the start that
+  # follow them there are the test's own (the machine runs no systemd).
+  for d in /srv/exchange /tmp/brenko-far; do
+    [ -e "$d" ] || cleanups+=("rm -rf $d")
+  done
+  zcat /usr/share/man/man8/brenko-terminal.8.gz | awk '
+    /^\.nf/ { code = 1 }
+    /^\.fi/ { code = 0 }
+    /^\.\\" (service|trial)-example-begin/ { on = 1 }
+    /^\.\\" (service|trial)-example-end/ { on = 0 }
+    on && code && !/^\./' | sed 's/\\-/-/g; s/\\e/\\/g' >"$work/example.sh"
+  grep -q '^cfgfar station add' "$work/example.sh" || { cat "$work/example.sh" >&2; fail "no example found in the page"; }
+  setsid sh -e "$work/example.sh" <<<"a-key-for-the-test" >"$work/example.log" 2>&1 &
+  example=$!
+  cleanups+=("stop_group $example")
+  wait "$example" || { cat "$work/example.log" >&2; fail "the man page's example failed"; }
+  wait_for() { local i; for ((i = 0; i < $1 * 10; i++)); do "${@:2}" && return 0; sleep 0.1; done; return 1; }
+  wait_for 30 test -e /tmp/brenko-far/modem || fail "the example's modemsim made no modem"
+  cfg() { runuser -u brenko -- env HOME=$dir brenko-config --dir $dir "$@"; }
+  cfg check >"$work/check.log" 2>&1 || { cat "$work/check.log" >&2; fail "check finds fault with the service's station"; }
+  runuser -u brenko -- env HOME=/tmp/brenko-far brenko-config --dir /tmp/brenko-far check >"$work/check.log" 2>&1 ||
+    { cat "$work/check.log" >&2; fail "check finds fault with the far station"; }
   [ "$(stat -c '%U %a' "$dir/config.bin" 2>/dev/null)" = "brenko 600" ] ||
     fail "config.bin: $(stat -c '%U %a' "$dir/config.bin" 2>&1)"
+  # The two stations exchange a file, each run as the service's user.
+  setsid runuser -u brenko -- env HOME=$dir brenko-terminal --dir $dir >"$work/service.log" 2>&1 &
+  cleanups+=("stop_group $!")
+  setsid runuser -u brenko -- env HOME=/tmp/brenko-far brenko-terminal --dir /tmp/brenko-far >"$work/far.log" 2>&1 &
+  cleanups+=("stop_group $!")
+  echo "from the office" >/srv/exchange/branch-1/out/hello.txt
+  echo "from the branch" >/tmp/brenko-far/out/back.txt
+  wait_for 180 test -f /tmp/brenko-far/in/hello.txt -a -f /srv/exchange/branch-1/in/back.txt ||
+    { tail -20 "$work/service.log" "$work/far.log" >&2; fail "the trial's files did not arrive"; }
+  [ "$(cat /tmp/brenko-far/in/hello.txt 2>/dev/null)" = "from the office" ] || fail "hello.txt arrived changed"
+  [ "$(cat /srv/exchange/branch-1/in/back.txt 2>/dev/null)" = "from the branch" ] || fail "back.txt arrived changed"
+  [ -d /srv/exchange/branch-1/in/.brenko-partial ] || fail "no .brenko-partial/ in the inbox, as the man page says"
+  for ((i = ${#cleanups[@]} - 1; i >= 0; i--)); do
+    [[ "${cleanups[i]}" != stop_group* ]] || eval "${cleanups[i]}"
+  done
   echo "# kept by the administrator" >>"$logrotate_conf"
 
   # An upgrade: the same files under the next version.
