@@ -215,8 +215,11 @@ else
   wait_for 30 test -e /tmp/brenko-far/modem || fail "the example's modemsim made no modem"
   cfg() { runuser -u brenko -- env HOME=$dir brenko-config --dir $dir "$@"; }
   cfg check >"$work/check.log" 2>&1 || { cat "$work/check.log" >&2; fail "check finds fault with the service's station"; }
-  runuser -u brenko -- env HOME=/tmp/brenko-far brenko-config --dir /tmp/brenko-far check >"$work/check.log" 2>&1 ||
-    { cat "$work/check.log" >&2; fail "check finds fault with the far station"; }
+  # The far station only answers, and check says so: its one warning.
+  runuser -u brenko -- env HOME=/tmp/brenko-far brenko-config --dir /tmp/brenko-far check >"$work/check.log" 2>&1 || true
+  warnings=$(grep 'warning:' "$work/check.log")
+  [[ $(wc -l <<<"$warnings") -eq 1 && "$warnings" == *"never calls this station"* ]] ||
+    { cat "$work/check.log" >&2; fail "check finds other faults with the far station"; }
   [ "$(stat -c '%U %a' "$dir/config.bin" 2>/dev/null)" = "brenko 600" ] ||
     fail "config.bin: $(stat -c '%U %a' "$dir/config.bin" 2>&1)"
   # The two stations exchange a file, each run as the service's user.
@@ -227,7 +230,7 @@ else
   echo "from the office" >/srv/exchange/branch-1/out/hello.txt
   echo "from the branch" >/tmp/brenko-far/out/back.txt
   wait_for 180 test -f /tmp/brenko-far/in/hello.txt -a -f /srv/exchange/branch-1/in/back.txt ||
-    { tail -20 "$work/service.log" "$work/far.log" >&2; fail "the trial's files did not arrive"; }
+    { tail -n 30 "$work/service.log" "$work/far.log" >&2; fail "the trial's files did not arrive"; }
   [ "$(cat /tmp/brenko-far/in/hello.txt 2>/dev/null)" = "from the office" ] || fail "hello.txt arrived changed"
   [ "$(cat /srv/exchange/branch-1/in/back.txt 2>/dev/null)" = "from the branch" ] || fail "back.txt arrived changed"
   [ -d /srv/exchange/branch-1/in/.brenko-partial ] || fail "no .brenko-partial/ in the inbox, as the man page says"
