@@ -102,6 +102,10 @@ dpkg-deb -e "$deb" "$work/control"
 for script in postinst prerm postrm; do
   [ -x "$work/control/$script" ] || fail "$script missing or not executable"
   sh -n "$work/control/$script" || fail "$script: syntax"
+  # The service is started, stopped and forgotten by dh_installsystemd's
+  # snippets (deb-systemd-invoke, which honours policy-rc.d), never directly.
+  grep -n 'systemctl' "$work/control/$script" | grep -v 'systemctl --system daemon-reload' &&
+    fail "$script calls systemctl itself (above)"
 done
 
 # --- The unpacked programs, pages and unit ----------------------------------------------

@@ -49,6 +49,34 @@ long RunToEnd(std::string command, const char* directory = nullptr) {
   return long(code);
 }
 
+// What a console program printed on its standard output, to its end.
+std::string OutputOf(std::string command) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return "<no pipe>";
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = writeEnd;
+  si.hStdError = writeEnd;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION p{};
+  bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &p);
+  CloseHandle(writeEnd);
+  std::string output;
+  char buffer[256];
+  DWORD got = 0;
+  while (started && ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got) output.append(buffer, got);
+  CloseHandle(readEnd);
+  if (!started) return "<not started>";
+  WaitForSingleObject(p.hProcess, 60000);
+  CloseHandle(p.hProcess);
+  CloseHandle(p.hThread);
+  while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+  return output;
+}
+
 // msiexec /i or /x on the package, silently, with any PROPERTY=VALUE.
 long Msiexec(const char* action, const std::string& properties = "") {
   return RunToEnd(std::string("msiexec.exe ") + action + " \"" + WindowsPath(BRENKO_MSI_PATH) + "\" " +
@@ -165,6 +193,9 @@ TEST_F(Installer, InstallsRunsAndUninstallsKeepingTheStationsData) {
     EXPECT_EQ(VersionString(file, "CompanyName"), "Brenko terminal developers") << exe;
     EXPECT_NE(VersionString(file, "FileDescription").find("Brenko terminal"), std::string::npos) << exe;
   }
+
+  EXPECT_EQ(OutputOf("\"C:\\Brenko\\brenko-config.exe\" --version"),
+            std::string("brenko-config ") + BRENKO_VERSION);
 
   StartProgramAndClose();
   ASSERT_TRUE(KeyStorePresent());
