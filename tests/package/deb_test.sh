@@ -229,7 +229,7 @@ else
   # The two stations exchange a file, each run as the service's user.
   setsid runuser -u brenko -- env HOME=$dir brenko-terminal --dir $dir >"$work/service.log" 2>&1 &
   cleanups+=("stop_group $!")
-  setsid runuser -u brenko -- env HOME=/tmp/brenko-far brenko-terminal --dir /tmp/brenko-far >"$work/far.log" 2>&1 &
+  setsid runuser -u brenko -- brenko-terminal --dir /tmp/brenko-far >"$work/far.log" 2>&1 &
   cleanups+=("stop_group $!")
   echo "from the office" >/srv/exchange/branch-1/out/hello.txt
   echo "from the branch" >/tmp/brenko-far/out/back.txt
