@@ -1,7 +1,8 @@
 # What `cmake --install` puts where. Linux, under the prefix (/usr in the
-# Debian package): the three programs, their man pages, the service's unit
-# and the examples. Windows: the program, the configuration tool, the skin
-# and a README, all in one directory, as the zip holds them.
+# Debian package, which debian/*.install share out between its two packages):
+# the three programs, their man pages, the service's unit and the examples.
+# Windows: the program, the configuration tool, the skin, a README and the
+# licence, all in one directory, as the zip and the installer hold them.
 
 if(WIN32)
   # The README as Notepad reads it in any language: UTF-8 with its byte
@@ -16,35 +17,27 @@ if(WIN32)
 
   install(TARGETS terminal brenko-config RUNTIME DESTINATION .)
   install(FILES ${CMAKE_SOURCE_DIR}/res/face.bmp ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
+  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   return()
 endif()
 
 install(TARGETS brenko-terminal brenko-config modemsim RUNTIME DESTINATION bin)
 
-# Man pages are installed compressed, as Debian has them.
-set(man_pages "")
-foreach(page brenko-terminal.1 brenko-config.1 modemsim.1)
-  set(source ${CMAKE_SOURCE_DIR}/man/${page})
-  set(packed ${CMAKE_BINARY_DIR}/man/${page}.gz)
-  add_custom_command(OUTPUT ${packed}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND sh -c "gzip -9n < \"$1\" > \"$2\"" sh ${source} ${packed}
-    DEPENDS ${source}
-    VERBATIM)
-  list(APPEND man_pages ${packed})
+# The pages as they are; the Debian package installs them itself
+# (dh_installman), compressed.
+foreach(page brenko-terminal.8 brenko-config.1 modemsim.1 stations.opt.5 brenko-ports.5)
+  string(REGEX MATCH "[0-9]$" section ${page})
+  install(FILES ${CMAKE_SOURCE_DIR}/man/${page} DESTINATION share/man/man${section})
 endforeach()
-add_custom_target(man_pages ALL DEPENDS ${man_pages})
-install(FILES ${man_pages} DESTINATION share/man/man1)
 
 # The unit names the program by its installed path, known only when
-# installing: cpack installs under /usr, `cmake --install --prefix`
-# wherever it is told.
+# installing: the Debian package installs under /usr, `cmake --install
+# --prefix` wherever it is told.
 install(CODE "configure_file(\"${CMAKE_SOURCE_DIR}/packaging/brenko-terminal.service.in\"
   \"${CMAKE_BINARY_DIR}/packaging/brenko-terminal.service\" @ONLY)")
 install(FILES ${CMAKE_BINARY_DIR}/packaging/brenko-terminal.service DESTINATION lib/systemd/system)
 
 install(FILES
-  ${CMAKE_SOURCE_DIR}/packaging/brenko-terminal.logrotate
   ${CMAKE_SOURCE_DIR}/packaging/stations.conf
   ${CMAKE_SOURCE_DIR}/packaging/ports
   DESTINATION share/doc/brenko-terminal/examples)

@@ -4,6 +4,7 @@ file(GLOB RC_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/*.rc)
 add_executable(terminal WIN32 ${CMAKE_SOURCE_DIR}/app/win32/winmain.cpp ${RC_FILES})
 target_link_libraries(terminal PRIVATE ${BRENKO_LIBS})
 set_target_properties(terminal PROPERTIES OUTPUT_NAME terminal)
+brenko_version_resource(terminal "Brenko terminal: file exchange over dial-up modems")
 
 # The .rc file names its icons; rebuild it when res/draw.py redraws them.
 file(GLOB RC_ICONS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/icons/*.ico)

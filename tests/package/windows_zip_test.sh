@@ -18,7 +18,7 @@ zip=$work/out/$top.zip
 [ -f "$zip" ] || { ls -R "$work/out" >&2; echo "FAIL: no $zip" >&2; exit 1; }
 
 listed=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
-expected=$(printf '%s\n' "$top/README.txt" "$top/brenko-config.exe" "$top/face.bmp" "$top/terminal.exe" | sort)
+expected=$(printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" "$top/brenko-config.exe" "$top/face.bmp" "$top/terminal.exe" | sort)
 [ "$listed" = "$expected" ] || fail "the zip holds:"$'\n'"$listed"
 
 unzip -q "$zip" -d "$work/unpacked"
@@ -35,6 +35,9 @@ lines=$(wc -l <"$readme")
 iconv -f utf-8 -t utf-16 "$readme" >/dev/null || fail "README.txt is not UTF-8"
 grep -q "^Версия $version"$'\r' "$readme" || fail "README.txt has no Russian part with the version"
 grep -q "^Version $version"$'\r' "$readme" || fail "README.txt has no English part with the version"
+grep -q '^Uninstalling\.' "$readme" || fail "README.txt does not tell how to uninstall"
+grep -q '^Удаление\.' "$readme" || fail "README.txt does not tell how to uninstall, in Russian"
+cmp -s <(tr -d '\r' <"$dir/LICENSE.txt") "$(dirname "$0")/../../LICENSE" || fail "LICENSE.txt is not the licence"
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
 echo "$top.zip: all checks passed"
