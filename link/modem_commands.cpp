@@ -196,6 +196,10 @@ bool DialOnce(ModemLink& link, const std::string& command, int& ringing, std::st
       continue;
     }
     result = reply;
+    // Given up on while it still calls (its rings counted out, or no result
+    // at all), the modem would go on calling, and the far one could pick up
+    // a call that nobody here serves. Any character ends a dial.
+    if (reply[0] == 0 || StartsWith(reply, "RINGING")) link.SendCommand("");
     return false;
   }
 }
