@@ -53,6 +53,48 @@ int WritePort(ModemLink& link, const void* data, int n) {
   return done > 0 ? done : 0;
 }
 
+// As CleanReply, but the lines that are exactly "RING" (a call ringing,
+// which the modem reports whenever it comes) are left out and counted in
+// `rings`, and so is a line that is exactly `echo` when one is given. With
+// no such line the text is CleanReply's.
+int CleanReplyWithoutRings(const uint8_t* buf, int looked, const char* echo, char* out, int& rings) {
+  int len = 0, lineStart = 0;
+  auto endLine = [&] {
+    out[len] = 0;
+    const char* line = out + lineStart;
+    if (std::strcmp(line, "RING") == 0) {
+      ++rings;
+      len = lineStart;
+    } else if (echo && std::strcmp(line, echo) == 0) {
+      len = lineStart;
+    }
+    out[len] = 0;
+    lineStart = len;
+  };
+  for (int i = 0; i < looked && buf[i] != 0; ++i) {
+    if (buf[i] == '\r' || buf[i] == '\n') {
+      endLine();
+    } else {
+      out[len++] = char(buf[i]);
+    }
+  }
+  endLine();
+  return len;
+}
+
+// One set-up command of the auto-answer, exchanged as SendAndExpect does
+// with EXPECT_ECHO_OK, except that a call ringing meanwhile does not make
+// the reply wrong: its ring notices are counted in `rings` instead.
+bool ArmStep(ModemLink& link, const std::string& command, int& rings) {
+  uint8_t buf[kLineRead + 1] = {};
+  link.SendCommand(command.c_str());
+  link.clock().SleepMs(kCommandPauseMs);
+  ReadPort(link, buf, kLineRead);
+  char reply[kLineLooked + 1];
+  CleanReplyWithoutRings(buf, kLineLooked, nullptr, reply, rings);
+  return command + "OK" == reply;
+}
+
 // Clears a flag when the scope ends, waking whoever waits on it.
 struct FlagScope {
   std::atomic<bool>& flag;
@@ -154,6 +196,10 @@ bool DialOnce(ModemLink& link, const std::string& command, int& ringing, std::st
       continue;
     }
     result = reply;
+    // Given up on while it still calls (its rings counted out, or no result
+    // at all), the modem would go on calling, and the far one could pick up
+    // a call that nobody here serves. Any character ends a dial.
+    if (reply[0] == 0 || StartsWith(reply, "RINGING")) link.SendCommand("");
     return false;
   }
 }
@@ -202,9 +248,23 @@ bool ModemLink::WaitForCall(CallNotice* window, int32_t rings) {
     waiting = false;
     return false;
   }
-  if (!SendAndExpect("ATZ", EXPECT_ECHO_OK) || !SendAndExpect("AT&F", EXPECT_ECHO_OK) ||
-      !SendAndExpect(setRings, EXPECT_ECHO_OK))
+  // A call may ring while the modem is being reset and armed (one that
+  // follows the last call closely does): its rings are no fault of the
+  // modem's replies.
+  int ringsWhileReset = 0, ringsWhileArmed = 0;
+  if (!ArmStep(*this, "ATZ", ringsWhileReset) || !ArmStep(*this, "AT&F", ringsWhileReset) ||
+      !ArmStep(*this, setRings, ringsWhileArmed))
     return false;
+  // The reset cleared the modem's ring count, so a call that rang only
+  // before "ATS0=" took effect would have to ring the full count again,
+  // and its caller may give up first: answer it now. A call that rang
+  // after it is the modem's own to pick up; a command then would abort a
+  // pick-up already under way. With no rings set, nothing is answered.
+  const char* answerEcho = nullptr;
+  if (rings > 0 && ringsWhileReset > 0 && ringsWhileArmed == 0 && waiting.load()) {
+    SendCommand("ATA");
+    answerEcho = "ATA";
+  }
 
   for (;;) {
     uint8_t buf[kAnswerRead + 1] = {};
@@ -214,7 +274,8 @@ bool ModemLink::WaitForCall(CallNotice* window, int32_t rings) {
       got = ReadPort(*this, buf, kAnswerRead);
     } while (got == 0 && waiting.load());
     char reply[kAnswerLooked + 1];
-    CleanReply(buf, kAnswerLooked, reply);
+    int ringsPolled = 0;  // the modem answers them by itself
+    CleanReplyWithoutRings(buf, kAnswerLooked, answerEcho, reply, ringsPolled);
     if (StartsWith(reply, "CONNECT")) {
       if (window) window->CallerConnected();
       waiting = false;

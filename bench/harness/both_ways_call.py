@@ -35,6 +35,8 @@ def run(build, root, rate_bps, rtt_ms, size, seed, files="both"):
         rx_log, tx_log = os.path.join(root, "rx.strace"), os.path.join(root, "tx.strace")
         rx = procs.Child(traced(b.argv(), rx_log), env=b.env(), stderr_path=os.path.join(root, "rx.err"))
         tx = procs.Child(traced(a.argv(), tx_log), env=a.env(), stderr_path=os.path.join(root, "tx.err"))
+        rx_pid = procs.traced_child_pid(rx.popen.pid, "brenko-terminal")
+        tx_pid = procs.traced_child_pid(tx.popen.pid, "brenko-terminal")
         for side in (rx, tx):
             if not side.wait_for(READY, 60):
                 raise RuntimeError("program did not reach auto-answer:\n" + side.output())
@@ -53,9 +55,9 @@ def run(build, root, rate_bps, rtt_ms, size, seed, files="both"):
         if not ended or not dialed:
             raise RuntimeError("the call did not end")
     finally:
-        for side in (tx, rx):
+        for side, pid in ((tx, locals().get("tx_pid")), (rx, locals().get("rx_pid"))):
             if side:
-                side.stop()
+                side.stop(pid)
         line.stop()
     with open(os.path.join(b.inbox, "up.bin"), "rb") as f:
         if f.read() != up:

@@ -6,7 +6,7 @@ import subprocess
 import threading
 import time
 
-from harness import payloads
+from harness import payloads, procs
 from harness.line import Line
 from harness.own_call import line_counts
 from harness.traces import busiest_fd, traced, writes
@@ -129,10 +129,11 @@ def run(build, root, protocol, rate_bps, rtt_ms, size, seed, payload="random", f
         send, receive = PROTOCOLS[protocol](path, inbox, line.rate)
         budget = budget_seconds(size, line.rate)
         with open(os.path.join(root, "rx.err"), "wb") as rx_err, open(os.path.join(root, "tx.err"), "wb") as tx_err:
+            # Each tracer and its program in a group of their own, ended together.
             rx = subprocess.Popen(traced(receive, rx_log, shown=8), cwd=inbox, stdin=fd_b, stdout=fd_b,
-                                  stderr=rx_err)
+                                  stderr=rx_err, start_new_session=True)
             tx = subprocess.Popen(traced(send, tx_log, shown=8), cwd=root, stdin=fd_a, stdout=fd_a,
-                                  stderr=tx_err)
+                                  stderr=tx_err, start_new_session=True)
             try:
                 tx.wait(budget)
             except subprocess.TimeoutExpired:
@@ -143,8 +144,8 @@ def run(build, root, protocol, rate_bps, rtt_ms, size, seed, payload="random", f
             done = time.time()
     finally:
         for program in (tx, rx):
-            if program and program.poll() is None:
-                program.kill()
+            if program:
+                procs.end_group(program.pid)
                 program.wait()
         for fd in fds:
             os.close(fd)

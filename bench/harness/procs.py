@@ -14,8 +14,10 @@ class Child:
         self.lines = []  # (wall time, text)
         self._cond = threading.Condition()
         err = open(stderr_path, "wb") if stderr_path else subprocess.DEVNULL
+        # A group of its own: a program run under strace is the tracer's
+        # child, and stop() ends it through the group.
         self.popen = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-                                      stdout=subprocess.PIPE, stderr=err)
+                                      stdout=subprocess.PIPE, stderr=err, start_new_session=True)
         if stderr_path:
             err.close()
         self._reader = threading.Thread(target=self._read, daemon=True)
@@ -50,18 +52,56 @@ class Child:
             return "\n".join(text for _, text in self.lines)
 
     def stop(self, pid=None, timeout=20):
-        """SIGTERM to pid (default: the child itself), then SIGKILL."""
+        """SIGTERM to pid (default: the child itself; under strace, the traced
+        program's pid, so that the trace sees it end), then to whatever is
+        left of the child's group, SIGKILL after timeout; returns once all
+        of them have ended. A tracer stopped alone would detach and leave
+        its program running."""
+        deadline = time.time() + timeout
         target = pid or self.popen.pid
         try:
             os.kill(target, signal.SIGTERM)
         except ProcessLookupError:
             pass
         try:
-            self.popen.wait(timeout)
+            self.popen.wait(max(0, deadline - time.time()))
         except subprocess.TimeoutExpired:
-            self.popen.kill()
-            self.popen.wait()
+            pass
+        end_group(self.popen.pid, max(0, deadline - time.time()))
+        self.popen.wait()
         self._reader.join(5)
+
+
+def group_members(pgid):
+    """The live (not zombie) processes of process group pgid."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue  # ended meanwhile
+        if fields[0] != "Z" and int(fields[2]) == pgid:
+            members.append(int(entry))
+    return members
+
+
+def end_group(pgid, timeout=10):
+    """Ends every process of group pgid: SIGTERM, then SIGKILL after timeout,
+    and waits until none is left."""
+    deadline = time.time() + timeout
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        if not group_members(pgid):
+            return
+        try:
+            os.killpg(pgid, sig)
+        except ProcessLookupError:
+            return
+        limit = deadline if sig == signal.SIGTERM else deadline + 10
+        while group_members(pgid) and time.time() < limit:
+            time.sleep(0.05)
 
 
 def traced_child_pid(tracer_pid, program, timeout=10):

@@ -57,6 +57,55 @@ TEST(ModemAnswer, RingsKeepItWaitingAndConnectTellsTheWindowThenLogs) {
   EXPECT_EQ(b.modem->Writes().size(), 3u);  // the set-up only
 }
 
+// A call that rings while the modem is reset and armed: a RING half a second
+// after one set-up command, inside the second its reply is read in.
+TEST(ModemAnswer, ACallRingingDuringTheSetUpIsAnswered) {
+  struct Case {
+    const char* ringsAfter;
+    int32_t rings;
+    std::vector<std::string> sent;
+  } cases[] = {
+      // The reset cleared the ring count: answered at once.
+      {"ATZ", 2, {"ATZ", "AT&F", "ATS0=2", "ATA"}},
+      {"AT&F", 1, {"ATZ", "AT&F", "ATS0=1", "ATA"}},
+      // Armed by then: the modem counts it and picks up by itself, and a
+      // command now would abort that.
+      {"ATS0=2", 2, {"ATZ", "AT&F", "ATS0=2"}},
+      // No rings set: nobody answers, as without the ring.
+      {"ATZ", 0, {"ATZ", "AT&F", "ATS0=0"}},
+  };
+  for (const Case& c : cases) {
+    ModemBench b;
+    const std::string ringing = std::string(c.ringsAfter) + "\r";
+    b.modem->beforeWrite = [&](const std::string& unit) {
+      if (unit == ringing) b.modem->SendAt(b.clock.TickMs() + 500, ModemResult("RING"));
+    };
+    // The echo and the result of the answer in one read.
+    b.modem->replies["ATA"] = "ATA\r" + ModemResult("CONNECT 33600");
+    b.modem->SendAt(30'000, ModemResult("RING") + ModemResult("CONNECT 9600"));
+    b.modem->onEmptyRead = [&] {  // a CONNECT missed would leave it polling for ever
+      if (b.clock.TickMs() > 60'000) b.link.waiting = 0;
+    };
+    EXPECT_TRUE(b.link.WaitForCall(&b.window, c.rings)) << c.ringsAfter;
+    EXPECT_EQ(b.modem->Commands(), c.sent) << c.ringsAfter;
+    const bool answered = c.sent.back() == "ATA";
+    EXPECT_EQ(b.link.LogLines(), std::vector<std::string>{answered ? "CONNECT 33600" : "CONNECT 9600"})
+        << c.ringsAfter;
+  }
+}
+
+// Rings set aside do not hide a reply that is wrong, nor make up for one.
+TEST(ModemAnswer, ARingBesideAWrongSetUpReplyStillFailsIt) {
+  for (const std::string& reply :
+       {"AT&F\r" + ModemResult("RING") + ModemResult("ERROR"), ModemResult("RING") + ModemResult("OK"),
+        "AT&F\r" + ModemResult("RI") + ModemResult("OK")}) {
+    ModemBench b;
+    b.modem->replies["AT&F"] = reply;
+    EXPECT_FALSE(b.link.WaitForCall(&b.window, 2));
+    EXPECT_EQ(b.modem->Commands(), (std::vector<std::string>{"ATZ", "AT&F"}));
+  }
+}
+
 TEST(ModemAnswer, LooksAtTheFirst98BytesOfAPoll) {
   ModemBench b;
   std::string digits(200, '7');

@@ -84,6 +84,29 @@ TEST(ModemDial, RingingCountsOverTheWholeDialUpToSeven) {
   }
 }
 
+// A try given up on while the modem may still be calling ends its call
+// with a bare carriage return; one the modem ended itself is left alone.
+TEST(ModemDial, AGivenUpCallIsEndedOnTheModem) {
+  struct Case {
+    const char* name;
+    std::vector<Script> tries;
+    bool ended;
+  } cases[] = {
+      {"an eighth RINGING", {Ringing(8, "CONNECT 33600")}, true},
+      {"no result at all", {}, true},
+      {"BUSY", {kBusy}, false},
+      {"NO CARRIER", {{{3000, "NO CARRIER"}}}, false},
+  };
+  for (const Case& c : cases) {
+    ModemBench b;
+    for (const Script& s : c.tries) b.modem->dialScripts.push_back(s);
+    EXPECT_FALSE(b.link.Dial("5551234", 0, 1)) << c.name;
+    std::vector<std::string> sent = {"ATZ", "AT&F", "ATDT5551234"};
+    if (c.ended) sent.push_back("");
+    EXPECT_EQ(b.modem->Commands(), sent) << c.name;
+  }
+}
+
 TEST(ModemDial, ConnectAfterAFailedTryIsLoggedWhole) {
   ModemBench b;
   b.modem->dialScripts = {kBusy, {{3000, "RINGING"}, {9000, "CONNECT 31200/ARQ/V34"}}};

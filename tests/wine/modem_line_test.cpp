@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -25,6 +26,39 @@ class RecordingFrontEnd : public FrontEnd {
   void CallerConnected() override { ++connected; }
   void ErrorBox(const char*, const char*, bool) override {}
   std::atomic<int> connected{0};
+};
+
+// The answering link's port, watched for the moment its modem is armed: the
+// OK that follows the auto-answer command. A call placed before then rings
+// into the set-up (and, on a loaded machine, may outlast its caller).
+class ArmWatch : public SerialPort {
+ public:
+  explicit ArmWatch(std::unique_ptr<SerialPort> inner) : inner_(std::move(inner)) {}
+  std::atomic<bool> armed{false};
+
+  void Configure(const SerialParams& params) override { inner_->Configure(params); }
+  CommTimeouts GetTimeouts() override { return inner_->GetTimeouts(); }
+  void SetTimeouts(const CommTimeouts& t) override { inner_->SetTimeouts(t); }
+  int Read(uint8_t* buf, int n) override {
+    int got = inner_->Read(buf, n);
+    if (got > 0 && arming_) {
+      reply_.append(reinterpret_cast<char*>(buf), size_t(got));
+      if (reply_.find("OK") != std::string::npos) armed = true;
+    }
+    return got;
+  }
+  int Write(const uint8_t* data, int n) override {
+    arming_ = std::string(reinterpret_cast<const char*>(data), size_t(n)).rfind("ATS0=", 0) == 0;
+    reply_.clear();
+    return inner_->Write(data, n);
+  }
+  bool Flush() override { return inner_->Flush(); }
+  void DiscardInput() override { inner_->DiscardInput(); }
+
+ private:
+  std::unique_ptr<SerialPort> inner_;
+  bool arming_ = false;  // the answering thread's own
+  std::string reply_;
 };
 
 // Reads from `link`'s port until `expected` has arrived or time is up.
@@ -48,16 +82,21 @@ TEST(ModemLineUnderWine, DialAnswerExchangeAndHangUp) {
   ModemLink caller, answerer;
   ASSERT_TRUE(caller.OpenPort("COM3", defaults));
   ASSERT_TRUE(answerer.OpenPort("COM4", defaults));
+  auto watched = std::make_unique<ArmWatch>(std::move(answerer.port));
+  ArmWatch& arm = *watched;
+  answerer.AttachPort(std::move(watched));
 
   RecordingFrontEnd window;
   std::atomic<int> answered{-1};
   std::thread answer([&] { answered = answerer.WaitForCall(&window, 1) ? 1 : 0; });
 
-  bool dialed = caller.Dial("5554", 0, 1);
+  bool armed = wine_test::WaitFor([&] { return arm.armed.load() || answered != -1; }, 120000);
+  bool dialed = armed && arm.armed && caller.Dial("5554", 0, 1);
   // Let the answer side see its CONNECT before judging either side.
   bool ended = wine_test::WaitFor([&] { return answered != -1; }, 60000);
   if (!ended) answerer.waiting = 0;  // ends the wait at its next poll
   answer.join();
+  ASSERT_TRUE(arm.armed) << "the answering modem was never armed";
   ASSERT_TRUE(dialed);
   ASSERT_TRUE(ended);
   EXPECT_EQ(answered, 1);
