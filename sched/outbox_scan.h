@@ -18,8 +18,9 @@ namespace brenko {
 enum class OutboxLook {
   FileFound,      // `path` and `name` are set
   NothingToSend,  // listed: no file, or none that can be sent
-  LookAgain,      // listed: only files still being written or refused as
-                  // they are now; either can change with no change notice
+  LookAgain,      // listed: only files still being written (or open for
+                  // writing) or refused as they are now; either can change
+                  // with no change notice
   NotListed,      // no outbox (an empty text), or it cannot be listed
 };
 
@@ -60,6 +61,8 @@ class OutboxScan {
  private:
   bool TakeFile(std::string_view outboxText, EmptyDirectories* remembered, OutgoingCall& call);
   void ReportPassedOverOnce(const char* reason, const std::string& where);
+  void ReportInUseOnce(const std::string& path);
+  void ForgetInUse(const std::string& path);
   void Log(const char* text);
 
   const Configuration& config_;
@@ -71,6 +74,8 @@ class OutboxScan {
   // Files passed over, logged once a run, not on every tick.
   std::mutex reportedMutex_;
   std::set<std::string> reported_;
+  // Files passed over while another program has them open.
+  std::set<std::string> inUse_;
 };
 
 }  // namespace brenko
