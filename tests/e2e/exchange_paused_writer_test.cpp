@@ -2,8 +2,6 @@
 // file open while it computes between them: neither station sends the file,
 // as caller or as answerer, until the writer has closed it, and then the
 // far inbox gets it once, whole.
-#include <thread>
-
 #include "exchange_world.h"
 
 namespace exchange {
@@ -44,19 +42,30 @@ class PausedWriter : public World {
   const std::string first_ = RandomBytes(33000, 71), rest_ = RandomBytes(34500, 72);
 };
 
+// The station's look at the outbox comes after the pause, as a file dated
+// back tells it (no test waits the pause out); a file beside the open one
+// shows that the look was made.
 TEST_F(PausedWriter, TheCallerSendsAFileItsWriterPausedInOnlyOnceItIsClosed) {
   const fs::path file = Outbox("B", "H") / "report.csv";
+  const std::string ledger = RandomBytes(3000, 74);
   ASSERT_NO_FATAL_FAILURE(StartBoth());
-  {
-    std::ofstream writer(file, std::ios::binary);
-    writer << first_ << std::flush;
-    // The writer's own pause: longer than the quiet time a file needs.
-    std::this_thread::sleep_for(5s);
-    writer << rest_;
-  }
+  std::ofstream writer(file, std::ios::binary);
+  writer << first_ << std::flush;
+  QuietFor(file, 5s);
+  WriteAll(Outbox("B", "H") / "ledger.dbf", ledger);
+  QuietFor(Outbox("B", "H") / "ledger.dbf", 5s);
+
+  ASSERT_TRUE(WaitForFile(Inbox("H", "B") / "ledger.dbf", ledger));
+  ASSERT_TRUE(WaitForLog("B", "Больше нет"));
+  EXPECT_EQ(ReadAll(file), first_) << "the open file went, or went away";
+
+  writer << rest_;
+  writer.close();
   ASSERT_TRUE(WaitForFile(Inbox("H", "B") / "report.csv", first_ + rest_));
   EXPECT_TRUE(WaitForGone(file));
-  EXPECT_EQ(Files(Inbox("H", "B")).size(), 1u) << "a part went on its own";
+  const std::map<std::string, std::string> expected = {{"ledger.dbf", ledger},
+                                                       {"report.csv", first_ + rest_}};
+  EXPECT_EQ(Files(Inbox("H", "B")), expected) << "a part went on its own";
   EXPECT_EQ(LinesOf(Log("B"), PassedOver(file)).size(), 1u);
 }
 
