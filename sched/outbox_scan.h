@@ -25,8 +25,9 @@ enum class OutboxLook {
 };
 
 // The first file of `outboxDir` that can be sent, as its full path and bare
-// name. Passed over: files no call can deliver (logged once a run) and files
-// refused by the far station as they are now.
+// name. Passed over: files no call can deliver (logged once a run), files
+// refused by the far station as they are now, and files written in the
+// last seconds or still open for writing.
 OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& name);
 
 // The call a scan found: the table it read, the station in it, and the
