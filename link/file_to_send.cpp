@@ -16,15 +16,23 @@ constexpr size_t kMaxSentName = PAYLOAD_SIZE - 1;
 
 }  // namespace
 
-std::unique_ptr<FileHandle> OpenFileToSend(ModemLink& link, const char* path, const char* name) {
+FileHandle* OpenFileToSend(ModemLink& link, const char* path, const char* name) {
   link.headerRefused = false;
+  link.fileInUse = false;
+  link.heldFile.reset();
   if (strnlen(name, kMaxSentName + 1) > kMaxSentName) {
     link.LogLine(("Слишком длинное имя файла: " + std::string(name)).c_str());
     return nullptr;
   }
   link.sentFile = FileIdentity{};
-  auto file = OpenFile(path, FileOpen::ReadExisting, FileShare::None);
-  if (!file || !file->Identify(link.sentFile)) {
+  std::unique_ptr<HeldFile> held;
+  const Hold hold = HoldForSending(path, held);
+  if (hold == Hold::InUse) {
+    link.fileInUse = true;
+    link.LogLine(("Файл открыт другой программой, передача отложена: " + std::string(path)).c_str());
+    return nullptr;
+  }
+  if (hold != Hold::Held || !held->file().Identify(link.sentFile)) {
     link.LogLine(("Ошибка открытия файла " + std::string(path)).c_str());
     return nullptr;
   }
@@ -32,7 +40,8 @@ std::unique_ptr<FileHandle> OpenFileToSend(ModemLink& link, const char* path, co
     link.LogLine(("Файл слишком велик для передачи: " + std::string(path)).c_str());
     return nullptr;
   }
-  return file;
+  link.heldFile = std::move(held);
+  return &link.heldFile->file();
 }
 
 }  // namespace brenko

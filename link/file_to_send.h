@@ -1,7 +1,7 @@
 // Opening a file to send, in either protocol: its name must fit a header,
-// and its identity (taken now) decides later whether it may be deleted.
+// it must not be open for writing, and it stays held (its identity taken
+// now) until the caller decides whether it may be deleted.
 #pragma once
-#include <memory>
 
 #include "platform/files.h"
 
@@ -9,8 +9,9 @@ namespace brenko {
 
 class ModemLink;
 
-// Clears the link's headerRefused and sets its sentFile. Null, with the
-// reason logged, when the file cannot go.
-std::unique_ptr<FileHandle> OpenFileToSend(ModemLink& link, const char* path, const char* name);
+// Clears the link's headerRefused and fileInUse, sets its sentFile and
+// holds the file as its heldFile, whose file it returns. Null, with the
+// reason logged, when the file cannot go (fileInUse: not now).
+FileHandle* OpenFileToSend(ModemLink& link, const char* path, const char* name);
 
 }  // namespace brenko

@@ -17,6 +17,7 @@
 #include "link/transfer_progress.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/held_file.h"
 #include "platform/serial_port.h"
 
 namespace brenko {
@@ -99,9 +100,16 @@ class ModemLink {
   // Set by SendFile when the far station refused the file's header: the
   // line is still up and the next file may follow.
   bool headerRefused = false;
+  // Set by SendFile when another program had the file open for writing (or
+  // another sender of ours held it): nothing went on the line, and the file
+  // waits for a later look.
+  bool fileInUse = false;
   // The file the last SendFile opened, as it was then: a delivered file is
   // deleted only while its path still leads to just that.
   FileIdentity sentFile{};
+  // That file, held from its first read until the caller deletes it or
+  // lets it go (none once let go).
+  std::unique_ptr<HeldFile> heldFile;
   // Told after every block sent or received and of every failed dial
   // attempt (none: nobody asks).
   LinkEvents* events = nullptr;

@@ -30,12 +30,16 @@ void Scheduler::TakeModemFromAnswerThread() {
   }
 }
 
-// Deletes a delivered file, unless the path now leads to another file or
-// to other content than was sent (a writer still at work, a new version
-// moved in): that stays for a later call. A file that stays would be found
-// again at once and sent for ever in this one call.
+// Deletes a delivered file, unless someone opened it for writing since it
+// was read, or the path now leads to another file or to other content than
+// was sent (a writer still at work, a new version moved in): that stays for
+// a later call. A file that stays would be found again at once and sent for
+// ever in this one call.
 bool Scheduler::RemoveDelivered(const char* path) {
-  switch (DeleteIfUnchanged(path, link_.sentFile)) {
+  const Removal removal = link_.heldFile ? link_.heldFile->DeleteDelivered(path, link_.sentFile)
+                                         : DeleteIfUnchanged(path, link_.sentFile);
+  link_.heldFile.reset();
+  switch (removal) {
     case Removal::Deleted:
     case Removal::Missing: return true;
     case Removal::Changed:
@@ -52,6 +56,16 @@ void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station) {
   const std::string to = std::string(" to station ") + station.name;
   for (;;) {
     bool sent = link_.SendFile(call.path.c_str(), call.name.c_str());
+    // A writer waiting for a file that did not go waits no longer.
+    if (!sent) link_.heldFile.reset();
+    // A writer took the file up since the scan: nothing went on the line,
+    // and the files behind it may still go (the look passes it over).
+    if (!sent && link_.fileInUse) {
+      if (outboxes_.FindNextFile(call)) continue;
+      link_.SendNoMoreFiles();
+      link_.LogLine("Больше нет");
+      return;
+    }
     if (!sent && !link_.headerRefused) {
       LogThenShow("Файл передан неудачно");
       frontEnd_.Journal(JournalLevel::Warning, "sending " + call.name + to +

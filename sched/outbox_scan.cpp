@@ -2,6 +2,7 @@
 
 #include "platform/dir_watch.h"
 #include "platform/files.h"
+#include "platform/held_file.h"
 #include "sched/dial_window.h"
 #include "platform/field_text.h"
 #include "sched/unsendable.h"
@@ -29,6 +30,14 @@ bool RecentlyWritten(const std::string& path) {
   return SinceLastWrite(path.c_str(), ms) && ms > -kQuietMs && ms < kQuietMs;
 }
 
+// However long it has been quiet, a file another program still has open for
+// writing is not done: no call is placed for it. Where the system cannot
+// tell (see HeldFile::watched), the quiet time is all there is.
+bool OpenElsewhere(const std::string& path) {
+  std::unique_ptr<HeldFile> look;
+  return HoldForSending(path.c_str(), look) == Hold::InUse;
+}
+
 }  // namespace
 
 OutboxScan::OutboxScan(const Configuration& config, ModemLink& link, PanelText& panel)
@@ -44,6 +53,22 @@ void OutboxScan::ReportPassedOverOnce(const char* reason, const std::string& whe
     if (!reported_.insert(where).second) return;
   }
   Log((std::string(reason) + where).c_str());
+}
+
+// A file kept open by its writer is looked at on every tick until it is
+// closed: said once while it stays open, and again if it is opened anew
+// after a look found it free.
+void OutboxScan::ReportInUseOnce(const std::string& path) {
+  {
+    std::lock_guard<std::mutex> lock(reportedMutex_);
+    if (!inUse_.insert(path).second) return;
+  }
+  Log(("Файл отложен, он открыт другой программой: " + path).c_str());
+}
+
+void OutboxScan::ForgetInUse(const std::string& path) {
+  std::lock_guard<std::mutex> lock(reportedMutex_);
+  inUse_.erase(path);
 }
 
 // `remembered`: outboxes known to hold nothing are not listed (the tick);
@@ -96,6 +121,12 @@ OutboxLook OutboxScan::FirstOutgoingFile(const char* outboxDir, std::string& pat
       lookAgain = true;
       return true;
     }
+    if (OpenElsewhere(full)) {
+      ReportInUseOnce(full);
+      lookAgain = true;
+      return true;
+    }
+    ForgetInUse(full);
     path = std::move(full);
     name = entry.name;
     found = true;

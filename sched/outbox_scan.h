@@ -18,14 +18,16 @@ namespace brenko {
 enum class OutboxLook {
   FileFound,      // `path` and `name` are set
   NothingToSend,  // listed: no file, or none that can be sent
-  LookAgain,      // listed: only files still being written or refused as
-                  // they are now; either can change with no change notice
+  LookAgain,      // listed: only files still being written (or open for
+                  // writing) or refused as they are now; either can change
+                  // with no change notice
   NotListed,      // no outbox (an empty text), or it cannot be listed
 };
 
 // The first file of `outboxDir` that can be sent, as its full path and bare
-// name. Passed over: files no call can deliver (logged once a run) and files
-// refused by the far station as they are now.
+// name. Passed over: files no call can deliver (logged once a run), files
+// refused by the far station as they are now, and files written in the
+// last seconds or still open for writing.
 OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& name);
 
 // The call a scan found: the table it read, the station in it, and the
@@ -60,6 +62,8 @@ class OutboxScan {
  private:
   bool TakeFile(std::string_view outboxText, EmptyDirectories* remembered, OutgoingCall& call);
   void ReportPassedOverOnce(const char* reason, const std::string& where);
+  void ReportInUseOnce(const std::string& path);
+  void ForgetInUse(const std::string& path);
   void Log(const char* text);
 
   const Configuration& config_;
@@ -71,6 +75,8 @@ class OutboxScan {
   // Files passed over, logged once a run, not on every tick.
   std::mutex reportedMutex_;
   std::set<std::string> reported_;
+  // Files passed over while another program has them open.
+  std::set<std::string> inUse_;
 };
 
 }  // namespace brenko

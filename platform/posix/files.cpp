@@ -17,6 +17,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/file_owner.h"
 #include "platform/posix/system_paths.h"
 #include "platform/text.h"
@@ -79,6 +80,8 @@ class PosixFile : public FileHandle {
 };
 
 }  // namespace
+
+std::unique_ptr<FileHandle> FileOfDescriptor(int fd) { return std::make_unique<PosixFile>(fd); }
 
 // The entry's own type when the file system gives it; links (followed, as
 // stat does) and unknown types take the stat call. A tick lists every

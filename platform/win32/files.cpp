@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/file_handle.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -93,6 +95,8 @@ bool ListPattern(const char* dir, char out[MAX_PATH]) {
 }
 
 }  // namespace
+
+std::unique_ptr<FileHandle> FileOfHandle(HANDLE h) { return std::make_unique<Win32File>(h); }
 
 bool ListDirectory(const char* dir, const std::function<bool(const DirEntry&)>& visit) {
   char pattern[MAX_PATH];

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "config/configuration.h"
+#include "link/file_to_send.h"
 #include "link/modem_link.h"
 #include "sched/front_end.h"
 #include "sched/scheduler.h"
@@ -128,11 +129,16 @@ class FakeLink : public ModemLink {
     log_.Add(std::string("login ") + login + " " + password);
     return loginOk;
   }
-  // Takes the file's identity at the start, as the real one does at open.
+  // Takes the file's identity at the start, as the real one does at open;
+  // `holdsFiles`: holds it as the real one does, too.
   bool SendFile(const char* path, const char* name) override {
     log_.Add(std::string("send ") + name);
     sentFile = FileIdentity{};
-    if (auto file = OpenFile(path, FileOpen::ReadExisting, FileShare::Read)) file->Identify(sentFile);
+    if (holdsFiles) {
+      if (!OpenFileToSend(*this, path, name)) return false;
+    } else if (auto file = OpenFile(path, FileOpen::ReadExisting, FileShare::Read)) {
+      file->Identify(sentFile);
+    }
     if (duringSend) duringSend(path);
     if (++sends_ > kRunaway) return Runaway();
     headerRefused = refuse.count(name) > 0;
@@ -143,6 +149,7 @@ class FakeLink : public ModemLink {
     sendResults.pop_front();
     return ok;
   }
+  bool holdsFiles = false;
   bool SendNoMoreFiles() override {
     log_.Add("no more files");
     return true;

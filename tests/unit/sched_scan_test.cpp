@@ -191,6 +191,43 @@ TEST_F(OutboxScanTest, AFileStillBeingWrittenWaitsUntilItHasBeenQuiet) {
   EXPECT_TRUE(Scan());
 }
 
+// The export that computes between its two parts with the file open: its
+// time says it has been quiet for a minute, but it is not done.
+TEST_F(OutboxScanTest, AFileItsWriterKeepsOpenWaitsHoweverLongItHasBeenQuiet) {
+  namespace fs = std::filesystem;
+  std::string out = scratch.Sub("out");
+  const std::string file = out + "/export.csv";
+  UseStations({MakeStation("A", out)});
+  const auto quietFor = [&](std::chrono::seconds s) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() - s);
+  };
+  const std::string passedOver = "log Файл отложен, он открыт другой программой: " + file;
+  {
+    std::ofstream writer(file, std::ios::binary);
+    writer << std::string(33000, 'a') << std::flush;
+    quietFor(std::chrono::seconds(60));
+    EXPECT_FALSE(Scan());
+    EXPECT_FALSE(Scan());  // looked at again, said once
+    // Never taken for empty: its writer's close sends no change notice.
+    std::string path, name;
+    EXPECT_EQ(sched.outboxes().FirstOutgoingFile(out.c_str(), path, name), OutboxLook::LookAgain);
+    EXPECT_THAT(events.All(), ElementsAre(passedOver));
+    writer << std::string(34500, 'b') << std::flush;
+    quietFor(std::chrono::seconds(60));
+    EXPECT_FALSE(Scan());
+  }
+  quietFor(std::chrono::seconds(4));
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(found->name, "export.csv");
+  EXPECT_EQ(fs::file_size(file), 67500u);
+
+  // Opened anew after a look found it closed: said again.
+  events.Clear();
+  std::ofstream again(file, std::ios::binary | std::ios::app);
+  EXPECT_FALSE(Scan());
+  EXPECT_THAT(events.All(), ElementsAre(passedOver));
+}
+
 TEST_F(OutboxScanTest, AnOutboxReplacedUnderItsNameIsFoundByTheRelisting) {
   std::string branch = scratch.Sub("branch"), out = scratch.Sub("branch/out");
   UseStations({MakeStation("A", out)});

@@ -198,6 +198,48 @@ TEST_F(CallThreadTest, TheJournalTellsWhomACallReachedAndWhatBecameOfEachFile) {
   }
 }
 
+// A writer that takes a file up again between the scan and its turn in the
+// call: nothing of it goes and the call goes on with the next; a writer
+// that opens a file while it is sent (here the sending thread itself, which
+// also receives the lease's break) keeps it in the outbox.
+TEST_F(CallThreadTest, FilesOpenedForWritingSinceTheScanStayAndTheCallGoesOn) {
+  WriteFile(out + "/one");
+  WriteFile(out + "/two");
+  WriteFile(out + "/three");
+  ScanAndClaimLine();
+  const std::string first = found->name;
+  link.holdsFiles = true;
+  std::ofstream writer(out + "/" + first, std::ios::binary | std::ios::app);
+  std::string appendedTo;
+  link.duringSend = [&](const char* path) {
+    if (!appendedTo.empty()) return;
+    appendedTo = path;
+    std::ofstream(path, std::ios::binary | std::ios::app) << "+";
+  };
+  sched.CallThread(*found);
+
+  const std::vector<std::string> mine = MyEvents();
+  EXPECT_THAT(mine, Contains("log Файл открыт другой программой, передача отложена: " + out + "/" + first));
+  EXPECT_THAT(mine, Contains("log Файл отложен, он открыт другой программой: " + out + "/" + first));
+  EXPECT_THAT(mine, Contains("log Файл изменен во время передачи, не удален: " + appendedTo));
+  EXPECT_THAT(mine, Not(Contains("log Файл передан неудачно")));
+  EXPECT_THAT(mine, Contains("no more files"));
+  EXPECT_TRUE(fs::exists(out + "/" + first));
+  EXPECT_EQ(ReadWhole(appendedTo), "data+");
+  EXPECT_FALSE(link.heldFile) << "nothing stays held after the call";
+
+  // Closed again, it is found by the next scan.
+  writer.close();
+  StopAnswerThreads();
+  events.Clear();
+  sched.lineBusy = 0;
+  fs::last_write_time(out + "/" + first, fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  for (const char* other : {"one", "two", "three"})
+    if (other != first) fs::remove(out + "/" + other);
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(found->name, first);
+}
+
 TEST_F(CallThreadTest, RetryPauseComesFromTheSettings) {
   struct Case {
     int32_t seconds;
