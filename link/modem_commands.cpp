@@ -108,11 +108,12 @@ struct FlagScope {
 }  // namespace
 
 bool ModemLink::OpenPort(const char* portName, const uint8_t* commConfig) {
-  std::unique_ptr<SerialPort> device = OpenSerialDevice(portName, programDir_);
+  std::unique_ptr<SerialPort> device = OpenSerialDevice(portName, programDir_, &portTrouble);
   if (!device) {
     portOpen = false;
     return false;
   }
+  portTrouble.clear();
   device->Configure(SerialParamsFromCommConfig(commConfig));
   timeouts = device->GetTimeouts();
   timeouts.readInterval = 50;
@@ -128,7 +129,10 @@ bool ModemLink::OpenPort(const char* portName, const uint8_t* commConfig) {
 
 int ModemLink::SendCommand(const char* text) {
   if (std::strcmp(text, "+++") == 0) {
-    // The escape needs a second of silence on both sides of it.
+    // The escape needs a second of silence on both sides of it, counted
+    // from the last byte on the line: output still queued behind flow
+    // control would carry the pause and the "+++" along as data.
+    if (port) port->Flush();
     clock_.SleepMs(kCommandPauseMs);
     DiscardStaleInput(*this);
     int n = WritePort(*this, "+++", 3);
@@ -284,11 +288,6 @@ bool ModemLink::WaitForCall(CallNotice* window, int32_t rings) {
     }
     if (!waiting.load()) return false;
   }
-}
-
-bool ModemLink::HangUp() {
-  return SendAndExpect("+++", EXPECT_OK) && SendAndExpect("ATH", EXPECT_ECHO_OK) &&
-         SendAndExpect("ATZ", EXPECT_ECHO_OK);
 }
 
 }  // namespace brenko

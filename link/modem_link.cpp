@@ -20,8 +20,20 @@ void ModemLink::LogProtocol() {
 ModemLink::~ModemLink() = default;
 
 void ModemLink::AttachPort(std::unique_ptr<SerialPort> device) {
+  std::lock_guard<std::mutex> lock(portChange_);
   port = std::move(device);
   portOpen = port != nullptr;
+}
+
+void ModemLink::DetachPort() {
+  std::lock_guard<std::mutex> lock(portChange_);
+  portOpen = false;
+  port.reset();
+}
+
+void ModemLink::LetPortGo() {
+  std::lock_guard<std::mutex> lock(portChange_);
+  if (port) port->LetOthersOpen();
 }
 
 void ModemLink::SetProgramDirectory(const char* dir) {

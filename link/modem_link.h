@@ -69,6 +69,13 @@ class ModemLink {
 
   // Takes an already open device (OpenPort's own path, and tests).
   void AttachPort(std::unique_ptr<SerialPort> device);
+  // Closes the device (one that has gone away).
+  void DetachPort();
+  // At the program's end, with workers still using the device: lets the
+  // next program open it, though this one never closes it.
+  void LetPortGo();
+  // Why the last OpenPort failed: the device and the system's reason.
+  std::string portTrouble;
   // The program's directory: term.log's, and on POSIX the place of the
   // station's own ports file.
   void SetProgramDirectory(const char* dir);
@@ -90,7 +97,8 @@ class ModemLink {
   std::function<void()> secureOnStop;
 
   std::unique_ptr<SerialPort> port;
-  bool portOpen = false;
+  // Read by the check timer while the answer thread looks after the port.
+  std::atomic<bool> portOpen{false};
   std::atomic<bool> waiting{false};
   std::atomic<bool> logEnabled{false};
   CommTimeouts timeouts{};
@@ -145,6 +153,9 @@ class ModemLink {
   char programDir_[256] = {};
   std::mutex logMutex_;
   std::mutex storing_;
+  // Held while `port` is replaced, so that LetPortGo never meets a device
+  // being closed.
+  std::mutex portChange_;
 };
 
 // The longest a dial waits for a result text after the dial command.

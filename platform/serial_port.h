@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace brenko {
 
@@ -55,11 +56,22 @@ class SerialPort {
   // True once the device it was opened on is no longer there (a USB modem
   // unplugged): nothing will ever come through this handle again.
   virtual bool DeviceGone() { return false; }
+  // Lowers (false) or raises (true) DTR, which a modem set to AT&D2 takes
+  // as the order to hang up. False when the device has no way to.
+  virtual bool SetDtr(bool on) {
+    (void)on;
+    return false;
+  }
+  // Lets other programs open the device again while this handle stays
+  // open: for a program that ends without closing it.
+  virtual void LetOthersOpen() {}
 };
 
 // Opens the device by its stored name ("COM1"), read and write, not shared,
 // for the station in `programDir` (where POSIX finds its ports file).
-// Returns nullptr when the device does not exist or is in use.
-std::unique_ptr<SerialPort> OpenSerialDevice(const char* name, const char* programDir);
+// Returns nullptr when the device does not exist or is in use; then `why`
+// (when given) names the device and the system's reason.
+std::unique_ptr<SerialPort> OpenSerialDevice(const char* name, const char* programDir,
+                                             std::string* why = nullptr);
 
 }  // namespace brenko

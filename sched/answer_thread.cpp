@@ -47,24 +47,27 @@ void Scheduler::SendOnAnswer(StationSnapshot table, int32_t index, const Station
 
 // Between waits, so the modem is the answer thread's: a device that has
 // gone is let go; a missing one is looked for again after a pause.
+// A port that failed at start is told at once, with the start's reason.
 void Scheduler::LookAfterPort() {
   const std::string name = FieldText(config_.settings.portName);
   if (link_.portOpen && link_.port && link_.port->DeviceGone()) {
-    link_.port.reset();
-    link_.portOpen = false;
+    link_.DetachPort();
     frontEnd_.Journal(JournalLevel::Error, "the serial port " + name + " is gone; waiting for it to come back");
     portMissingTold_ = true;
   }
   if (link_.portOpen) return;
+  if (!portMissingTold_) {
+    std::string why = link_.portTrouble.empty() ? "" : " (" + link_.portTrouble + ")";
+    frontEnd_.Journal(JournalLevel::Error, "the serial port " + name + " cannot be opened" + why +
+                                               "; trying again every " + std::to_string(kPortRetryMs / 1000) +
+                                               " s");
+    portMissingTold_ = true;
+  }
   link_.clock().SleepMs(kPortRetryMs);
   if (lineBusy.load()) return;
   if (link_.OpenPort(name.c_str(), config_.settings.commConfig)) {
     frontEnd_.Journal(JournalLevel::Info, "the serial port " + name + " is open");
     portMissingTold_ = false;
-  } else if (!portMissingTold_) {
-    frontEnd_.Journal(JournalLevel::Error, "the serial port " + name + " cannot be opened; trying again every " +
-                                               std::to_string(kPortRetryMs / 1000) + " s");
-    portMissingTold_ = true;
   }
 }
 

@@ -13,8 +13,9 @@ Scheduler::Scheduler(Configuration& config, ModemLink& link, FrontEnd& frontEnd)
   link.events = &frontEnd;
 }
 
+// With no port there is no modem to dial: the files wait for one.
 std::optional<OutgoingCall> Scheduler::FindCall() {
-  if (lineBusy.load() || !callAllowed.load()) return std::nullopt;
+  if (lineBusy.load() || !callAllowed.load() || !link_.portOpen.load()) return std::nullopt;
   return outboxes_.FindCall();
 }
 

@@ -46,8 +46,8 @@ class Scheduler {
   static constexpr uint32_t kPortRetryMs = 5000;
 
   // The steps of a tick and the thread bodies, which tests run directly.
-  // The scan runs only while the line is free and the pause after a call
-  // is over.
+  // The scan runs only while the line is free, the pause after a call is
+  // over and the port is open.
   std::optional<OutgoingCall> FindCall();
   bool UpdateInboxAlert();
   void CallThread(const OutgoingCall& call);

@@ -166,6 +166,9 @@ int main(int argc, char** argv) {
   // worker.
   NotifyServiceStopping();
   running.link.StopStoring();
+  // _exit closes the device without its destructor: the next start must
+  // still be able to open it.
+  running.link.LetPortGo();
   LogStop(sig, running);
   std::fflush(stdout);
   _exit(0);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/clock.h"
@@ -41,8 +42,33 @@ class PosixSerialPort : public SerialPort {
 
   ~PosixSerialPort() override {
     tcsetattr(fd_, TCSANOW, &original_);
-    ioctl(fd_, TIOCNXCL);
+    LetOthersOpen();
     close(fd_);  // also drops the flock
+  }
+
+  // The exclusive mode belongs to the tty, not to this handle: a
+  // pseudo-terminal whose far end stays open keeps it after our close, and
+  // the next open by anyone but root fails with EBUSY.
+  void LetOthersOpen() override { ioctl(fd_, TIOCNXCL); }
+
+  // A device with no modem-control lines (a pseudo-terminal) takes the
+  // termios hang-up instead: output speed B0 while DTR is to be low, the
+  // settings it had once it is raised again.
+  bool SetDtr(bool on) override {
+    int dtr = TIOCM_DTR;
+    if (ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &dtr) == 0) return true;
+    if (errno != ENOTTY && errno != EINVAL) return false;
+    if (!on) {
+      termios hungUp;
+      if (tcgetattr(fd_, &beforeHangUp_) != 0) return false;
+      hungUp = beforeHangUp_;
+      cfsetospeed(&hungUp, B0);
+      heldLow_ = tcsetattr(fd_, TCSANOW, &hungUp) == 0;
+      return heldLow_;
+    }
+    if (!heldLow_) return true;
+    heldLow_ = false;
+    return tcsetattr(fd_, TCSANOW, &beforeHangUp_) == 0;
   }
 
   void Configure(const SerialParams& p) override {
@@ -150,26 +176,47 @@ class PosixSerialPort : public SerialPort {
   std::string path_;
   dev_t device_;
   CommTimeouts timeouts_{};
+  termios beforeHangUp_{};
+  bool heldLow_ = false;
 };
+
+// "/dev/ttyUSB0: Device or resource busy".
+void Explain(std::string* why, const std::string& path, int error) {
+  if (why) *why = path + ": " + std::strerror(error);
+}
 
 }  // namespace
 
-std::unique_ptr<SerialPort> OpenSerialDevice(const char* name, const char* programDir) {
+std::unique_ptr<SerialPort> OpenSerialDevice(const char* name, const char* programDir, std::string* why) {
   std::string path = SerialDevicePath(name, programDir);
   // Non-blocking, so that opening a real port does not wait for carrier.
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    Explain(why, path, errno);
+    return nullptr;
+  }
   termios original;
   // TIOCEXCL keeps other programs out, but not root; the flock also keeps
   // out a second copy of this program, whoever runs it.
-  if (tcgetattr(fd, &original) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-      ioctl(fd, TIOCEXCL) != 0) {
+  if (tcgetattr(fd, &original) != 0) {
+    Explain(why, path, errno);
+    close(fd);
+    return nullptr;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    Explain(why, path, errno == EWOULDBLOCK ? EBUSY : errno);
+    close(fd);
+    return nullptr;
+  }
+  if (ioctl(fd, TIOCEXCL) != 0) {
+    Explain(why, path, errno);
     close(fd);
     return nullptr;
   }
   termios raw = original;
   MakeRaw(raw);
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+    Explain(why, path, errno);
     ioctl(fd, TIOCNXCL);
     close(fd);
     return nullptr;

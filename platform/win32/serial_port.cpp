@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/win32/serial_input_wait.h"
 
@@ -90,6 +91,7 @@ class Win32SerialPort : public SerialPort {
 
   bool Flush() override { return FlushFileBuffers(h_) != 0; }
   void DiscardInput() override { PurgeComm(h_, PURGE_RXCLEAR); }
+  bool SetDtr(bool on) override { return EscapeCommFunction(h_, on ? SETDTR : CLRDTR) != 0; }
   bool PauseForInput(int ms) override { return input_.Pause(ms); }
 
  private:
@@ -122,20 +124,40 @@ bool NeedsDevicePrefix(const char* name) {
   return std::atoi(digits) >= 10;
 }
 
+// "COM3: Access is denied." in the system's own words for `error`.
+void Explain(std::string* why, const char* name, DWORD error) {
+  if (!why) return;
+  char text[256] = {};
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                           text, sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) text[--n] = 0;
+  *why = std::string(name) + ": " + (n > 0 ? text : "error " + std::to_string(error));
+}
+
 }  // namespace
 
-std::unique_ptr<SerialPort> OpenSerialDevice(const char* name, const char*) {
-  if (!name || !*name) return nullptr;
+std::unique_ptr<SerialPort> OpenSerialDevice(const char* name, const char*, std::string* why) {
+  if (!name || !*name) {
+    if (why) *why = "no port name";
+    return nullptr;
+  }
   char path[32];
   int n = std::snprintf(path, sizeof path, NeedsDevicePrefix(name) ? "\\\\.\\%s" : "%s", name);
-  if (n < 0 || n >= int(sizeof path)) return nullptr;
+  if (n < 0 || n >= int(sizeof path)) {
+    Explain(why, name, ERROR_INVALID_NAME);
+    return nullptr;
+  }
   HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_OVERLAPPED, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  if (h == INVALID_HANDLE_VALUE) {
+    Explain(why, name, GetLastError());
+    return nullptr;
+  }
   // A name that is not a device (a file in the working directory, say)
   // would take the modem's commands into that file.
   if (GetFileType(h) != FILE_TYPE_CHAR) {
     CloseHandle(h);
+    if (why) *why = std::string(name) + ": not a serial device";
     return nullptr;
   }
   return std::make_unique<Win32SerialPort>(h);

@@ -126,9 +126,13 @@ class World : public ::testing::Test {
   // Stations started from here on speak the basic protocol only (tests of
   // that protocol's own recovery).
   bool basicProtocol = false;
+  // What stations are started through (setpriv to another user), if anything.
+  std::vector<std::string> launcher;
 
   void Start(const std::string& station) {
-    std::vector<std::string> argv{BRENKO_TERMINAL_PATH, "--dir", Dir(station).string()};
+    std::vector<std::string> argv = launcher;
+    for (std::string arg : {std::string(BRENKO_TERMINAL_PATH), std::string("--dir"), Dir(station).string()})
+      argv.push_back(arg);
     if (basicProtocol) argv.push_back("--basic-protocol");
     programs_[station] = std::make_unique<ChildProcess>(argv, root_.string(),
         std::map<std::string, std::string>{{"XDG_CONFIG_HOME", (Dir(station) / "xdg").string()}});

@@ -67,7 +67,9 @@ class HeadlessService : public ::testing::Test {
 
 TEST_F(HeadlessService, APortPluggedInLateIsOpenedAndOneUnpluggedIsWaitedFor) {
   auto program = Start();
-  ASSERT_TRUE(program->WaitForError("<3>the serial port COM1 cannot be opened; trying again every 5 s", 60s))
+  ASSERT_TRUE(program->WaitForError("<3>the serial port COM1 cannot be opened (" + (root / "modem").string() +
+                                        ": No such file or directory); trying again every 5 s",
+                                    60s))
       << program->Errors();
   PlugIn();
   ASSERT_TRUE(program->WaitForError("<6>the serial port COM1 is open", 60s)) << program->Errors();

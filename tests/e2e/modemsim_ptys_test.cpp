@@ -201,6 +201,26 @@ TEST_F(ModemsimPtys, CallCarriesEveryByteValueBothWaysAndHangUpIsSeen) {
   EXPECT_NE(Log().find("30003 bytes sent"), std::string::npos) << Log();
 }
 
+// A pty has no DTR: output speed B0 stands for it, as a serial port is hung
+// up through termios, with the device kept open.
+TEST_F(ModemsimPtys, SpeedZeroIsDtrDroppedAndEndsTheCall) {
+  Launch({"--modem", dir + "/a=1001", "--modem", dir + "/b=1002", "--rate", "20000"});
+  int a = Open("a"), b = Open("b");
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  Connect(a, b, "1002");
+  termios before {}, hungUp {};
+  ASSERT_EQ(tcgetattr(a, &before), 0);
+  hungUp = before;
+  cfsetospeed(&hungUp, B0);
+  ASSERT_EQ(tcsetattr(a, TCSANOW, &hungUp), 0);
+  EXPECT_NE(ReadUntil(b, "NO CARRIER\r\n", 10s).find("NO CARRIER"), std::string::npos);
+  ASSERT_TRUE(LogShows("modem 1001: DTR dropped")) << Log();
+  ASSERT_EQ(tcsetattr(a, TCSANOW, &before), 0);
+  ASSERT_TRUE(LogShows("modem 1001: DTR raised")) << Log();
+  EXPECT_EQ(Command(a, "ATZ"), "ATZ\r\r\nOK\r\n");
+}
+
 // A login one way, the reply the other, then more of the first side: the
 // capture holds each side's bytes whole and the three turns in their order.
 TEST_F(ModemsimPtys, CaptureHoldsBothDirectionsOfACallInOrder) {

@@ -71,9 +71,32 @@ int FakeModem::Write(const uint8_t* data, int n) {
   uint64_t now = clock_.TickMs();
   Answer(unit, now);
   writes_.push_back({now, unit});
+  std::string command = unit;
+  if (!command.empty() && command.back() == '\r') command.pop_back();
+  line_.push_back({now, command});
   lastWriteAt_ = now;
+  quietAt_ = std::max(quietAt_, now) + drainMs;
   anyWrite_ = true;
   return n;
+}
+
+bool FakeModem::Flush() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  clock_.AdvanceTo(quietAt_);
+  line_.push_back({clock_.TickMs(), "drained"});
+  return true;
+}
+
+bool FakeModem::SetDtr(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!hasDtr) return false;
+  line_.push_back({clock_.TickMs(), on ? "DTR high" : "DTR low"});
+  return true;
+}
+
+std::vector<FakeModem::Written> FakeModem::Line() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return line_;
 }
 
 void FakeModem::DiscardInput() {
@@ -86,7 +109,7 @@ void FakeModem::Answer(const std::string& unit, uint64_t at) {
   if (unit == "+++") {
     // Escape only after a second of silence; the reply follows the second
     // of silence after it.
-    if (anyWrite_ && at - lastWriteAt_ < 1000) return;
+    if (anyWrite_ && (quietAt_ > at || at - std::max(lastWriteAt_, quietAt_) < 1000)) return;
     auto scripted = replies.find(unit);
     Queue(at + 1000, scripted != replies.end() ? scripted->second : ModemResult("OK"));
     return;

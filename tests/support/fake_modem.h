@@ -61,6 +61,11 @@ class FakeModem : public SerialPort {
   std::function<void()> onEmptyRead;
   // Called before a unit is taken in, outside the modem's lock.
   std::function<void(const std::string& unit)> beforeWrite;
+  // How long each unit written waits behind flow control before its last
+  // byte is on the line; the escape's guard counts from that byte.
+  uint32_t drainMs = 0;
+  // Whether the port can lower DTR.
+  bool hasDtr = true;
 
   // Output the modem sends on its own (ring notices, CONNECT).
   void SendAt(uint64_t at, const std::string& bytes);
@@ -70,13 +75,18 @@ class FakeModem : public SerialPort {
   std::vector<std::string> Commands() const;
   // How many units began with `prefix`.
   int CountCommands(const std::string& prefix) const;
+  // The port's events in order: every unit as Commands() gives it, "drained"
+  // when a Flush returned, "DTR low" and "DTR high".
+  std::vector<Written> Line() const;
 
   void Configure(const SerialParams&) override {}
   CommTimeouts GetTimeouts() override;
   void SetTimeouts(const CommTimeouts& t) override;
   int Read(uint8_t* buf, int n) override;
   int Write(const uint8_t* data, int n) override;
-  bool Flush() override { return true; }
+  // Returns once the last unit's bytes are on the line.
+  bool Flush() override;
+  bool SetDtr(bool on) override;
   // Drops the output that has arrived by now.
   void DiscardInput() override;
 
@@ -93,7 +103,9 @@ class FakeModem : public SerialPort {
   CommTimeouts timeouts_{50, 1, 50, 1, 50};
   std::deque<Chunk> input_;  // ordered by arrival
   std::vector<Written> writes_;
+  std::vector<Written> line_;
   uint64_t lastWriteAt_ = 0;
+  uint64_t quietAt_ = 0;  // when the last byte written is on the line
   bool anyWrite_ = false;
 };
 

@@ -136,30 +136,102 @@ TEST(ModemExchange, ResultLineGivesUpAfterTheDialLimitAndSaysSo) {
   EXPECT_EQ(b.link.LogLines().size(), 1u);
 }
 
-TEST(ModemExchange, HangUpSendsEscapeHangUpAndResetTakingFiveSeconds) {
+TEST(ModemExchange, HangUpSendsEscapeHangUpAndReset) {
   ModemBench b;
   EXPECT_TRUE(b.link.HangUp());
   EXPECT_EQ(b.modem->Commands(), (std::vector<std::string>{"+++", "ATH", "ATZ"}));
-  EXPECT_GE(b.clock.TickMs(), 5000u);
+  // The OK is taken as it comes, a second after the escape.
+  EXPECT_GE(b.clock.TickMs(), 4000u);
+  EXPECT_LT(b.clock.TickMs(), 5000u);
 }
 
-TEST(ModemExchange, HangUpStopsAtTheFirstFailedExchange) {
+std::vector<std::string> Labels(const std::vector<FakeModem::Written>& line) {
+  std::vector<std::string> out;
+  for (const auto& w : line) out.push_back(w.bytes);
+  return out;
+}
+
+uint64_t TimeOf(const std::vector<FakeModem::Written>& line, const std::string& label) {
+  for (const auto& w : line)
+    if (w.bytes == label) return w.at;
+  ADD_FAILURE() << "no " << label;
+  return 0;
+}
+
+// The last frames still wait behind flow control when the call is given
+// up: the guard second begins only once they are on the line.
+TEST(ModemExchange, HangUpEscapesOnlyOnceTheQueuedOutputHasGone) {
+  ModemBench b;
+  b.clock.SleepMs(5000);
+  b.modem->drainMs = 3000;
+  ASSERT_EQ(b.link.port->Write(reinterpret_cast<const uint8_t*>("frame"), 5), 5);
+  b.modem->drainMs = 0;
+  EXPECT_TRUE(b.link.HangUp());
+  auto line = b.modem->Line();
+  EXPECT_EQ(Labels(line), (std::vector<std::string>{"frame", "drained", "+++", "ATH", "ATZ"}));
+  EXPECT_EQ(TimeOf(line, "drained"), 8000u);
+  EXPECT_EQ(TimeOf(line, "+++"), 9000u);
+  // ATH follows the modem's OK, which comes a second after the escape.
+  EXPECT_GE(TimeOf(line, "ATH"), 10000u);
+}
+
+// The modem's OK may follow what the far station sent in the guard second,
+// and may come later than that second.
+TEST(ModemExchange, HangUpWaitsForTheEscapesOk) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint64_t at;  // the escape goes at 1000
+    bool answered;
+  } cases[] = {
+      {"far station's data first", "\x12\x34" + std::string(300, 'd') + ModemResult("OK"), 1900, true},
+      {"late", ModemResult("OK"), 3500, true},
+      {"too late", ModemResult("OK"), 4500, false},
+      {"data after the OK", ModemResult("OK") + "more", 2000, false},
+  };
+  for (const Case& c : cases) {
+    ModemBench b;
+    b.modem->replies["+++"] = "";
+    b.modem->SendAt(c.at, c.bytes);
+    EXPECT_EQ(b.link.HangUp(), c.answered) << c.name;
+    EXPECT_EQ(b.modem->CountCommands("ATH"), c.answered ? 1 : 0) << c.name;
+    EXPECT_EQ(b.modem->Line().back().bytes, c.answered ? "ATZ" : "DTR high") << c.name;
+  }
+}
+
+// Whatever HangUp would type after an escape the modem did not take goes to
+// the far station as data: DTR ends the call instead.
+TEST(ModemExchange, HangUpDropsDtrWhenTheCallMayStillBeUp) {
   struct Case {
     const char* failing;
     const char* reply;
-    std::vector<std::string> sent;
+    std::vector<std::string> line;
   } cases[] = {
-      {"+++", "\r\nERROR\r\n", {"+++"}},
-      {"+++", "\r\nOK\r\nNO CARRIER\r\n", {"+++"}},
-      {"ATH", "ATH\r\r\nERROR\r\n", {"+++", "ATH"}},
-      {"ATZ", "", {"+++", "ATH", "ATZ"}},
+      {"+++", "\r\nERROR\r\n", {"drained", "+++", "DTR low", "DTR high"}},
+      {"+++", "", {"drained", "+++", "DTR low", "DTR high"}},
+      {"+++", "\r\nOK\r\nNO CARRIER\r\n", {"drained", "+++", "DTR low", "DTR high"}},
+      {"ATH", "ATH\r\r\nERROR\r\n", {"drained", "+++", "ATH", "DTR low", "DTR high"}},
+      // The call is over once ATH is answered.
+      {"ATZ", "", {"drained", "+++", "ATH", "ATZ"}},
   };
   for (const Case& c : cases) {
     ModemBench b;
     b.modem->replies[c.failing] = c.reply;
     EXPECT_FALSE(b.link.HangUp()) << c.failing;
-    EXPECT_EQ(b.modem->Commands(), c.sent) << c.failing;
+    auto line = b.modem->Line();
+    EXPECT_EQ(Labels(line), c.line) << c.failing << " " << c.reply;
+    if (Labels(line).back() == "DTR high") {
+      EXPECT_GE(TimeOf(line, "DTR high") - TimeOf(line, "DTR low"), 500u) << c.failing;
+    }
   }
+}
+
+TEST(ModemExchange, HangUpWithoutDtrControlGivesUpAfterTheEscape) {
+  ModemBench b;
+  b.modem->hasDtr = false;
+  b.modem->replies["+++"] = "";
+  EXPECT_FALSE(b.link.HangUp());
+  EXPECT_EQ(Labels(b.modem->Line()), (std::vector<std::string>{"drained", "+++"}));
 }
 
 }  // namespace

@@ -286,6 +286,25 @@ TEST(ModemsimCalls, AmpersandDSaysWhatClosingThePortDoes) {
   }
 }
 
+// DTR lowered with the port open (a pty's B0 speed): the call ends as on a
+// close, and no call is picked up until DTR is raised again.
+TEST(ModemsimCalls, DtrDroppedEndsTheCallAndHoldsOffAnswering) {
+  VirtualLine line = ThreeModems();
+  ASSERT_TRUE(line.Connect(kA, kB, "1002"));
+  line.exchange().DtrChanged(kA, true, line.Now());
+  line.Wait(100);
+  EXPECT_EQ(line.State(kA), ModemState::kCommand);
+  EXPECT_EQ(line.Take(kB), "\r\nNO CARRIER\r\n");
+  line.Type(kA, "ATS0=1\r");
+  EXPECT_EQ(line.Take(kA), "ATS0=1\r\r\nOK\r\n");
+  line.Type(kC, "ATDT1001\r");
+  EXPECT_GE(line.WaitFor(kA, "RING", 5000), 0);
+  line.Wait(3000);
+  EXPECT_EQ(line.State(kA), ModemState::kRinging);
+  line.exchange().DtrChanged(kA, false, line.Now());
+  EXPECT_GE(line.WaitFor(kA, "CONNECT", 5000), 0);
+}
+
 TEST(ModemsimCalls, ClosedPortDoesNotAnswer) {
   Config config = VirtualLine::Modems({"1001", "1002"});
   config.noAnswerAfterS = 6;

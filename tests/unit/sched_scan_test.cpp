@@ -244,19 +244,25 @@ TEST_F(OutboxScanTest, AnOutboxReplacedUnderItsNameIsFoundByTheRelisting) {
   EXPECT_EQ(found->name, "f");
 }
 
-TEST_F(OutboxScanTest, BusyLineOrPauseChangesNothing) {
+// With no port there is no modem to dial: the file waits for one.
+TEST_F(OutboxScanTest, BusyLinePauseOrNoPortChangesNothing) {
   std::string out = scratch.Sub("out");
   WriteFile(out + "/f");
   UseStations({MakeStation("A", out), MakeStation("B", out)});
   struct Case {
     int busy, allowed;
-  } cases[] = {{1, 1}, {0, 0}, {1, 0}};
+    bool portOpen;
+  } cases[] = {{1, 1, true}, {0, 0, true}, {1, 0, true}, {0, 1, false}};
   for (const Case& c : cases) {
     sched.lineBusy = c.busy;
     sched.callAllowed = c.allowed;
+    link.portOpen = c.portOpen;
     EXPECT_FALSE(Scan());
   }
   EXPECT_THAT(events.All(), IsEmpty());
+  link.portOpen = true;
+  sched.lineBusy = 0;
+  EXPECT_TRUE(Scan()) << "found once the port is there";
 }
 
 TEST_F(OutboxScanTest, StationCountOfZeroOrLessFindsNothing) {

@@ -62,6 +62,10 @@ class PtyPort : public ::testing::Test {
     tcgetattr(slave_, &t);
     return t;
   }
+  speed_t OutputSpeed() {
+    termios t = SlaveSettings();
+    return cfgetospeed(&t);
+  }
   std::string ReadMaster(size_t want) {
     std::string got;
     auto start = Clock::now();
@@ -119,6 +123,30 @@ TEST_F(PtyPort, OpenIsExclusiveAndMissingDevicesDoNotOpen) {
   EXPECT_EQ(OpenSerialDevice("COM7", ""), nullptr);
   first.reset();
   EXPECT_NE(OpenSerialDevice("COM7", ""), nullptr);
+}
+
+// A pty has no modem-control lines: DTR goes low as the termios hang-up
+// (output speed B0), and back up with the speed it had.
+TEST_F(PtyPort, DtrOnAPseudoTerminalIsTheSpeedZeroHangUp) {
+  auto port = OpenSerialDevice("COM7", "");
+  ASSERT_NE(port, nullptr);
+  port->Configure(SerialParams{9600, 8, false, 0});
+  ASSERT_TRUE(port->SetDtr(false));
+  EXPECT_EQ(OutputSpeed(), speed_t(B0));
+  ASSERT_TRUE(port->SetDtr(true));
+  EXPECT_EQ(OutputSpeed(), speed_t(B9600));
+  EXPECT_TRUE(port->SetDtr(true)) << "raising a raised DTR changes nothing";
+  EXPECT_EQ(OutputSpeed(), speed_t(B9600));
+}
+
+TEST_F(PtyPort, AnOpenFailureNamesTheDeviceAndTheReason) {
+  std::string why;
+  EXPECT_EQ(OpenSerialDevice("ttyNoSuchDevice", "", &why), nullptr);
+  EXPECT_EQ(why, "/dev/ttyNoSuchDevice: No such file or directory");
+  auto first = OpenSerialDevice("COM7", "");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(OpenSerialDevice("COM7", "", &why), nullptr);
+  EXPECT_EQ(why, slavePath_ + ": Device or resource busy");
 }
 
 TEST_F(PtyPort, RawWhileOpenAndTheDeviceSettingsBackAfterClose) {

@@ -49,6 +49,13 @@ TEST_F(Win32Serial, OnlyExistingCharacterDevicesOpen) {
   EXPECT_EQ(OpenSerialDevice("COM12", ""), nullptr);  // through \\.\, not mapped
   EXPECT_EQ(OpenSerialDevice("", ""), nullptr);       // the first run's empty name
 
+  // The reason names the port and is the system's own text.
+  std::string why;
+  EXPECT_EQ(OpenSerialDevice("COM7", "", &why), nullptr);
+  EXPECT_EQ(why.rfind("COM7: ", 0), 0u) << why;
+  EXPECT_GT(why.size(), 8u) << why;
+  EXPECT_EQ(why.find("error "), std::string::npos) << "FormatMessage gave no text: " << why;
+
   // A stored name that happens to be a file must not swallow modem commands.
   std::string dir = wine_test::NewScratchDir("serial");
   ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));

@@ -90,6 +90,14 @@ void Exchange::PortClosed(size_t m, SimTime now) {
   modems_[m]->PortClosed(now);
 }
 
+void Exchange::DtrChanged(size_t m, bool low, SimTime now) {
+  RunUntil(now);
+  if (low)
+    modems_[m]->DtrDropped(now);
+  else
+    modems_[m]->DtrRaised();
+}
+
 void Exchange::Input(size_t m, std::string_view bytes, SimTime now) {
   RunUntil(now);
   modems_[m]->Input(bytes, now);

@@ -41,6 +41,7 @@ class Exchange : public ModemHost {
   // What happens on the ptys; every call first runs the events due before `now`.
   void PortOpened(size_t m, SimTime now);
   void PortClosed(size_t m, SimTime now);
+  void DtrChanged(size_t m, bool low, SimTime now);
   void Input(size_t m, std::string_view bytes, SimTime now);
 
   // Runs every event due by `now`, each at its own time and in order.

@@ -111,18 +111,35 @@ std::string Modem::TakeOutput() {
 
 void Modem::PortOpened() {
   portOpen_ = true;
+  dtrLow_ = false;
   host_.Note(index_, "port opened");
 }
 
-// The program closing its device is the modem losing DTR; AT&D says what
-// that does: &D0 nothing, &D1 the call is held in command mode, &D2 (the
-// default) the call is dropped, &D3 dropped and the profile reloaded.
+// The program closing its device is the modem losing DTR.
 void Modem::PortClosed(SimTime now) {
   host_.Note(index_, "port closed");
   portOpen_ = false;
+  output_.clear();
+  LoseDtr(now);
+}
+
+void Modem::DtrDropped(SimTime now) {
+  host_.Note(index_, "DTR dropped");
+  dtrLow_ = true;
+  LoseDtr(now);
+}
+
+void Modem::DtrRaised() {
+  host_.Note(index_, "DTR raised");
+  dtrLow_ = false;
+}
+
+// AT&D says what losing DTR does: &D0 nothing, &D1 the call is held in
+// command mode, &D2 (the default) the call is dropped, &D3 dropped and the
+// profile reloaded. A half-typed command is forgotten in every case.
+void Modem::LoseDtr(SimTime now) {
   line_.clear();
   overflow_ = false;
-  output_.clear();
   if (dtrMode_ == 0) return;
   const bool inCall = state_ == ModemState::kOnline || state_ == ModemState::kEscapeGuard ||
                       state_ == ModemState::kOnlineCommand;
@@ -336,7 +353,7 @@ bool Modem::Ring() {
   // A modem whose program has closed the port (DTR low) does not pick up,
   // unless told by &D0 to pay DTR no attention.
   int rings = sreg_[kAutoAnswerRings];
-  return (portOpen_ || dtrMode_ == 0) && !setup_.neverAnswer && rings > 0 && sreg_[kRingCount] >= rings;
+  return ((portOpen_ && !dtrLow_) || dtrMode_ == 0) && !setup_.neverAnswer && rings > 0 && sreg_[kRingCount] >= rings;
 }
 
 void Modem::IncomingGone() {

@@ -47,6 +47,9 @@ class Modem {
   void PortOpened();
   void PortClosed(SimTime now);
   bool PortOpen() const { return portOpen_; }
+  // The program lowered or raised DTR with the port still open.
+  void DtrDropped(SimTime now);
+  void DtrRaised();
 
   // The escape guard is the modem's only timer.
   SimTime Deadline() const;
@@ -74,6 +77,7 @@ class Modem {
   enum class Outcome { kContinue, kDone, kError, kStop };
 
   void SetState(ModemState next);
+  void LoseDtr(SimTime now);
   void ResetProfile();
   void Emit(std::string_view bytes);
   void Report(Result result, const std::string& detail = "");
@@ -94,6 +98,7 @@ class Modem {
   ModemHost& host_;
   ModemState state_ = ModemState::kCommand;
   bool portOpen_ = false;
+  bool dtrLow_ = false;
   bool echo_ = true, verbose_ = true, quiet_ = false;
   bool offHook_ = false;
   int dtrMode_ = 2;  // AT&D

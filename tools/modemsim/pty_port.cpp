@@ -100,6 +100,12 @@ bool PtyPort::SlaveClosed() const {
   return poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) && !(p.revents & POLLIN);
 }
 
+// The master reads the slave's termios.
+bool PtyPort::DtrLow() const {
+  termios t {};
+  return tcgetattr(master_, &t) == 0 && cfgetospeed(&t) == B0;
+}
+
 void PtyPort::ResetForNextProgram() {
   int slave = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (slave < 0) return;
@@ -109,6 +115,8 @@ void PtyPort::ResetForNextProgram() {
   termios raw {};
   tcgetattr(slave, &raw);
   cfmakeraw(&raw);
+  // Nor may a program that ended with DTR low leave it low for the next.
+  if (cfgetospeed(&raw) == B0) cfsetospeed(&raw, B38400);
   tcsetattr(slave, TCSANOW, &raw);
   close(slave);
 }

@@ -27,6 +27,10 @@ class PtyPort {
   void Write(std::string& pending);
   // While no program holds the slave open the master reports a hang-up.
   bool SlaveClosed() const;
+  // A pty has no DTR line: a program lowers it the termios way, by setting
+  // the output speed to B0 (as a real serial port is hung up), and raises
+  // it with any other speed.
+  bool DtrLow() const;
   // After a program has closed the device: drops bytes written for it, so the
   // next one to open the device does not read them, and makes the line raw again.
   void ResetForNextProgram();

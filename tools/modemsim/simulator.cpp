@@ -1,7 +1,8 @@
 // The real-time loop: the exchange on pseudo-terminals. One thread waits in
 // ppoll for program input, room to write, or the exchange's next event; a
 // closed device is looked at again every 50 ms, since its master reports a
-// hang-up without pause for as long as nobody holds it open.
+// hang-up without pause for as long as nobody holds it open, and so is an
+// open one's DTR, which no poll reports.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@ constexpr SimTime kCoalesce = Ms(1);
 struct Port {
   std::unique_ptr<PtyPort> pty;
   bool open = false;
+  bool dtrLow = false;
   std::string unwritten;
 };
 
@@ -57,6 +59,7 @@ struct Simulator::Impl {
   void WriteOutputs();
   void ServePort(size_t i, short revents, SimTime now);
   void CheckReopened(SimTime now);
+  void CheckDtr(SimTime now);
   void Capture(const CapturedChunk& chunk);
 };
 
@@ -128,6 +131,7 @@ void Simulator::Impl::ServePort(size_t i, short revents, SimTime now) {
   }
   if (!(revents & (POLLHUP | POLLERR))) return;
   port.open = false;
+  port.dtrLow = false;
   port.unwritten.clear();
   port.pty->ResetForNextProgram();
   exchange->PortClosed(i, now);
@@ -148,6 +152,16 @@ void Simulator::Impl::CheckReopened(SimTime now) {
   }
 }
 
+void Simulator::Impl::CheckDtr(SimTime now) {
+  for (size_t i = 0; i < ports.size(); ++i) {
+    if (!ports[i].open) continue;
+    bool low = ports[i].pty->DtrLow();
+    if (low == ports[i].dtrLow) continue;
+    ports[i].dtrLow = low;
+    exchange->DtrChanged(i, low, now);
+  }
+}
+
 void Simulator::Impl::Run() {
   std::vector<pollfd> fds;
   std::vector<size_t> which;
@@ -157,6 +171,7 @@ void Simulator::Impl::Run() {
     SimTime now = clock.Now();
     if (now >= nextReopenCheck) {
       CheckReopened(now);
+      CheckDtr(now);
       nextReopenCheck = now + kReopenCheck;
     }
     exchange->RunUntil(now);
@@ -164,12 +179,8 @@ void Simulator::Impl::Run() {
 
     fds.assign(1, pollfd{stopPipe[0], POLLIN, 0});
     which.clear();
-    bool anyClosed = false;
     for (size_t i = 0; i < ports.size(); ++i) {
-      if (!ports[i].open) {
-        anyClosed = true;
-        continue;
-      }
+      if (!ports[i].open) continue;
       short events = 0;
       if (exchange->WantsInput(i, now)) events |= POLLIN;
       if (!ports[i].unwritten.empty()) events |= POLLOUT;
@@ -177,7 +188,7 @@ void Simulator::Impl::Run() {
       which.push_back(i);
     }
     SimTime wake = exchange->NextWake(now);
-    if (anyClosed) wake = std::min(wake, nextReopenCheck);
+    wake = std::min(wake, nextReopenCheck);
     if (wake != kNever) wake = std::max(wake, lastWake + kCoalesce);
     timespec timeout = ToTimespec(wake - now);
     int ready = ppoll(fds.data(), fds.size(), wake == kNever ? nullptr : &timeout, nullptr);
