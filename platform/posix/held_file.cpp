@@ -73,17 +73,17 @@ class BreakSignalHeld {
 enum class Lease { Taken, Refused, Unavailable };
 
 // The break goes to this thread alone: other threads' waits are never cut
-// short by it. Taking the lease makes the process its owner, so the thread
-// is named after.
+// short by it. The thread is named before the lease is taken, so that a
+// writer opening at once already finds whom to tell.
 Lease TakeLease(int fd) {
   InstallBreakHandler();
   if (fcntl(fd, F_SETSIG, BreakSignal()) != 0) return Lease::Unavailable;
+  f_owner_ex owner{F_OWNER_TID, gettid()};
+  if (fcntl(fd, F_SETOWN_EX, &owner) != 0) return Lease::Unavailable;
   if (fcntl(fd, F_SETLEASE, F_RDLCK) != 0)
     // EACCES: the file is another user's; EINVAL: its file system has no
     // leases (a network share).
     return errno == EAGAIN ? Lease::Refused : Lease::Unavailable;
-  f_owner_ex owner{F_OWNER_TID, gettid()};
-  fcntl(fd, F_SETOWN_EX, &owner);
   return Lease::Taken;
 }
 
