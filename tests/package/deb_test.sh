@@ -219,11 +219,11 @@ else
   wait_for 30 test -e /tmp/brenko-far/modem || fail "the example's modemsim made no modem"
   cfg() { runuser -u brenko -- env HOME=$dir brenko-config --dir $dir "$@"; }
   cfg check >"$work/check.log" 2>&1 || { cat "$work/check.log" >&2; fail "check finds fault with the service's station"; }
-  # The far station only answers, and check says so: its one warning.
-  runuser -u brenko -- env HOME=/tmp/brenko-far brenko-config --dir /tmp/brenko-far check >"$work/check.log" 2>&1 || true
-  warnings=$(grep 'warning:' "$work/check.log")
-  [[ $(wc -l <<<"$warnings") -eq 1 && "$warnings" == *"never calls this station"* ]] ||
-    { cat "$work/check.log" >&2; fail "check finds other faults with the far station"; }
+  # The far station only answers, which check shows and accepts.
+  runuser -u brenko -- env HOME=/tmp/brenko-far brenko-config --dir /tmp/brenko-far check >"$work/check.log" 2>&1 ||
+    { cat "$work/check.log" >&2; fail "check finds fault with the far station"; }
+  { grep -q 'the station only answers' "$work/check.log" && ! grep -q 'warning:' "$work/check.log"; } ||
+    { cat "$work/check.log" >&2; fail "check does not show the far station as answer only, without warnings"; }
   [ "$(stat -c '%U %a' "$dir/config.bin" 2>/dev/null)" = "brenko 600" ] ||
     fail "config.bin: $(stat -c '%U %a' "$dir/config.bin" 2>&1)"
   # The two stations exchange a file, each run as the service's user.
