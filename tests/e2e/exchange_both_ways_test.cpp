@@ -17,8 +17,8 @@ TEST_F(BothWays, EachCallsTheOtherAndFilesFlowBothWays) {
   for (const char* station : {"A", "B"})
     ASSERT_NO_FATAL_FAILURE(Tool(station, {"station", "edit", "1", "sendOnAnswer=0"}));
   const std::string toB = RandomBytes(40000, 7), toA = RandomBytes(25000, 8);
-  WriteAll(Outbox("A", "B") / "to-b.bin", toB);
-  WriteAll(Outbox("B", "A") / "to-a.bin", toA);
+  WriteWholeFile(Outbox("A", "B") / "to-b.bin", toB);
+  WriteWholeFile(Outbox("B", "A") / "to-a.bin", toA);
   ASSERT_NO_FATAL_FAILURE(Start("B"));
   ASSERT_NO_FATAL_FAILURE(Start("A"));
 

@@ -16,7 +16,7 @@ TEST_F(BusyLine, FailedDialWaitsTheRetryPauseAndALaterCallSucceeds) {
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}, {{"retryPause", "15"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
   const std::string file = "figures 1 2 3\n";
-  WriteAll(Outbox("A", "B") / "figures.txt", file);
+  WriteWholeFile(Outbox("A", "B") / "figures.txt", file);
 
   // Another caller rings B, whose program is not running yet: B's line is
   // engaged for as long as that caller keeps ringing. (The descriptor is not

@@ -17,7 +17,7 @@ TEST_F(CarrierLost, TheNextCallAfterTheFarStationDiedGetsThrough) {
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}, {{"retryPause", "30"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
   const std::string big = RandomBytes(60000, 41);
-  WriteAll(Outbox("A", "B") / "big.bin", big);
+  WriteWholeFile(Outbox("A", "B") / "big.bin", big);
   ASSERT_NO_FATAL_FAILURE(Start("B"));
   ASSERT_NO_FATAL_FAILURE(Start("A"));
 

@@ -26,7 +26,7 @@ class ChangedWhileSent : public World {
     return WaitUntil([&] {
       std::error_code ignored;
       for (const auto& e : fs::directory_iterator(Inbox("B", "A"), ignored))
-        if (e.is_regular_file() && e.file_size() == bytes.size() && ReadAll(e.path()) == bytes)
+        if (e.is_regular_file() && e.file_size() == bytes.size() && ReadWholeFile(e.path()) == bytes)
           return true;
       return false;
     }, 240s);
@@ -44,7 +44,7 @@ class ChangedWhileSent : public World {
 TEST_F(ChangedWhileSent, AnExportStillBeingWrittenIsDeliveredWholeAtALaterCall) {
   const fs::path file = Outbox("A", "B") / "export.csv";
   const std::string first = RandomBytes(33000, 21), rest = RandomBytes(34500, 22);
-  WriteAll(file, first);
+  WriteWholeFile(file, first);
   ASSERT_NO_FATAL_FAILURE(StartBoth());
 
   // The writer goes on while the first part is on its way.
@@ -52,7 +52,7 @@ TEST_F(ChangedWhileSent, AnExportStillBeingWrittenIsDeliveredWholeAtALaterCall) 
   std::ofstream(file, std::ios::binary | std::ios::app) << rest;
 
   ASSERT_TRUE(WaitForLog("A", KeptLine(file)));
-  EXPECT_EQ(ReadAll(file), first + rest) << "the outbox file is kept as the writer left it";
+  EXPECT_EQ(ReadWholeFile(file), first + rest) << "the outbox file is kept as the writer left it";
   // What the first call delivered is the first part, no more and no less.
   EXPECT_TRUE(WaitForFile(Inbox("B", "A") / "export.csv", first));
 
@@ -64,17 +64,17 @@ TEST_F(ChangedWhileSent, AnExportStillBeingWrittenIsDeliveredWholeAtALaterCall) 
 TEST_F(ChangedWhileSent, ANewVersionMovedInDuringTheSendIsNotLost) {
   const fs::path file = Outbox("A", "B") / "report.bin";
   const std::string oldVersion = RandomBytes(40000, 31), newVersion = RandomBytes(20000, 32);
-  WriteAll(file, oldVersion);
+  WriteWholeFile(file, oldVersion);
   ASSERT_NO_FATAL_FAILURE(StartBoth());
 
   ASSERT_TRUE(WaitUntilSending());
   // Written beside the outbox and moved in, as `mv` does it.
   const fs::path staged = Dir("A") / "report.bin.new";
-  WriteAll(staged, newVersion);
+  WriteWholeFile(staged, newVersion);
   fs::rename(staged, file);
 
   ASSERT_TRUE(WaitForLog("A", KeptLine(file)));
-  EXPECT_EQ(ReadAll(file), newVersion);
+  EXPECT_EQ(ReadWholeFile(file), newVersion);
   ASSERT_TRUE(WaitForDelivered(newVersion));
   EXPECT_TRUE(WaitForGone(file));
   // The old version went in the first call.

@@ -13,7 +13,7 @@ TEST_F(Extended, OneFileEachWayOverTwoCallsAt33600WithA150MsRoundTrip) {
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A"}}));
   const std::string toB = RandomBytes(80000, 21), toA = RandomBytes(60000, 22);
-  WriteAll(Outbox("A", "B") / "to-b.bin", toB);
+  WriteWholeFile(Outbox("A", "B") / "to-b.bin", toB);
   ASSERT_NO_FATAL_FAILURE(Start("B"));
   ASSERT_NO_FATAL_FAILURE(Start("A"));
 
@@ -21,7 +21,7 @@ TEST_F(Extended, OneFileEachWayOverTwoCallsAt33600WithA150MsRoundTrip) {
   EXPECT_TRUE(WaitForGone(Outbox("A", "B") / "to-b.bin"));
   // B has nothing to send until A's call has ended: the second call is B's.
   ASSERT_TRUE(WaitForLog("A", "Больше нет"));
-  WriteAll(Outbox("B", "A") / "to-a.bin", toA);
+  WriteWholeFile(Outbox("B", "A") / "to-a.bin", toA);
   ASSERT_TRUE(WaitForFile(Inbox("A", "B") / "to-a.bin", toA, 400s));
   EXPECT_TRUE(WaitForGone(Outbox("B", "A") / "to-a.bin"));
 

@@ -15,7 +15,7 @@ TEST_F(FailedFile, SecondFileFailingStaysAndNoEndOfFilesFrame) {
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}, {{"retryPause", "600"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
   const std::string first = RandomBytes(150000, 2), second = "not stored now\n";
-  WriteAll(Outbox("A", "B") / "first.bin", first);
+  WriteWholeFile(Outbox("A", "B") / "first.bin", first);
   // B cannot keep the second file just now: a directory stands where its
   // partial would grow.
   fs::create_directories(Inbox("B", "A") / kPartialDirName /
@@ -25,7 +25,7 @@ TEST_F(FailedFile, SecondFileFailingStaysAndNoEndOfFilesFrame) {
 
   // Once the first file is on its way, the second one joins it.
   ASSERT_TRUE(WaitForLog("B", "first.bin"));
-  WriteAll(Outbox("A", "B") / "second.bin", second);
+  WriteWholeFile(Outbox("A", "B") / "second.bin", second);
 
   ASSERT_TRUE(WaitForLog("A", "Файл передан неудачно"));
   EXPECT_TRUE(WaitForFile(Inbox("B", "A") / "first.bin", first, 10s));

@@ -58,7 +58,7 @@ class FailedHangUp : public World {
 
 TEST_F(FailedHangUp, CallersFileCutShortWhileSent) {
   ASSERT_NO_FATAL_FAILURE(SetUpStations());
-  WriteAll(Outbox("A", "B") / "big.bin", RandomBytes(200000, 81));
+  WriteWholeFile(Outbox("A", "B") / "big.bin", RandomBytes(200000, 81));
   ASSERT_NO_FATAL_FAILURE(Start("B"));
   ASSERT_NO_FATAL_FAILURE(Start("A"));
   ASSERT_TRUE(WaitUntil([&] { return PartialBytes(Inbox("B", "A")) > 20000; }, 120s));
@@ -69,8 +69,8 @@ TEST_F(FailedHangUp, CallersFileCutShortWhileSent) {
 
 TEST_F(FailedHangUp, AnswerersFileCutShortWhileSent) {
   ASSERT_NO_FATAL_FAILURE(SetUpStations());
-  WriteAll(Outbox("A", "B") / "hello.txt", "a call for B's files\n");
-  WriteAll(Outbox("B", "A") / "big.bin", RandomBytes(200000, 82));
+  WriteWholeFile(Outbox("A", "B") / "hello.txt", "a call for B's files\n");
+  WriteWholeFile(Outbox("B", "A") / "big.bin", RandomBytes(200000, 82));
   ASSERT_NO_FATAL_FAILURE(Start("B"));
   ASSERT_NO_FATAL_FAILURE(Start("A"));
   ASSERT_TRUE(WaitUntil([&] { return PartialBytes(Inbox("A", "B")) > 20000; }, 120s));
@@ -85,8 +85,8 @@ TEST_F(FailedHangUp, AnswerersFileCutShortWhileSent) {
 // while its own file is still on its way to B.
 TEST_F(FailedHangUp, CallersInboxFullWhileItReceives) {
   ASSERT_NO_FATAL_FAILURE(SetUpStations());
-  WriteAll(Outbox("A", "B") / "sent.bin", RandomBytes(200000, 84));
-  WriteAll(Outbox("B", "A") / "big.bin", RandomBytes(200000, 83));
+  WriteWholeFile(Outbox("A", "B") / "sent.bin", RandomBytes(200000, 84));
+  WriteWholeFile(Outbox("B", "A") / "big.bin", RandomBytes(200000, 83));
   ASSERT_NO_FATAL_FAILURE(Start("B"));
   launcher = {"/bin/sh", "-c", "trap '' XFSZ; exec /usr/bin/prlimit --fsize=40000 -- \"$@\"", "sh"};
   ASSERT_NO_FATAL_FAILURE(Start("A"));

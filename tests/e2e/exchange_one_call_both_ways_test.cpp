@@ -38,8 +38,8 @@ TEST_F(OneCallBothWays, TheBranchsCallCarriesTheFilesOfBothOutboxes) {
                                                   {"ledger.dbf", RandomBytes(5000, 62)}};
   const std::map<std::string, std::string> toB = {{"prices.csv", RandomBytes(40000, 63)},
                                                   {"orders.txt", RandomBytes(700, 64)}};
-  for (const auto& [name, bytes] : toH) WriteAll(Outbox("B", "H") / name, bytes);
-  for (const auto& [name, bytes] : toB) WriteAll(Outbox("H", "B") / name, bytes);
+  for (const auto& [name, bytes] : toH) WriteWholeFile(Outbox("B", "H") / name, bytes);
+  for (const auto& [name, bytes] : toB) WriteWholeFile(Outbox("H", "B") / name, bytes);
   ASSERT_NO_FATAL_FAILURE(Start("H"));
   ASSERT_NO_FATAL_FAILURE(Start("B"));
 
@@ -58,8 +58,8 @@ TEST_F(OneCallBothWays, ACallBrokenInTheMiddleLeavesBothDirectionsToTheNext) {
   // The first call's carrier drops after 60,000 bytes on the line.
   ASSERT_NO_FATAL_FAILURE(SetUpStations({"--cut-after", "60000", "--fault-calls", "1"}));
   const std::string toH = RandomBytes(70000, 65), toB = RandomBytes(70000, 66);
-  WriteAll(Outbox("B", "H") / "up.bin", toH);
-  WriteAll(Outbox("H", "B") / "down.bin", toB);
+  WriteWholeFile(Outbox("B", "H") / "up.bin", toH);
+  WriteWholeFile(Outbox("H", "B") / "down.bin", toB);
   ASSERT_NO_FATAL_FAILURE(Start("H"));
   ASSERT_NO_FATAL_FAILURE(Start("B"));
 

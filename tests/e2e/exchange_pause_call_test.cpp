@@ -11,13 +11,13 @@ TEST_F(PauseCall, CallDuringThePauseIsServed) {
   ASSERT_NO_FATAL_FAILURE(StartLine({{"A", "101"}, {"B", "202"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}, {{"retryPause", "200"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A"}}));
-  WriteAll(Outbox("A", "B") / "to-b.txt", "from A\n");
+  WriteWholeFile(Outbox("A", "B") / "to-b.txt", "from A\n");
   ASSERT_NO_FATAL_FAILURE(Start("B"));
   ASSERT_NO_FATAL_FAILURE(Start("A"));
 
   ASSERT_TRUE(WaitForLog("A", "Больше нет"));
   const std::string reply = RandomBytes(20000, 5);
-  WriteAll(Outbox("B", "A") / "to-a.bin", reply);  // B calls A now
+  WriteWholeFile(Outbox("B", "A") / "to-a.bin", reply);  // B calls A now
 
   ASSERT_TRUE(WaitForFile(Inbox("A", "B") / "to-a.bin", reply));
   std::string a = Log("A");

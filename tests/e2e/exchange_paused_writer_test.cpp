@@ -30,7 +30,7 @@ class PausedWriter : public World {
     std::map<std::string, std::string> found;
     std::error_code ignored;
     for (const auto& e : fs::directory_iterator(inbox, ignored))
-      if (e.is_regular_file()) found[e.path().filename().string()] = ReadAll(e.path());
+      if (e.is_regular_file()) found[e.path().filename().string()] = ReadWholeFile(e.path());
     return found;
   }
   // Dated back as if the writer had paused that long: the quiet time is
@@ -52,12 +52,12 @@ TEST_F(PausedWriter, TheCallerSendsAFileItsWriterPausedInOnlyOnceItIsClosed) {
   std::ofstream writer(file, std::ios::binary);
   writer << first_ << std::flush;
   QuietFor(file, 5s);
-  WriteAll(Outbox("B", "H") / "ledger.dbf", ledger);
+  WriteWholeFile(Outbox("B", "H") / "ledger.dbf", ledger);
   QuietFor(Outbox("B", "H") / "ledger.dbf", 5s);
 
   ASSERT_TRUE(WaitForFile(Inbox("H", "B") / "ledger.dbf", ledger));
   ASSERT_TRUE(WaitForLog("B", "Больше нет"));
-  EXPECT_EQ(ReadAll(file), first_) << "the open file went, or went away";
+  EXPECT_EQ(ReadWholeFile(file), first_) << "the open file went, or went away";
 
   writer << rest_;
   writer.close();
@@ -78,22 +78,22 @@ TEST_F(PausedWriter, TheAnswererPassesOverAFileStillOpenHoweverLongItWasQuiet) {
   std::ofstream writer(file, std::ios::binary);
   writer << first_ << std::flush;
   QuietFor(file, 60s);
-  WriteAll(Outbox("H", "B") / "prices.csv", prices);
+  WriteWholeFile(Outbox("H", "B") / "prices.csv", prices);
   QuietFor(Outbox("H", "B") / "prices.csv", 60s);
   // The branch calls for a file of its own; the head office answers with
   // what it has for the branch.
-  WriteAll(Outbox("B", "H") / "orders.txt", "orders");
+  WriteWholeFile(Outbox("B", "H") / "orders.txt", "orders");
 
   ASSERT_TRUE(WaitForFile(Inbox("B", "H") / "prices.csv", prices)) << "the files behind it still go";
   ASSERT_TRUE(WaitForLog("H", PassedOver(file)));
   ASSERT_TRUE(WaitForFile(Inbox("H", "B") / "orders.txt", "orders"));
   ASSERT_TRUE(WaitForLog("B", "Больше нет"));
-  EXPECT_EQ(ReadAll(file), first_);
+  EXPECT_EQ(ReadWholeFile(file), first_);
 
   writer << rest_;
   writer.close();
   QuietFor(file, 4s);  // done, and quiet since
-  WriteAll(Outbox("B", "H") / "orders2.txt", "more orders");  // the branch's next call
+  WriteWholeFile(Outbox("B", "H") / "orders2.txt", "more orders");  // the branch's next call
   ASSERT_TRUE(WaitForFile(Inbox("B", "H") / "report.csv", first_ + rest_));
   EXPECT_TRUE(WaitForGone(file));
   const std::map<std::string, std::string> expected = {{"prices.csv", prices},

@@ -13,7 +13,7 @@ class Refused : public World {
     ASSERT_NO_FATAL_FAILURE(StartLine({{"A", "101"}, {"B", "202"}}));
     ASSERT_NO_FATAL_FAILURE(Configure("A", {callerSide}, {{"retryPause", "600"}}));
     ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
-    WriteAll(Outbox("A", "B") / "kept.txt", "stays here\n");
+    WriteWholeFile(Outbox("A", "B") / "kept.txt", "stays here\n");
     ASSERT_NO_FATAL_FAILURE(Start("B"));
     ASSERT_NO_FATAL_FAILURE(Start("A"));
     ASSERT_TRUE(WaitUntil([&] { return Shown("B", "Идентификация не пройдена."); }, 120s));
@@ -45,7 +45,7 @@ TEST_F(Refused, WrongPasswordInASecureCallFailsOnBothSidesAtOnce) {
   ASSERT_NO_FATAL_FAILURE(StartLine({{"A", "101"}, {"B", "202"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B", "branch", "wrong"}}, {{"retryPause", "600"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
-  WriteAll(Outbox("A", "B") / "kept.txt", "stays here\n");
+  WriteWholeFile(Outbox("A", "B") / "kept.txt", "stays here\n");
   ASSERT_NO_FATAL_FAILURE(Start("B"));
   ASSERT_NO_FATAL_FAILURE(Start("A"));
   ASSERT_TRUE(WaitForLog("A", "Неправильный пароль", 1, 120s)) << Log("A");

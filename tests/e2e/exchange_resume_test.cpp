@@ -25,7 +25,7 @@ TEST_F(Resume, DeadLineInTheMiddleOfAFileResumesAtTheNextCall) {
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}, {{"retryPause", "10"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
   const std::string big = RandomBytes(240000, 9);
-  WriteAll(Outbox("A", "B") / "big.bin", big);
+  WriteWholeFile(Outbox("A", "B") / "big.bin", big);
   ASSERT_NO_FATAL_FAILURE(Start("B"));
   ASSERT_NO_FATAL_FAILURE(Start("A"));
 

@@ -25,7 +25,7 @@ TEST_F(SecureCapture, NeitherThePasswordNorTheFileCrossesInClear) {
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B", "branch", "s3cret-passw0rd"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "s3cret-passw0rd", ""}}));
   const std::string file = RandomBytes(40000, 17);
-  WriteAll(Outbox("A", "B") / "report.bin", file);
+  WriteWholeFile(Outbox("A", "B") / "report.bin", file);
   ASSERT_NO_FATAL_FAILURE(Start("B"));
   ASSERT_NO_FATAL_FAILURE(Start("A"));
   ASSERT_TRUE(WaitForFile(Inbox("B", "A") / "report.bin", file, 240s));
@@ -51,7 +51,7 @@ TEST_F(SecureCapture, ARequiredSecureCallRefusesAStationThatCannot) {
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B", "branch", "s3cret-passw0rd"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "s3cret-passw0rd", ""}}));
   ASSERT_NO_FATAL_FAILURE(Tool("B", {"station", "edit", "1", "secure=required"}));
-  WriteAll(Outbox("A", "B") / "kept.txt", "stays\n");
+  WriteWholeFile(Outbox("A", "B") / "kept.txt", "stays\n");
   ASSERT_NO_FATAL_FAILURE(Start("A"));
   basicProtocol = false;
   ASSERT_NO_FATAL_FAILURE(Start("B"));

@@ -16,7 +16,7 @@ TEST_F(SenderDied, TheReceiverIsFreeForTheNextCallAtOnce) {
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}, {{"retryPause", "5"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
   const std::string big = RandomBytes(60000, 43);
-  WriteAll(Outbox("A", "B") / "big.bin", big);
+  WriteWholeFile(Outbox("A", "B") / "big.bin", big);
   ASSERT_NO_FATAL_FAILURE(Start("B"));
   ASSERT_NO_FATAL_FAILURE(Start("A"));
 

@@ -28,7 +28,7 @@ TEST_F(StoppedReceiver, SigtermMidFileLeavesAPrefixAndTheFileCompletesLater) {
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}, {{"retryPause", "5"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
   const std::string file = MostlyZeros(40000, 5);
-  WriteAll(Outbox("A", "B") / "z.bin", file);
+  WriteWholeFile(Outbox("A", "B") / "z.bin", file);
   ASSERT_NO_FATAL_FAILURE(Start("B"));
   ASSERT_NO_FATAL_FAILURE(Start("A"));
 
@@ -38,7 +38,7 @@ TEST_F(StoppedReceiver, SigtermMidFileLeavesAPrefixAndTheFileCompletesLater) {
   EXPECT_EQ(LinesOf(Log("B"), "Остановка по сигналу SIGTERM").size(), 1u);
   const fs::path partial = inbox / kPartialDirName / PartialFileName("z.bin", int32_t(file.size()));
   ASSERT_TRUE(fs::exists(partial));
-  const std::string held = ReadAll(partial);
+  const std::string held = ReadWholeFile(partial);
   EXPECT_TRUE(held.size() < file.size() && file.compare(0, held.size(), held) == 0)
       << "the partial of " << held.size() << " bytes is not the file's beginning";
   // The stop put all of it on disk: the next call resumes after its last byte.

@@ -11,8 +11,8 @@ TEST_F(TwoFiles, OneCallSendsBothDeletesThemAndEndsWithTheEndOfFilesFrame) {
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
   const std::string one = RandomBytes(30000, 1), two = "short text\n";
-  WriteAll(Outbox("A", "B") / "one.bin", one);
-  WriteAll(Outbox("A", "B") / "two.txt", two);
+  WriteWholeFile(Outbox("A", "B") / "one.bin", one);
+  WriteWholeFile(Outbox("A", "B") / "two.txt", two);
   ASSERT_NO_FATAL_FAILURE(Start("B"));
   ASSERT_NO_FATAL_FAILURE(Start("A"));
 

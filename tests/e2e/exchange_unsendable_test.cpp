@@ -18,10 +18,10 @@ TEST_F(Unsendable, PassedOverAndRefusedFilesCauseNoFurtherCall) {
   ASSERT_LT(inboxPath, 240u);
   const std::string refused(256 - inboxPath, 'r');
   ASSERT_LE(Outbox("A", "B").string().size() + 1 + refused.size(), 259u);
-  WriteAll(Outbox("A", "B") / "CON", "device name");
-  WriteAll(Outbox("A", "B") / refused, "refused by the far station");
+  WriteWholeFile(Outbox("A", "B") / "CON", "device name");
+  WriteWholeFile(Outbox("A", "B") / refused, "refused by the far station");
   const std::string good = RandomBytes(3000, 1);
-  WriteAll(Outbox("A", "B") / "good.bin", good);
+  WriteWholeFile(Outbox("A", "B") / "good.bin", good);
   ASSERT_NO_FATAL_FAILURE(Start("B"));
   ASSERT_NO_FATAL_FAILURE(Start("A"));
 
@@ -32,7 +32,7 @@ TEST_F(Unsendable, PassedOverAndRefusedFilesCauseNoFurtherCall) {
   // The next file goes in a call of its own; neither file left behind is
   // offered again, in it or before it.
   const std::string next = RandomBytes(500, 2);
-  WriteAll(Outbox("A", "B") / "next.bin", next);
+  WriteWholeFile(Outbox("A", "B") / "next.bin", next);
   ASSERT_TRUE(WaitForFile(Inbox("B", "A") / "next.bin", next));
   ASSERT_TRUE(WaitForLog("A", "Больше нет", 2));
   std::string a = Log("A");

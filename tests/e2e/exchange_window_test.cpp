@@ -29,7 +29,7 @@ TEST_F(Window, FileWaitsForTheWindowToOpen) {
   ASSERT_NO_FATAL_FAILURE(Start("B"));
   ASSERT_NO_FATAL_FAILURE(Start("A"));
   const std::string file = "waits for the window\n";
-  WriteAll(Outbox("A", "B") / "later.txt", file);
+  WriteWholeFile(Outbox("A", "B") / "later.txt", file);
 
   ASSERT_TRUE(WaitForFile(Inbox("B", "A") / "later.txt", file));
   auto dials = LinesOf(Log("A"), "Набор номера...");

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 using namespace brenko;
@@ -28,17 +29,6 @@ namespace exchange {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-inline std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void WriteAll(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
 
 inline std::string RandomBytes(size_t n, unsigned seed) {
   std::mt19937 rng(seed);
@@ -89,7 +79,7 @@ class World : public ::testing::Test {
       fs::create_directories(Dir(station) / "inbox");
       fs::create_directories(Dir(station) / "outbox");
       fs::create_directories(Dir(station) / "xdg" / "brenko-terminal");
-      WriteAll(Dir(station) / "xdg" / "brenko-terminal" / "ports",
+      WriteWholeFile(Dir(station) / "xdg" / "brenko-terminal" / "ports",
                "COM1=" + ModemPath(station).string() + "\n");
       argv.push_back("--modem");
       argv.push_back(ModemPath(station).string() + "=" + number);
@@ -152,8 +142,8 @@ class World : public ::testing::Test {
   fs::path Outbox(const std::string& station, const std::string& peer) const {
     return Dir(station) / "outbox" / peer;
   }
-  std::string Log(const std::string& station) const { return ReadAll(Dir(station) / "term.log"); }
-  std::string LineLog() const { return ReadAll(root_ / "modemsim.log"); }
+  std::string Log(const std::string& station) const { return ReadWholeFile(Dir(station) / "term.log"); }
+  std::string LineLog() const { return ReadWholeFile(root_ / "modemsim.log"); }
   // Status panel lines as the console shows them (UTF-8), for the CP1251 `text`.
   bool Shown(const std::string& station, const std::string& text) {
     return Program(station).Output().find(Cp1251ToUtf8(text) + "\n") != std::string::npos;
@@ -164,7 +154,7 @@ class World : public ::testing::Test {
     return WaitUntil([&] { return LinesOf(Log(station), text).size() >= size_t(count); }, limit);
   }
   bool WaitForFile(const fs::path& path, const std::string& bytes, std::chrono::milliseconds limit = 240s) {
-    return WaitUntil([&] { return fs::exists(path) && ReadAll(path) == bytes; }, limit);
+    return WaitUntil([&] { return fs::exists(path) && ReadWholeFile(path) == bytes; }, limit);
   }
   bool WaitForGone(const fs::path& path, std::chrono::milliseconds limit = 240s) {
     return WaitUntil([&] { return !fs::exists(path); }, limit);
@@ -203,7 +193,7 @@ class World : public ::testing::Test {
     if (HasFailure()) {
       for (const auto& [station, number] : numbers_)
         std::fprintf(stderr, "---- %s term.log\n%s", station.c_str(),
-                     Cp1251ToUtf8(ReadAll(Dir(station) / "term.log")).c_str());
+                     Cp1251ToUtf8(ReadWholeFile(Dir(station) / "term.log")).c_str());
       std::fprintf(stderr, "---- modemsim.log\n%s", LineLog().c_str());
     } else {
       fs::remove_all(root_);

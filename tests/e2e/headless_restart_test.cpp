@@ -64,7 +64,7 @@ TEST_F(Restart, StoppedIdleOrInACallTheServiceOpensItsPortAgain) {
 
   // In a call: A is sending B a file when it stops.
   const std::string file = RandomBytes(300000, 7);
-  WriteAll(Outbox("A", "B") / "big.bin", file);
+  WriteWholeFile(Outbox("A", "B") / "big.bin", file);
   ASSERT_NO_FATAL_FAILURE(HandOver({}));
   ASSERT_TRUE(WaitUntil([&] { return PartialBytes(Inbox("B", "A")) > 0; }, 120s)) << Program("A").Errors();
   Stop("A");
@@ -78,7 +78,7 @@ TEST_F(Restart, APortBusyAtStartIsOpenedOnceFreeAndNothingIsDialledBefore) {
   ASSERT_NO_FATAL_FAILURE(StartLine({{"A", "101"}, {"B", "202"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Филиал А", "A", "branch", "secret", ""}}));
-  WriteAll(Outbox("A", "B") / "report.txt", "waits for the port\n");
+  WriteWholeFile(Outbox("A", "B") / "report.txt", "waits for the port\n");
   ASSERT_NO_FATAL_FAILURE(HandOver({"A", "B"}));
   // Another program holds A's port in exclusive mode.
   int holder = open(ModemPath("A").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "platform/text.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 using namespace brenko;
@@ -19,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string FileText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class HeadlessService : public ::testing::Test {
  protected:
@@ -91,10 +87,10 @@ TEST_F(HeadlessService, SighupReopensTheRotatedLogAndReadsTheChangedConfiguratio
   Configure({"station", "add", "name=Depot"});
   ASSERT_EQ(kill(program->pid(), SIGHUP), 0);
   ASSERT_TRUE(program->WaitForError("<6>config.bin read again: 2 stations", 60s)) << program->Errors();
-  ASSERT_TRUE(WaitUntil([&] { return FileText(station() / "term.log").find("Настройки перечитаны") !=
+  ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(station() / "term.log").find("Настройки перечитаны") !=
                                      std::string::npos; }, 30s));
-  EXPECT_EQ(FileText(station() / "term.log.1").find("Настройки перечитаны"), std::string::npos);
-  EXPECT_NE(FileText(station() / "term.log.1").find("Welcome to the Brenko Terminal"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(station() / "term.log.1").find("Настройки перечитаны"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(station() / "term.log.1").find("Welcome to the Brenko Terminal"), std::string::npos);
 
   // A config.bin that cannot be read leaves the loaded one in force.
   std::ofstream(station() / "config.bin", std::ios::trunc) << std::string(60, 'x');

@@ -20,6 +20,7 @@
 #include "config/records.h"
 #include "link/modem_link.h"
 #include "platform/text.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 using namespace brenko;
@@ -52,13 +53,6 @@ std::string Block(uint8_t seed) {
   std::string s;
   for (int i = 0; i < 256; ++i) s += char(uint8_t(i * 7 + seed));
   return s;
-}
-
-std::string FileText(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 class ModemCall : public ::testing::Test {
@@ -103,7 +97,7 @@ class ModemCall : public ::testing::Test {
     link.SetProgramDirectory((root / dir).c_str());
     ASSERT_TRUE(link.OpenLog());
   }
-  std::string Log(const char* dir) { return FileText(root / dir / "term.log"); }
+  std::string Log(const char* dir) { return ReadWholeFile(root / dir / "term.log"); }
 
   fs::path root;
   std::unique_ptr<ChildProcess> sim;

@@ -18,6 +18,7 @@
 #include "config/records.h"
 #include "link/modem_link.h"
 #include "platform/text.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 using namespace brenko;
@@ -31,11 +32,6 @@ class QuietWindow : public CallNotice {
  public:
   void CallerConnected() override {}
 };
-
-std::string FileText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(TransferPtys, HandshakeAndA100KFileOverSimulatedModems) {
   fs::path root = fs::temp_directory_path() / ("transfer-ptys-" + std::to_string(getpid()));
@@ -97,9 +93,9 @@ TEST(TransferPtys, HandshakeAndA100KFileOverSimulatedModems) {
 
   EXPECT_TRUE(verified);
   EXPECT_TRUE(received);
-  EXPECT_EQ(FileText(root / "answerer" / "in" / "big.bin"), content);
-  std::string answererLog = FileText(root / "answerer" / "term.log");
-  std::string callerLog = FileText(root / "caller" / "term.log");
+  EXPECT_EQ(ReadWholeFile(root / "answerer" / "in" / "big.bin"), content);
+  std::string answererLog = ReadWholeFile(root / "answerer" / "term.log");
+  std::string callerLog = ReadWholeFile(root / "caller" / "term.log");
   EXPECT_NE(answererLog.find("Файл успешно принят"), std::string::npos);
   EXPECT_NE(answererLog.find("Станция - Филиал"), std::string::npos);
   EXPECT_NE(callerLog.find("Вводим пароль"), std::string::npos);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "link/noise_handshake.h"
+#include "tests/support/files.h"
 #include "tests/support/tiny_json.h"
 
 namespace brenko::test {
@@ -36,21 +37,12 @@ inline NoiseKey KeyFromHex(const std::string& hex) {
   return k;
 }
 
-inline std::string ReadTextFile(const std::string& path) {
-  std::string text;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    std::fclose(f);
-  }
-  return text;
-}
 
 // The "vectors" array of the file, or an empty list (with a failure) when it
 // cannot be read.
 inline std::vector<JsonValue> LoadNoiseVectors(const std::string& path) {
   JsonValue root;
-  std::string text = ReadTextFile(path);
+  std::string text = ReadWholeFile(path);
   EXPECT_FALSE(text.empty()) << "cannot read " << path;
   EXPECT_TRUE(JsonReader(text).Read(root)) << path << " is not JSON";
   const JsonValue* vectors = root.Find("vectors");

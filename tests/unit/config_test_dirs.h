@@ -13,30 +13,10 @@
 #include <string>
 
 #include "config/configuration.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 using namespace brenko;
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char pattern[] = "/tmp/brenko-config-XXXXXX";
-    char* made = mkdtemp(pattern);
-    EXPECT_NE(made, nullptr);
-    path = made ? made : "";
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
-inline std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteWholeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 inline unsigned ModeOf(const std::string& path) {
   struct stat st {};

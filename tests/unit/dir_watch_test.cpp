@@ -38,7 +38,7 @@ TEST(DirectoryWatch, ReportsEntriesComingAndGoingAndTheDirectoryGoingAway) {
       {"directory renamed", [](auto& d, auto& o) { fs::rename(d, o + "/moved"); }, false, true},
   };
   for (const Case& c : cases) {
-    ScratchDir scratch;
+    TempDir scratch;
     std::string dir = scratch.Sub("watched"), outside = scratch.Sub("outside");
     WriteFile(dir + "/old");
     WriteFile(outside + "/file");
@@ -63,7 +63,7 @@ TEST(DirectoryWatch, ReportsEntriesComingAndGoingAndTheDirectoryGoingAway) {
 }
 
 TEST(DirectoryWatch, NothingToWatchGivesNoId) {
-  ScratchDir scratch;
+  TempDir scratch;
   WriteFile(scratch.path + "/plain-file");
   auto watch = MakeDirectoryWatch();
   EXPECT_EQ(watch->Add((scratch.path + "/missing").c_str()), -1);
@@ -72,7 +72,7 @@ TEST(DirectoryWatch, NothingToWatchGivesNoId) {
 }
 
 TEST(DirectoryWatch, TwoNamesOfOneDirectoryShareAWatchAndRemoveEndsIt) {
-  ScratchDir scratch;
+  TempDir scratch;
   std::string dir = scratch.Sub("d"), link = scratch.path + "/link";
   fs::create_directory_symlink(dir, link);
   auto watch = MakeDirectoryWatch();
@@ -91,7 +91,7 @@ TEST(DirectoryWatch, TwoNamesOfOneDirectoryShareAWatchAndRemoveEndsIt) {
 }
 
 TEST(DirectoryWatch, NamesFromTheProgramAreCp1251) {
-  ScratchDir scratch;
+  TempDir scratch;
   std::string utf8 = scratch.Sub("\xD0\xB2\xD1\x85\xD0\xBE\xD0\xB4");  // "вход" in UTF-8
   auto watch = MakeDirectoryWatch();
   int id = watch->Add((scratch.path + "/вход").c_str());  // CP1251 literal

@@ -27,6 +27,8 @@
 #include "link/modem_link.h"
 #include "sched/front_end.h"
 #include "sched/scheduler.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 using namespace brenko;
 
@@ -91,9 +93,9 @@ inline std::string Flags(const Scheduler* sched) {
 }
 
 // Sleeps advance virtual time at once; the local time is set by the test.
-class VirtualClock : public Clock {
+class LoggedClock : public Clock {
  public:
-  explicit VirtualClock(EventLog& log) : log_(log) {}
+  explicit LoggedClock(EventLog& log) : log_(log) {}
   void SleepMs(uint32_t ms) override {
     log_.Add("sleep " + std::to_string(ms) + Flags(sched));
     if (onSleep) onSleep(ms);
@@ -118,7 +120,7 @@ struct ScriptedCaller {
 
 class FakeLink : public ModemLink {
  public:
-  FakeLink(EventLog& log, VirtualClock& clock) : ModemLink(clock), log_(log) { portOpen = 1; }
+  FakeLink(EventLog& log, LoggedClock& clock) : ModemLink(clock), log_(log) { portOpen = 1; }
 
   bool Dial(const char* phone, int32_t, bool) override {
     log_.Add(std::string("dial ") + phone + " answerThreads=" +
@@ -283,24 +285,6 @@ inline StationRecord MakeStation(const std::string& name, const std::string& out
   return s;
 }
 
-struct ScratchDir {
-  std::string path;
-  ScratchDir() {
-    char pattern[] = "/tmp/brenko-sched-XXXXXX";
-    char* made = mkdtemp(pattern);
-    EXPECT_NE(made, nullptr);
-    path = made ? made : "";
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string Sub(const std::string& name) const {
-    std::filesystem::create_directories(path + "/" + name);
-    return path + "/" + name;
-  }
-};
-
 // A file as a finished export leaves it: written a while ago, so that the
 // scan no longer waits for its writer.
 inline void WriteFile(const std::string& path, const std::string& bytes = "data") {
@@ -309,21 +293,16 @@ inline void WriteFile(const std::string& path, const std::string& bytes = "data"
                                              std::chrono::minutes(1));
 }
 
-inline std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A fresh scripted world for a scheduler of the test's own, taken down
 // again by ending the answer threads the calls started (as a call of ours
 // would: line busy, `waiting` cleared) before the link goes away.
 class SchedTest : public ::testing::Test {
  protected:
   EventLog events;
-  VirtualClock clock{events};
+  LoggedClock clock{events};
   FakeLink link{events, clock};
   RecordingFrontEnd frontEnd{events};
-  ScratchDir scratch;
+  TempDir scratch;
   Configuration config;
   Scheduler sched{config, link, frontEnd};
   // The last scan's call.

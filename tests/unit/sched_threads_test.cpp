@@ -225,7 +225,7 @@ TEST_F(CallThreadTest, FilesOpenedForWritingSinceTheScanStayAndTheCallGoesOn) {
   EXPECT_THAT(mine, Not(Contains("log Файл передан неудачно")));
   EXPECT_THAT(mine, Contains("no more files"));
   EXPECT_TRUE(fs::exists(out + "/" + first));
-  EXPECT_EQ(ReadWhole(appendedTo), "data+");
+  EXPECT_EQ(ReadWholeFile(appendedTo), "data+");
   EXPECT_FALSE(link.heldFile) << "nothing stays held after the call";
 
   // Closed again, it is found by the next scan.
@@ -336,7 +336,7 @@ TEST_P(ChangedWhileSent, TheFileStaysForALaterCall) {
   std::string after;
   link.duringSend = [&](const char* path) {
     GetParam().change(path);
-    after = ReadWhole(path);
+    after = ReadWholeFile(path);
   };
   ScanAndClaimLine();
   sched.CallThread(*found);
@@ -344,7 +344,7 @@ TEST_P(ChangedWhileSent, TheFileStaysForALaterCall) {
   EXPECT_EQ(std::count(mine.begin(), mine.end(), "send one"), 1);
   EXPECT_THAT(mine, Contains("log Файл изменен во время передачи, не удален: " + out + "/one"));
   EXPECT_THAT(mine, Contains("no more files"));
-  EXPECT_EQ(ReadWhole(out + "/one"), after);
+  EXPECT_EQ(ReadWholeFile(out + "/one"), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ChangedWhileSent,

@@ -11,6 +11,7 @@
 #include "frames_scripted_port.h"
 #include "link/payload_text.h"
 #include "link/resume_check.h"
+#include "tests/support/files.h"
 
 using namespace brenko;
 
@@ -42,10 +43,7 @@ struct Inbox {
     fs::create_directories(dir);
   }
   ~Inbox() { fs::remove_all(dir); }
-  std::string Read(const char* name) const {
-    std::ifstream in(dir / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Read(const char* name) const { return ReadWholeFile(dir / name); }
   fs::path dir;
 };
 
