@@ -119,7 +119,9 @@ TEST_F(ConcurrentWritersTest, AReloadBesideAKeyChangeReadsOneSaveWhole) {
     std::strcpy(fresh.programDir, config.programDir);
     LoadResult result = LoadUnderLock(fresh, [](const char*) {});
     damaged += result != LoadResult::Loaded;
-    if (result == LoadResult::Loaded) EXPECT_STREQ(Terminated((*fresh.stations.Snapshot())[0]).name, "A");
+    if (result == LoadResult::Loaded) {
+      EXPECT_STREQ(Terminated((*fresh.stations.Snapshot())[0]).name, "A");
+    }
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every key change saved";
   EXPECT_GT(loads, 0);
