@@ -13,34 +13,14 @@ namespace brenko {
 // standard error.
 using ConfigErrorSink = std::function<void(const char* text)>;
 
-enum ConfigOperation {
-  CONFIG_READ_SETTINGS = 1,
-  CONFIG_WRITE_SETTINGS = 2,
-  CONFIG_READ_STATIONS = 3,
-  CONFIG_WRITE_STATIONS = 4,
-};
-
-// Reads or writes the settings block (100 bytes at offset 0) or `count`
-// station records (at offset 100) from or into `buffer`. True when at least
-// one byte moved (CONFIG_WRITE_STATIONS with count 0: nothing, true). When
-// the file in `dir` cannot be opened, `errors` is told. `moved`, when
-// given, receives the number of bytes moved.
-bool ConfigFile(const char* dir, void* buffer, int32_t count, int operation,
-                const ConfigErrorSink& errors, int64_t* moved = nullptr);
-
 // The path of config.bin in `dir` (the drive-root rule applies); false when
 // it does not fit the 256-byte buffer.
 bool ConfigFilePath(const char* dir, char out[256]);
 
-// The length of config.bin in `dir` in bytes; -1 when it is missing or
-// cannot be opened (no message: the operations above report that).
-int64_t ConfigFileLength(const char* dir);
-
-// Loading and saving go through these rather than ConfigFile's single
-// operations, so that a save is all or nothing and a load sees one save.
-// Both wait a moment for another holder of the file (a save in progress,
-// another reader) and, when the file still cannot be had, tell `errors` as
-// ConfigFile does.
+// Loading and saving go through these, so that a save is all or nothing
+// and a load sees one save. Both wait a moment for another holder of the
+// file (a save in progress, another reader) and, when the file still cannot
+// be had, tell `errors`.
 
 // config.bin opened once for a whole load: the settings block and the
 // records then come from the same save. Created empty when missing.

@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "config/busy_patience.h"
 #include "platform/files.h"
 
 namespace brenko {
 
 namespace {
 
-constexpr int kBusyPatienceMs = 2000;
 constexpr const char* kSecure = "secure";
 constexpr const char* kSendOnAnswer = "sendOnAnswer";
 constexpr const char* kSecured = "secured";
@@ -228,7 +228,7 @@ bool LoadStationOptions(const char* programDir, StationOptionsTable& table) {
   table = StationOptionsTable{};
   if (!PathExists(path.c_str())) return true;
   std::unique_ptr<FileHandle> file = OpenFile(path.c_str(), FileOpen::ReadExisting, FileShare::Read, false,
-                                              kBusyPatienceMs);
+                                              kConfigBusyPatienceMs);
   if (!file) return false;
   std::string text;
   char buf[4096];
@@ -242,8 +242,8 @@ bool LoadStationOptions(const char* programDir, StationOptionsTable& table) {
 
 bool SaveStationOptions(const char* programDir, const StationOptionsTable& table, std::string* why) {
   std::string text = table.Format(), reason;
-  bool saved = ReplaceFileContent(OptionsPath(programDir).c_str(), text.data(), int64_t(text.size()), kBusyPatienceMs,
-                                  reason);
+  bool saved = ReplaceFileContent(OptionsPath(programDir).c_str(), text.data(), int64_t(text.size()),
+                                  kConfigBusyPatienceMs, reason);
   if (why) *why = reason;
   return saved;
 }

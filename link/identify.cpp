@@ -17,8 +17,6 @@ namespace brenko {
 
 namespace {
 
-constexpr int kHandshakePatience = 100;
-
 bool SameCall(const Negotiation& a, const Negotiation& b) {
   return a.caller == b.caller && a.answerer == b.answerer && a.features == b.features;
 }

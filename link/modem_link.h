@@ -61,6 +61,9 @@ class ModemLink {
   bool SendAndExpect(const char* text, ExpectMode mode);
   int ReadModemLine(char* text);  // room for 255 bytes
   bool ReadExact(uint8_t* dst, int count, int patience);
+  // ReadExact's patience for each frame of the identification, the secure
+  // password step's frames included: both ends of one handshake wait alike.
+  static constexpr int kHandshakePatience = 100;
   // Set by a ReadExact that stopped at the local modem's "NO CARRIER".
   bool carrierLost = false;
   // Writes the frame buffer as it stands; false without a port or when the

@@ -11,12 +11,6 @@
 
 namespace brenko {
 
-namespace {
-
-constexpr int kHandshakePatience = 100;
-
-}  // namespace
-
 bool ModemLink::SecureLogin(const std::string& login, const char* password, const Negotiation& agreed) {
   LogLine("Вводим пароль");  // it keys the handshake instead of going on the line
   auto hs = StartHandshake(true, agreed, login, password, std::strlen(password), passwordKeyCost);

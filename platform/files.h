@@ -34,15 +34,20 @@ enum class FileOpen {
 };
 enum class FileShare { None, Read };
 
-// Which file a name or handle leads to, with its size and last write: the
-// same identity seen later means nobody replaced, grew, cut or rewrote the
-// file meanwhile. Device and inode on POSIX, volume serial and file index on
-// Win32; the write time in the system's own units.
-struct FileIdentity {
+// What tells one version of a file from the next: its size and when it was
+// last written (in the system's own units).
+struct FileStamp {
+  int64_t size = -1;
+  int64_t modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Which file a name or handle leads to, with its stamp: the same identity
+// seen later means nobody replaced, grew, cut or rewrote the file meanwhile.
+// Device and inode on POSIX, volume serial and file index on Win32.
+struct FileIdentity : FileStamp {
   uint64_t volume = 0;
   uint64_t file = 0;
-  int64_t size = -1;
-  int64_t lastWrite = 0;
   bool operator==(const FileIdentity&) const = default;
 };
 
@@ -97,14 +102,8 @@ bool RenameNoOverwrite(const char* from, const char* to);
 bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs);
 bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs, std::string& why);
 bool PathExists(const char* path);
-// What tells one version of a file from the next: its size and when it was
-// last written (in the system's own units).
-struct FileStamp {
-  int64_t size = -1;
-  int64_t modified = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-// False when `path` names no file (or a directory).
+// False when `path` names no file (or a directory). Read by the name alone,
+// so a file another holder keeps unshared has a stamp too.
 bool ReadFileStamp(const char* path, FileStamp& stamp);
 bool IsDirectory(const char* path);
 // Creates a directory; `hidden` asks the system to keep it out of sight.

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "config/key_store.h"
 #include "platform/files.h"
+#include "platform/instance_lock.h"
 #include "platform/posix/file_owner.h"
 #include "platform/posix/system_paths.h"
 #include "platform/text.h"
@@ -31,10 +31,10 @@ std::string PosixShell::ResolvedDirectory() const {
 bool PosixShell::AnotherCopyRuns() {
   std::string dir = ResolvedDirectory();
   if (dir.empty()) return false;
-  std::string lockPath = JoinPath(dir, ".brenko-terminal.lock");
-  lockFd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lockFd_ < 0) return false;
-  return flock(lockFd_, LOCK_EX | LOCK_NB) != 0;
+  // A name not in CP1251 has no lock; ProgramDirectory then refuses it.
+  std::string cp;
+  if (!Utf8ToCp1251(dir, cp)) return false;
+  return !TakeInstanceLock(cp.c_str(), instanceLock_);
 }
 
 bool PosixShell::ProgramDirectory(char* dir, int size) {

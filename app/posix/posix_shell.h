@@ -1,9 +1,11 @@
 // The headless program's side of start-up: a lock file for the single
 // instance, the program directory, the banner date in the LC_TIME locale.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "app/startup.h"
+#include "platform/instance_lock.h"
 
 namespace brenko {
 
@@ -37,7 +39,7 @@ class PosixShell : public Shell {
 
   std::string requestedDir_;
   int checkSeconds_ = 0;
-  int lockFd_ = -1;
+  std::unique_ptr<InstanceLock> instanceLock_;
   int exitStatus_ = 0;
   std::string directoryTrouble_;
 };

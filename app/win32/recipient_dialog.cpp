@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/win32/guarded_dialog_proc.h"
 #include "app/win32/send_file.h"
 #include "app/win32/ui_state.h"
 #include "res/resource_ids.h"
@@ -34,7 +35,7 @@ int FocusedStation(HWND dialog, const Recipients& r) {
   return at >= 0 && at < r.listed ? int(at) : -1;
 }
 
-INT_PTR CALLBACK RecipientProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR HandleRecipientMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtrA(dialog, DWLP_USER, lParam);
     FillList(dialog, *reinterpret_cast<const Recipients*>(lParam));
@@ -60,8 +61,8 @@ INT_PTR CALLBACK RecipientProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 
 int ChooseRecipient(const StationList& table, int listed) {
   Recipients r{table, std::max(0, std::min(listed, int(table.size())))};
-  DialogBoxParamW(ui.instance, MAKEINTRESOURCEW(IDD_RECIPIENT), ui.mainWindow, RecipientProc,
-                  reinterpret_cast<LPARAM>(&r));
+  DialogBoxParamW(ui.instance, MAKEINTRESOURCEW(IDD_RECIPIENT), ui.mainWindow,
+                  GuardedDialogProc<HandleRecipientMessage>, reinterpret_cast<LPARAM>(&r));
   return r.chosen;
 }
 

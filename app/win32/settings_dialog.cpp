@@ -10,6 +10,7 @@
 #include "app/win32/dialogs.h"
 #include "config/settings_form.h"
 #include "app/win32/dialog_controls.h"
+#include "app/win32/guarded_dialog_proc.h"
 #include "app/win32/wide_text.h"
 #include "res/resource_ids.h"
 
@@ -165,20 +166,12 @@ INT_PTR HandleSettingsMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM l
   }
 }
 
-INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  try {
-    return HandleSettingsMessage(dialog, message, wParam, lParam);
-  } catch (...) {
-    return 0;
-  }
-}
-
 }  // namespace
 
 void ShowSettingsDialog(Configuration& config, const ConfigErrorSink& errors) {
   SettingsDialog d{config, errors};
   DialogBoxParamW(DialogResources(), MAKEINTRESOURCEW(IDD_SETTINGS), ui.mainWindow,
-                  SettingsDialogProc, reinterpret_cast<LPARAM>(&d));
+                  GuardedDialogProc<HandleSettingsMessage>, reinterpret_cast<LPARAM>(&d));
 }
 
 }  // namespace brenko

@@ -10,6 +10,7 @@
 #include "app/win32/dialogs.h"
 #include "config/station_editing.h"
 #include "app/win32/dialog_controls.h"
+#include "app/win32/guarded_dialog_proc.h"
 #include "app/win32/wide_text.h"
 #include "res/resource_ids.h"
 
@@ -181,22 +182,14 @@ INT_PTR HandleStationsMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM l
   }
 }
 
-INT_PTR CALLBACK StationsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  try {
-    return HandleStationsMessage(dialog, message, wParam, lParam);
-  } catch (...) {
-    return 0;
-  }
-}
-
 }  // namespace
 
 // Each opening edits afresh, at the first station: a new station is added
 // only within one opening, so a later store never appends.
 void ShowStationsDialog(HWND owner, Configuration& config) {
   StationEditor editor(config);
-  DialogBoxParamW(DialogResources(), MAKEINTRESOURCEW(IDD_STATIONS), owner, StationsDialogProc,
-                  reinterpret_cast<LPARAM>(&editor));
+  DialogBoxParamW(DialogResources(), MAKEINTRESOURCEW(IDD_STATIONS), owner,
+                  GuardedDialogProc<HandleStationsMessage>, reinterpret_cast<LPARAM>(&editor));
 }
 
 }  // namespace brenko

@@ -30,12 +30,18 @@ std::string SystemPath(const char* path) { return Cp1251ToUtf8(path); }
 
 int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
+FileStamp StampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.size = int64_t(st.st_size);
+  stamp.modified = Nanoseconds(st.st_mtim);
+  return stamp;
+}
+
 FileIdentity IdentityOf(const struct stat& st) {
   FileIdentity id;
+  static_cast<FileStamp&>(id) = StampOf(st);
   id.volume = uint64_t(st.st_dev);
   id.file = uint64_t(st.st_ino);
-  id.size = int64_t(st.st_size);
-  id.lastWrite = Nanoseconds(st.st_mtim);
   return id;
 }
 
@@ -290,8 +296,7 @@ bool PathExists(const char* path) {
 bool ReadFileStamp(const char* path, FileStamp& stamp) {
   struct stat st;
   if (stat(SystemPath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  stamp.size = int64_t(st.st_size);
-  stamp.modified = int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  stamp = StampOf(st);
   return true;
 }
 

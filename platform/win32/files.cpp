@@ -15,13 +15,19 @@ namespace {
 
 int64_t Join(DWORD high, DWORD low) { return int64_t((uint64_t(high) << 32) | low); }
 
+FileStamp StampOf(DWORD sizeHigh, DWORD sizeLow, const FILETIME& lastWrite) {
+  FileStamp stamp;
+  stamp.size = Join(sizeHigh, sizeLow);
+  stamp.modified = Join(lastWrite.dwHighDateTime, lastWrite.dwLowDateTime);
+  return stamp;
+}
+
 bool IdentifyHandle(HANDLE h, FileIdentity& out) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(h, &info)) return false;
+  static_cast<FileStamp&>(out) = StampOf(info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
   out.volume = info.dwVolumeSerialNumber;
   out.file = uint64_t(Join(info.nFileIndexHigh, info.nFileIndexLow));
-  out.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
-  out.lastWrite = Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
   return true;
 }
 
@@ -253,9 +259,7 @@ bool ReadFileStamp(const char* path, FileStamp& stamp) {
   if (!GetFileAttributesExA(path, GetFileExInfoStandard, &d) ||
       (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return false;
-  stamp.size = int64_t(uint64_t(d.nFileSizeHigh) << 32 | d.nFileSizeLow);
-  stamp.modified =
-      int64_t(uint64_t(d.ftLastWriteTime.dwHighDateTime) << 32 | d.ftLastWriteTime.dwLowDateTime);
+  stamp = StampOf(d.nFileSizeHigh, d.nFileSizeLow, d.ftLastWriteTime);
   return true;
 }
 

@@ -1,5 +1,5 @@
-// ConfigFile: opening modes, the result rule, the open-failure message and
-// the path of config.bin.
+// config.bin's access: the path, the load's opening and reads, the save's
+// replacement and the open-failure message.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -53,56 +53,28 @@ class ConfigFileTest : public ConfigDirs {
   RecordingErrors errors;
 };
 
-TEST_F(ConfigFileTest, ReadingMissingFileCreatesItEmptyWithoutMessage) {
-  SettingsBlock block{};
-  int64_t moved = -1;
-  EXPECT_FALSE(ConfigFile(config.programDir, &block, 0, CONFIG_READ_SETTINGS, errors.Sink(), &moved));
-  EXPECT_EQ(moved, 0);
+TEST_F(ConfigFileTest, LoadingMissingFileCreatesItEmptyWithoutMessage) {
+  auto file = OpenConfigForLoad(config.programDir, errors.Sink());
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->Size(), 0);
   EXPECT_TRUE(errors.boxes.empty());
   EXPECT_EQ(ReadWholeFile(ConfigPath()), "");
   EXPECT_EQ(ModeOf(ConfigPath()), 0600u);
-  EXPECT_EQ(ConfigFileLength(config.programDir), 0);
 }
 
-TEST_F(ConfigFileTest, WritesAndReadsAtTheirOffsets) {
-  WriteWholeFile(ConfigPath(), std::string(5000, 'z'));  // truncated by the settings write
-  std::string settings(100, 's');
-  ASSERT_TRUE(ConfigFile(config.programDir, settings.data(), 2, CONFIG_WRITE_SETTINGS, errors.Sink()));
-  EXPECT_EQ(ReadWholeFile(ConfigPath()), settings);
-
-  std::string records(2 * 928, 'r');
-  records[0] = 'A';
-  ASSERT_TRUE(ConfigFile(config.programDir, records.data(), 2, CONFIG_WRITE_STATIONS, errors.Sink()));
-  EXPECT_EQ(ReadWholeFile(ConfigPath()), settings + records);
-
-  std::string back(2 * 928, 0);
-  int64_t moved = 0;
-  ASSERT_TRUE(ConfigFile(config.programDir, back.data(), 2, CONFIG_READ_STATIONS, errors.Sink(), &moved));
-  EXPECT_EQ(moved, 2 * 928);
-  EXPECT_EQ(back, records);
-}
-
-TEST_F(ConfigFileTest, AnyByteMovedIsSuccess) {
-  WriteWholeFile(ConfigPath(), std::string(100 + 928 + 10, 'x'));
+// A short file gives what it has: the caller tells a whole record from part
+// of one by the count.
+TEST_F(ConfigFileTest, ReadAtGivesTheBytesThatAreThere) {
+  WriteWholeFile(ConfigPath(), std::string(100, 's') + std::string(928, 'r') + "tail");
+  auto file = OpenConfigForLoad(config.programDir, errors.Sink());
+  ASSERT_TRUE(file);
   std::string buffer(3 * 928, 0);
-  int64_t moved = 0;
-  EXPECT_TRUE(ConfigFile(config.programDir, buffer.data(), 3, CONFIG_READ_STATIONS, errors.Sink(), &moved));
-  EXPECT_EQ(moved, 938);
-
-  WriteWholeFile(ConfigPath(), std::string(10, 'x'));
-  EXPECT_TRUE(ConfigFile(config.programDir, buffer.data(), 0, CONFIG_READ_SETTINGS, errors.Sink(), &moved));
-  EXPECT_EQ(moved, 10);
-  // Nothing after the settings block: no station byte moves.
-  EXPECT_FALSE(ConfigFile(config.programDir, buffer.data(), 1, CONFIG_READ_STATIONS, errors.Sink(), &moved));
-}
-
-TEST_F(ConfigFileTest, WritingNoStationsWritesNothingAndSucceeds) {
-  WriteWholeFile(ConfigPath(), std::string(100, 's'));
-  EXPECT_TRUE(ConfigFile(config.programDir, nullptr, 0, CONFIG_WRITE_STATIONS, errors.Sink()));
-  EXPECT_EQ(ReadWholeFile(ConfigPath()), std::string(100, 's'));
-  char none[1] = {};
-  EXPECT_FALSE(ConfigFile(config.programDir, none, -1, CONFIG_WRITE_STATIONS, errors.Sink()));
-  EXPECT_FALSE(ConfigFile(config.programDir, none, 0, 7, errors.Sink()));
+  EXPECT_EQ(ReadConfigAt(*file, 100, buffer.data(), 3 * 928), 928 + 4);
+  EXPECT_EQ(buffer.substr(0, 928), std::string(928, 'r'));
+  EXPECT_EQ(buffer.substr(928, 4), "tail");
+  EXPECT_EQ(ReadConfigAt(*file, 0, buffer.data(), 100), 100);
+  EXPECT_EQ(buffer.substr(0, 100), std::string(100, 's'));
+  EXPECT_EQ(ReadConfigAt(*file, 100 + 928 + 4, buffer.data(), 928), 0);  // nothing after the end
 }
 
 TEST_F(ConfigFileTest, StaysInProgramDirectoryWhateverTheCurrentDirectory) {
@@ -111,36 +83,30 @@ TEST_F(ConfigFileTest, StaysInProgramDirectoryWhateverTheCurrentDirectory) {
   ASSERT_NE(getcwd(before, sizeof before), nullptr);
   ASSERT_EQ(chdir(elsewhere.path.c_str()), 0);
   std::string settings(100, 's');
-  bool written = ConfigFile(config.programDir, settings.data(), 0, CONFIG_WRITE_SETTINGS, errors.Sink());
+  bool written = ReplaceConfigFile(config.programDir, settings.data(), int64_t(settings.size()), errors.Sink());
+  bool loaded = OpenConfigForLoad(config.programDir, errors.Sink()) != nullptr;
   ASSERT_EQ(chdir(before), 0);
   EXPECT_TRUE(written);
+  EXPECT_TRUE(loaded);
   EXPECT_EQ(ReadWholeFile(ConfigPath()), settings);
   EXPECT_FALSE(PathExists((elsewhere / "config.bin").c_str()));
 }
 
-TEST_F(ConfigFileTest, FileThatCannotBeOpenedShowsTheMessageForEveryOperation) {
-  WriteWholeFile(ConfigPath(), std::string(100, 's'));
-  // Another holder of the file: it is never shared.
-  auto holder = OpenFile(ConfigPath().c_str(), FileOpen::ReadWrite, FileShare::None);
-  ASSERT_TRUE(holder);
-  std::string buffer(928, 0);
-  for (int op : {CONFIG_READ_SETTINGS, CONFIG_WRITE_SETTINGS, CONFIG_READ_STATIONS,
-                 CONFIG_WRITE_STATIONS}) {
-    EXPECT_FALSE(ConfigFile(config.programDir, buffer.data(), 1, op, errors.Sink())) << op;
-  }
-  ASSERT_EQ(errors.boxes.size(), 4u);
-  for (const std::string& text : errors.boxes) EXPECT_EQ(text, kFailureText);
-  holder.reset();
-  EXPECT_EQ(ReadWholeFile(ConfigPath()), std::string(100, 's'));  // the write emptied nothing
-}
+// A directory in config.bin's place can be neither opened nor replaced:
+// the load and the save both say so, to the sink or else to standard error.
+TEST_F(ConfigFileTest, FileThatCannotBeHadShowsTheMessage) {
+  ASSERT_EQ(mkdir(ConfigPath().c_str(), 0700), 0);
+  std::string settings(100, 's');
+  EXPECT_FALSE(OpenConfigForLoad(config.programDir, errors.Sink()));
+  EXPECT_FALSE(ReplaceConfigFile(config.programDir, settings.data(), int64_t(settings.size()), errors.Sink()));
+  ASSERT_EQ(errors.boxes.size(), 2u);
+  EXPECT_EQ(errors.boxes[0], kFailureText);
+  EXPECT_EQ(errors.boxes[1].substr(0, kFailureText.size()), kFailureText);
 
-TEST_F(ConfigFileTest, WithoutASinkTheMessageGoesToStandardError) {
-  ASSERT_EQ(mkdir(ConfigPath().c_str(), 0700), 0);  // a directory is no file
-  SettingsBlock block{};
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(ConfigFile(config.programDir, &block, 0, CONFIG_READ_SETTINGS, {}));
+  EXPECT_FALSE(OpenConfigForLoad(config.programDir, {}));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), Cp1251ToUtf8(kFailureText) + "\n");
-  EXPECT_EQ(ConfigFileLength(config.programDir), -1);
+  EXPECT_TRUE(IsDirectory(ConfigPath().c_str()));  // the failed save left it
 }
 
 }  // namespace

@@ -5,13 +5,8 @@
 #include <string>
 
 #include "platform/files.h"
-#ifndef _WIN32
-#include <cerrno>
-
-#include "platform/posix/system_paths.h"
-#include "platform/text.h"
-#endif
 #include "tools/brenko-config/commands.h"
+#include "tools/brenko-config/default_directory.h"
 #include "tools/brenko-config/program_file.h"
 #include "tools/brenko-config/terminal_text.h"
 #include "tools/brenko-config/tool_session.h"
@@ -20,41 +15,6 @@
 using namespace brenko;
 
 namespace {
-
-#ifndef _WIN32
-// As the Linux program's: the user's data directory, made when missing, and
-// never the tool's own directory (installed, /usr/bin).
-bool DefaultDirectory(std::string& dir) {
-  std::string system = DefaultProgramDirectory();
-  if (system.empty()) {
-    Fail(0, "neither XDG_DATA_HOME nor HOME names a directory: name the program directory with --dir");
-    return false;
-  }
-  if (!Utf8ToCp1251(system, dir)) {
-    Fail(0, "the default directory has characters CP1251 lacks: name the program directory with --dir");
-    return false;
-  }
-  if (!MakeDirectoryPath(system)) {
-    Fail(0, "cannot make the default directory " + dir + ": " + std::strerror(errno) + "; name one with --dir");
-    return false;
-  }
-  return true;
-}
-#else
-// The directory of the tool's own file, as the program finds its own.
-bool DefaultDirectory(std::string& dir) {
-  char path[1024];
-  dir = ProgramFilePath(path, sizeof path) ? path : "";
-  size_t cut = dir.find_last_of(kPathSeparator);
-  if (cut == std::string::npos) {
-    Fail(0, "cannot find the directory of brenko-config; name one with --dir");
-    return false;
-  }
-  dir.resize(cut);
-  if (dir.empty() || (dir.size() == 2 && dir[1] == ':')) dir += kPathSeparator;  // a root keeps it
-  return true;
-}
-#endif
 
 // A command line getopt-style programs would refuse, refused in their words.
 int BadOption(const std::string& problem) {

@@ -10,8 +10,8 @@
 #include "config/directory_lock.h"
 #include "config/key_store.h"
 #include "platform/files.h"
+#include "platform/instance_lock.h"
 #include "tools/brenko-config/program_file.h"
-#include "tools/brenko-config/running_program.h"
 #include "tools/brenko-config/terminal_text.h"
 
 namespace brenko {
@@ -101,7 +101,7 @@ bool ToolSession::Save() {
       Fail(0, "note: this system runs the station as the brenko-terminal service; "
               "`systemctl enable --now brenko-terminal` starts it at boot (autoStart only starts it "
               "when a user logs on to a desktop)");
-    if (ProgramHoldsDirectory(dir_)) NoteChangeNotInForce();
+    if (InstanceLockHeld(dir_.c_str())) NoteChangeNotInForce();
     return true;
   }
   char path[256] = {};
@@ -119,7 +119,7 @@ bool ToolSession::OpenOptions() {
 bool ToolSession::SaveOptions() {
   std::string why;
   if (SaveStationOptions(dir_.c_str(), options, &why)) {
-    if (ProgramHoldsDirectory(dir_)) NoteChangeNotInForce();
+    if (InstanceLockHeld(dir_.c_str())) NoteChangeNotInForce();
     return true;
   }
   Fail(0, "cannot write " + JoinPath(dir_, kStationOptionsFileName) + (why.empty() ? "" : ": " + why));

@@ -1,28 +1,17 @@
-// Terminal encoding and input: UTF-8 and termios on POSIX, the ANSI and
-// console code pages on Windows.
+// The console's encoding and input: the ANSI and console code pages.
 #include "tools/brenko-config/terminal_text.h"
+
+#include <windows.h>
 
 #include <cstdio>
 #include <iostream>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <termios.h>
-#include <unistd.h>
-
-#include "platform/text.h"
-#endif
+#include "tools/brenko-config/line_end.h"
 
 namespace brenko {
 
 namespace {
 
-void DropLineEnd(std::string& line) {
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-}
-
-#ifdef _WIN32
 // Converts between two code pages through UTF-16; false when a character
 // has no form in the target page.
 bool Recode(const std::string& text, UINT from, UINT to, std::string& out) {
@@ -41,11 +30,8 @@ bool Recode(const std::string& text, UINT from, UINT to, std::string& out) {
   WideCharToMultiByte(to, flags, w.data(), wide, out.data(), n, nullptr, lostFlag);
   return !lost;
 }
-#endif
 
 }  // namespace
-
-#ifdef _WIN32
 
 bool FromTerminal(const std::string& text, std::string& cp1251) {
   return Recode(text, CP_ACP, 1251, cp1251);
@@ -84,40 +70,5 @@ InputLine ReadInputLine(const char* prompt, bool hidden, std::string& cp1251) {
   UINT page = console ? GetConsoleCP() : CP_ACP;
   return Recode(line, page ? page : CP_ACP, 1251, cp1251) ? InputLine::Read : InputLine::NotCp1251;
 }
-
-#else
-
-bool FromTerminal(const std::string& text, std::string& cp1251) {
-  return Utf8ToCp1251(text, cp1251);
-}
-
-std::string ToTerminal(const std::string& cp1251) { return Cp1251ToUtf8(cp1251); }
-
-bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
-
-InputLine ReadInputLine(const char* prompt, bool hidden, std::string& cp1251) {
-  const bool terminal = InputIsTerminal();
-  termios saved{};
-  bool quiet = hidden && terminal && tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (quiet) {
-    termios silent = saved;
-    silent.c_lflag &= ~tcflag_t(ECHO);
-    silent.c_lflag |= ECHONL;  // the Enter still moves to the next line
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
-  }
-  // Asked only once echo is off, so nothing typed after the prompt shows.
-  if (terminal) {
-    std::fputs(prompt, stderr);
-    std::fflush(stderr);
-  }
-  std::string line;
-  bool got = bool(std::getline(std::cin, line));
-  if (quiet) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  if (!got) return InputLine::End;
-  DropLineEnd(line);
-  return Utf8ToCp1251(line, cp1251) ? InputLine::Read : InputLine::NotCp1251;
-}
-
-#endif
 
 }  // namespace brenko

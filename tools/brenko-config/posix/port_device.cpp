@@ -1,8 +1,5 @@
 #include "tools/brenko-config/port_device.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,21 +10,9 @@
 #include "platform/posix/file_owner.h"
 #include "platform/posix/port_names.h"
 #include "platform/text.h"
-#endif
 
 namespace brenko {
 
-#ifdef _WIN32
-PortProbe ProbePort(const char* portName, const char*) {
-  PortProbe probe;
-  probe.device = portName;
-  char target[1024];
-  probe.state = QueryDosDeviceA(portName, target, sizeof target) != 0 ? PortState::Usable : PortState::Missing;
-  return probe;
-}
-
-std::vector<std::string> PortsFileLinesPassedOver(const char*) { return {}; }
-#else
 PortProbe ProbePort(const char* portName, const char* programDir) {
   PortProbe probe;
   probe.device = SerialDevicePath(portName, programDir);
@@ -60,6 +45,5 @@ std::vector<std::string> PortsFileLinesPassedOver(const char* programDir) {
   }
   return lines;
 }
-#endif
 
 }  // namespace brenko
