@@ -68,8 +68,12 @@ class ShiftedClock : public brenko::Clock {
 // One scheduler for the whole run, as in the program: what it remembers of
 // the directories carries over from one figure to the next.
 struct Station {
+  Station() { link.portOpen = true; }
   ShiftedClock clock;
-  ModemLink link{clock};  // the port is never opened
+  // The port is never opened, but counts as open: the scan finds no call
+  // while there is no port. Only ticks that find nothing start a tick's
+  // call; a finding tick calls FindCall itself.
+  ModemLink link{clock};
   SilentFrontEnd frontEnd;
   Configuration config;
   Scheduler scheduler{config, link, frontEnd};
