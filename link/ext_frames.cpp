@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/le_bytes.h"
+#include "link/wire_bytes.h"
 
 namespace brenko {
 
@@ -18,11 +18,20 @@ constexpr size_t kJunkKept = 64;
 
 // The length of a good frame's header at `p`, or -1 when there is none.
 long HeaderLength(const uint8_t* p, size_t have) {
-  if (have < kExtHeaderSize || p[0] != kExtSync0 || p[1] != kExtSync1) return -1;
-  uint32_t h = Crc(p, 10);
-  size_t n = size_t(p[4]) | size_t(p[5]) << 8;
-  if (p[10] != uint8_t(h) || p[11] != uint8_t(h >> 8) || n > kExtMaxData) return -1;
+  WireReader r(p, have);
+  if (r.U8() != kExtSync0 || r.U8() != kExtSync1) return -1;
+  r.Skip(2);  // type and flags
+  const size_t n = r.U16();
+  r.Skip(4);  // sequence number
+  const uint16_t check = r.U16();
+  if (!r.ok() || check != uint16_t(Crc(p, 10)) || n > kExtMaxData) return -1;
   return long(n);
+}
+
+// Whether the CRC-32 behind the `n` data bytes of the frame at `p` covers it.
+bool BodyChecks(const uint8_t* p, size_t n) {
+  WireReader r(p + kExtHeaderSize + n, 4);
+  return r.U32() == Crc(p, kExtHeaderSize + n);
 }
 
 // Where a whole frame that passes its checks begins after the first byte,
@@ -31,7 +40,7 @@ size_t WholeFrameAfter(const uint8_t* p, size_t have) {
   for (size_t at = 1; at + kExtOverhead <= have; ++at) {
     long n = HeaderLength(p + at, have - at);
     if (n < 0 || at + kExtOverhead + size_t(n) > have) continue;
-    if (ReadLe32(p + at + kExtHeaderSize + size_t(n)) == Crc(p + at, kExtHeaderSize + size_t(n))) return at;
+    if (BodyChecks(p + at, size_t(n))) return at;
   }
   return 0;
 }
@@ -41,18 +50,11 @@ size_t WholeFrameAfter(const uint8_t* p, size_t have) {
 std::vector<uint8_t> EncodeExtFrame(const ExtFrame& frame) {
   const size_t n = std::min(frame.data.size(), kExtMaxData);
   std::vector<uint8_t> out(kExtOverhead + n);
-  out[0] = kExtSync0;
-  out[1] = kExtSync1;
-  out[2] = uint8_t(frame.type);
-  out[3] = frame.flags;
-  out[4] = uint8_t(n);
-  out[5] = uint8_t(n >> 8);
-  WriteLe32(&out[6], frame.seq);
-  uint32_t h = Crc(out.data(), 10);
-  out[10] = uint8_t(h);
-  out[11] = uint8_t(h >> 8);
-  std::copy_n(frame.data.begin(), n, out.begin() + kExtHeaderSize);
-  WriteLe32(&out[kExtHeaderSize + n], Crc(out.data(), kExtHeaderSize + n));
+  WireWriter w(out.data(), out.size());
+  w.U8(kExtSync0).U8(kExtSync1).U8(uint8_t(frame.type)).U8(frame.flags).U16(uint16_t(n)).U32(frame.seq);
+  w.U16(uint16_t(Crc(out.data(), 10)));
+  w.Bytes(frame.data.data(), n);
+  w.U32(Crc(out.data(), kExtHeaderSize + n));
   return out;
 }
 
@@ -106,15 +108,18 @@ bool ExtScanner::Next(ExtFrame& out) {
     }
     const size_t n = size_t(header);
     if (have < kExtOverhead + n) return false;
-    if (ReadLe32(p + kExtHeaderSize + n) != Crc(p, kExtHeaderSize + n)) {
+    if (!BodyChecks(p, n)) {
       // A damaged body: the header alone is not trusted to skip it whole.
       ++damaged_;
       Skip(1);
       continue;
     }
-    out.type = ExtType(p[2]);
-    out.flags = p[3];
-    out.seq = ReadLe32(p + 6);
+    WireReader r(p, kExtHeaderSize);
+    r.Skip(2);  // sync
+    out.type = ExtType(r.U8());
+    out.flags = r.U8();
+    r.Skip(2);  // length, read above
+    out.seq = r.U32();
     out.data.assign(p + kExtHeaderSize, p + kExtHeaderSize + n);
     Take(kExtOverhead + n);
     any_ = true;

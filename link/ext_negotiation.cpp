@@ -2,11 +2,10 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "link/ext_frames.h"
-#include "platform/le_bytes.h"
+#include "link/wire_bytes.h"
 
 namespace brenko {
 
@@ -14,6 +13,7 @@ namespace {
 
 constexpr uint8_t kMagic[4] = {'B', 'r', 'X', '1'};
 constexpr uint8_t kVersion = 1;
+constexpr size_t kReservedSize = 16;
 
 uint32_t BlockCrc(const uint8_t* p) { return uint32_t(crc32(crc32(0L, Z_NULL, 0), p, 44)); }
 
@@ -21,26 +21,34 @@ uint32_t BlockCrc(const uint8_t* p) { return uint32_t(crc32(crc32(0L, Z_NULL, 0)
 
 void PutNegotiation(LinkFrame& frame, NegotiationStage stage, const Negotiation& n) {
   uint8_t* p = frame.payload + kNegotiationAt;
-  std::memset(p, 0, kNegotiationSize);
-  std::memcpy(p, kMagic, 4);
-  p[4] = stage;
-  p[5] = kVersion;
-  p[6] = uint8_t(n.features);
-  p[7] = uint8_t(n.features >> 8);
-  std::copy(n.caller.begin(), n.caller.end(), p + 8);
-  if (stage != kOffer) std::copy(n.answerer.begin(), n.answerer.end(), p + 16);
-  WriteLe32(p + 24, uint32_t(kExtMaxData));
-  WriteLe32(p + 44, BlockCrc(p));
+  const Nonce answerer = stage == kOffer ? Nonce{} : n.answerer;
+  WireWriter w(p, kNegotiationSize);
+  w.Bytes(kMagic, sizeof kMagic).U8(stage).U8(kVersion).U16(n.features);
+  w.Bytes(n.caller.data(), n.caller.size()).Bytes(answerer.data(), answerer.size());
+  w.U32(uint32_t(kExtMaxData)).Zeros(kReservedSize);
+  w.U32(BlockCrc(p));
 }
 
 bool ReadNegotiation(const LinkFrame& frame, NegotiationStage stage, Negotiation& out) {
   const uint8_t* p = frame.payload + kNegotiationAt;
-  if (std::memcmp(p, kMagic, 4) != 0 || p[4] != stage || p[5] != kVersion) return false;
-  if (ReadLe32(p + 44) != BlockCrc(p)) return false;
-  out.features = uint16_t(p[6] | p[7] << 8);
-  std::copy(p + 8, p + 16, out.caller.begin());
-  if (stage != kOffer) std::copy(p + 16, p + 24, out.answerer.begin());
-  out.peerMaxData = ReadLe32(p + 24);
+  WireReader r(p, kNegotiationSize);
+  uint8_t magic[sizeof kMagic];
+  r.Bytes(magic, sizeof magic);
+  const uint8_t stageSeen = r.U8(), version = r.U8();
+  const uint16_t features = r.U16();
+  Nonce caller, answerer;
+  r.Bytes(caller.data(), caller.size());
+  r.Bytes(answerer.data(), answerer.size());
+  const uint32_t peerMaxData = r.U32();
+  r.Skip(kReservedSize);
+  const uint32_t crc = r.U32();
+  if (!r.ok() || std::memcmp(magic, kMagic, sizeof magic) != 0 || stageSeen != stage || version != kVersion ||
+      crc != BlockCrc(p))
+    return false;
+  out.features = features;
+  out.caller = caller;
+  if (stage != kOffer) out.answerer = answerer;
+  out.peerMaxData = peerMaxData;
   return true;
 }
 

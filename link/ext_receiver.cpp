@@ -7,7 +7,7 @@
 #include "link/inbox_refusal.h"
 #include "link/lost_bytes.h"
 #include "link/modem_link.h"
-#include "platform/le_bytes.h"
+#include "link/wire_bytes.h"
 
 namespace brenko {
 
@@ -107,9 +107,10 @@ void ExtReceiver::TakeFileHeader(const ExtFrame& frame) {
     Fail("Ошибка приема файла");
     return;
   }
-  const int64_t size = int64_t(ReadLe64(frame.data.data()));
+  WireReader r(frame.data.data(), kFileHeaderSize);
+  const int64_t size = int64_t(r.U64());
   ContentHash hash;
-  std::copy_n(frame.data.begin() + 8, hash.size(), hash.begin());
+  r.Bytes(hash.data(), hash.size());
   std::string text(frame.data.begin() + kFileHeaderSize, frame.data.end());
   link_.LogLine("Прием файла");
   link_.LogLine(PrintableText(text).c_str());
@@ -154,9 +155,12 @@ void ExtReceiver::TakeFileHeader(const ExtFrame& frame) {
 }
 
 void ExtReceiver::TakeStart(const ExtFrame& frame) {
-  if (!file_ || frame.data.size() != kStartSize || ReadLe32(frame.data.data()) != file_->number) return;
+  if (!file_ || frame.data.size() != kStartSize) return;
+  WireReader r(frame.data.data(), frame.data.size());
+  const uint32_t number = r.U32();
+  const int64_t offset = int64_t(r.U64());
+  if (number != file_->number) return;
   File& f = *file_;
-  const int64_t offset = int64_t(ReadLe64(frame.data.data() + 4));
   if (offset == 0 && f.received > 0) {
     // What we hold is not the beginning of this file (another file of the
     // same name and size): it starts over.

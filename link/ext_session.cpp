@@ -12,7 +12,7 @@
 #include "link/lost_bytes.h"
 #include "link/modem_link.h"
 #include "link/secure_call.h"
-#include "platform/le_bytes.h"
+#include "link/wire_bytes.h"
 
 namespace brenko {
 
@@ -70,8 +70,8 @@ namespace {
 constexpr uint64_t kAckNonce = 1ull << 63;
 
 NoiseBytes AssociatedData(const ExtFrame& f) {
-  NoiseBytes ad = {uint8_t(f.type), f.flags, 0, 0, 0, 0};
-  WriteLe32(&ad[2], f.seq);
+  NoiseBytes ad(6);
+  WireWriter(ad.data(), ad.size()).U8(uint8_t(f.type)).U8(f.flags).U32(f.seq);
   return ad;
 }
 
@@ -302,10 +302,12 @@ bool ExtSession::SendFile(const char* path, const char* name) {
     link_.LogLine("Ошибка чтения файла");
     return false;
   }
-  std::vector<uint8_t> header(8 + hash.size());
-  WriteLe64(header.data(), uint64_t(size));
-  std::copy(hash.begin(), hash.end(), header.begin() + 8);
-  header.insert(header.end(), name, name + std::strlen(name));
+  const size_t nameLength = std::strlen(name);
+  std::vector<uint8_t> header(8 + hash.size() + nameLength);
+  WireWriter(header.data(), header.size())
+      .U64(uint64_t(size))
+      .Bytes(hash.data(), hash.size())
+      .Bytes(reinterpret_cast<const uint8_t*>(name), nameLength);
   const uint64_t resentBefore = sender_.ResentBytes();
   const uint32_t number = Queue(ExtType::File, 0, std::move(header));
 
@@ -340,8 +342,7 @@ bool ExtSession::SendFile(const char* path, const char* name) {
 bool ExtSession::SendData(FileHandle& file, const char* name, int64_t size, int64_t offset,
                           bool compressed, uint32_t number) {
   std::vector<uint8_t> start(12);
-  WriteLe32(start.data(), number);
-  WriteLe64(start.data() + 4, uint64_t(offset));
+  WireWriter(start.data(), start.size()).U32(number).U64(uint64_t(offset));
   Queue(ExtType::Start, compressed ? 1 : 0, std::move(start));
 
   ProgressReport report(link_.events, link_.clock(), name, size, offset, false);

@@ -5,6 +5,7 @@
 
 #include "config/directory_lock.h"
 #include "link/secret_wipe.h"
+#include "link/wire_bytes.h"
 
 namespace brenko {
 
@@ -47,12 +48,14 @@ bool RememberSecured(const char* programDir, const std::string& login, std::stri
 }
 
 NoiseBytes SecurePrologue(const Negotiation& agreed, const std::string& login) {
-  NoiseBytes p = {'B', 'r', 'X', '1'};
-  p.insert(p.end(), agreed.caller.begin(), agreed.caller.end());
-  p.insert(p.end(), agreed.answerer.begin(), agreed.answerer.end());
-  p.push_back(uint8_t(agreed.features));
-  p.push_back(uint8_t(agreed.features >> 8));
-  p.insert(p.end(), login.begin(), login.end());
+  static constexpr uint8_t kMark[4] = {'B', 'r', 'X', '1'};
+  NoiseBytes p(sizeof kMark + agreed.caller.size() + agreed.answerer.size() + 2 + login.size());
+  WireWriter(p.data(), p.size())
+      .Bytes(kMark, sizeof kMark)
+      .Bytes(agreed.caller.data(), agreed.caller.size())
+      .Bytes(agreed.answerer.data(), agreed.answerer.size())
+      .U16(agreed.features)
+      .Bytes(reinterpret_cast<const uint8_t*>(login.data()), login.size());
   return p;
 }
 
