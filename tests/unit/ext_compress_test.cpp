@@ -33,7 +33,9 @@ Bytes RoundTrip(const Bytes& in, size_t piece) {
   Bytes z;
   for (size_t at = 0; at < in.size(); at += piece)
     EXPECT_TRUE(d.Add(in.data() + at, std::min(piece, in.size() - at), at + piece >= in.size(), z));
-  if (in.empty()) EXPECT_TRUE(d.Add(nullptr, 0, true, z));
+  if (in.empty()) {
+    EXPECT_TRUE(d.Add(nullptr, 0, true, z));
+  }
   Inflater inf;
   Bytes out;
   for (size_t at = 0; at < z.size(); at += 97) EXPECT_TRUE(inf.Add(z.data() + at, std::min<size_t>(97, z.size() - at), out));
