@@ -6,18 +6,12 @@
 #include <string>
 
 #include "link/noise_symmetric.h"
+#include "tests/support/noise_vectors.h"
 
 using namespace brenko;
+using brenko::test::ToHex;
 
 namespace {
-
-std::string ToHex(const uint8_t* p, size_t n) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) s += {kDigits[p[i] >> 4], kDigits[p[i] & 15]};
-  return s;
-}
-std::string ToHex(const NoiseBytes& b) { return ToHex(b.data(), b.size()); }
 
 const std::string kName = "Noise_NNpsk2_25519_ChaChaPoly_BLAKE2s";
 const NoiseBytes kPrologue = {'p', 'r', 'o', 'l', 'o', 'g', 'u', 'e'};
