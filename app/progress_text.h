@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "link/transfer_progress.h"
+#include "link/call/transfer_progress.h"
 
 namespace brenko {
 

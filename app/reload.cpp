@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "sched/journal_text.h"
 
 namespace brenko {
 
@@ -36,7 +37,7 @@ bool ReloadBetweenCalls(Program& program) {
       program.frontEnd.Journal(JournalLevel::Warning, "the port's settings changed: they take effect at the next start");
     TakeConfiguration(config, fresh);
     program.frontEnd.Journal(JournalLevel::Info, "config.bin read again: " +
-                                                     std::to_string(config.stations.Count()) + " stations");
+                                                     Counted(config.stations.Count(), "station", "stations"));
   } else {
     program.frontEnd.Journal(JournalLevel::Error,
                              "config.bin could not be read again; the configuration loaded before stays");

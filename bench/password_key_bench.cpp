@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "link/password_key.h"
+#include "link/secure/password_key.h"
 
 using namespace brenko;
 

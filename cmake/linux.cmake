@@ -6,7 +6,8 @@ pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 add_executable(brenko-terminal ${CMAKE_SOURCE_DIR}/app/posix/main.cpp ${CMAKE_SOURCE_DIR}/app/posix/service_notify.cpp)
 target_link_libraries(brenko-terminal PRIVATE ${BRENKO_LIBS} brenko_version PkgConfig::SYSTEMD)
 
-file(GLOB MODEMSIM_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/modemsim/*.cpp)
+file(GLOB MODEMSIM_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/modemsim/*.cpp
+  ${CMAKE_SOURCE_DIR}/tools/modemsim/posix/*.cpp)
 list(FILTER MODEMSIM_SRC EXCLUDE REGEX "/main\\.cpp$")
 add_library(modemsim_lib STATIC ${MODEMSIM_SRC})
 target_include_directories(modemsim_lib PUBLIC ${CMAKE_SOURCE_DIR})

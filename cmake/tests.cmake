@@ -92,6 +92,8 @@ function(link_test_needs target text)
   endforeach()
   target_link_libraries(${target} PRIVATE ${libs} ${GTEST_LIBS} brenko_version)
   target_compile_definitions(${target} PRIVATE SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # Its includes name the tree's root, also when it links no layer.
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   if(WIN32)
     set(programs TERMINAL_EXE_PATH terminal)
   else()
@@ -133,12 +135,12 @@ foreach(layer ${LAYERS})
   endforeach()
 endforeach()
 
-# The layer check itself, on a small tree with two includes against the
-# layers and one file that keeps to them: both faults are named, nothing else.
+# The layer check itself, on a small tree that breaks each of its rules
+# once beside includes that keep to them: exactly those are refused.
 if(NOT WIN32)
-  add_test(NAME unit_layer_check_refuses_upward_includes
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}/tests/layers/upward
-            -DSTAMP=${CMAKE_BINARY_DIR}/layers-fixture.checked -P ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake)
-  set_tests_properties(unit_layer_check_refuses_upward_includes PROPERTIES LABELS unit
-    PASS_REGULAR_EXPRESSION "config/portable.cpp: #include <windows.h> outside a win32 folder\n *sched/reaches_up.cpp: #include \"app/program.h\"\n\n")
+  add_test(NAME unit_layer_check_fixture
+    COMMAND ${CMAKE_COMMAND} -DCHECK=${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake
+            -DFIXTURE=${CMAKE_SOURCE_DIR}/tests/layers -DSTAMP=${CMAKE_BINARY_DIR}/layers-fixture.checked
+            -P ${CMAKE_SOURCE_DIR}/tests/layers/run_check.cmake)
+  set_tests_properties(unit_layer_check_fixture PROPERTIES LABELS unit)
 endif()

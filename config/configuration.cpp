@@ -3,6 +3,8 @@
 // trusts no count it reads: the table is bounded by what the file holds.
 #include "config/configuration.h"
 
+#include "config/pair_key_file.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "config/config_file.h"
 #include "config/directory_lock.h"
 #include "config/key_store.h"
+#include "config/pair_key_file.h"
 #include "config/scramble.h"
 #include "platform/files.h"
 
@@ -114,6 +117,14 @@ bool SaveConfiguration(Configuration& config, const ConfigErrorSink& errors) {
 }
 
 bool SaveConfiguration(Configuration& config, const char* programPath, const ConfigErrorSink& errors) {
+  // The pair keys follow a new key, or every paired call would be refused.
+  char stored[sizeof config.encryptionKey] = {};
+  LoadKey(config.programDir, stored);
+  stored[sizeof stored - 1] = 0;
+  if (std::string why; !RescramblePairKeys(config.programDir, stored, config.encryptionKey, why)) {
+    errors(why.c_str());
+    return false;
+  }
   StoreKey(config.programDir, config.encryptionKey);
   // Without a known program file there is nothing to start at log-on.
   if (!config.settings.autoStart || programPath[0]) {

@@ -3,14 +3,20 @@
 // password. Every frame is unsealed; each reply echoes the frame received
 // with only its kind replaced, and, between two stations of this program,
 // the agreement on the extended transfer in bytes no kind names.
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
-#include "link/ext_negotiation.h"
-#include "link/ext_session.h"
+#include "link/basic/payload_text.h"
+#include "link/ext/ext_frames.h"
+#include "link/ext/ext_negotiation.h"
+#include "link/ext/ext_session.h"
 #include "link/modem_link.h"
-#include "link/payload_text.h"
-#include "link/secure_call.h"
+#include "link/call/crypto_library.h"
+#include "link/secure/pair_agreement.h"
+#include "link/secure/secret_wipe.h"
+#include "link/secure/secure_step.h"
 #include "platform/field_text.h"
 
 namespace brenko {
@@ -29,11 +35,30 @@ bool ConfirmsCall(const Negotiation& confirmed, const Negotiation& agreed) {
 }
 
 constexpr const char* kPlainRefused = "Незащищенный вызов отклонен";
+// Refusals for the keys, in term.log and in the journal.
+// Refusals for the keys, in term.log; the journal's words are the
+// scheduler's (Refusal::PasswordKeyOnly, Refusal::PairKeyUnknown).
+constexpr const char* kPasswordKeyRefused = "Станция в паре предложила только ключ от пароля, вызов отклонен";
+constexpr const char* kUnknownKeyRefused =
+    "Ключ пары станции неизвестен (сброс пары или старая копия?), вызов отклонен";
+
+// Logs a refusal for the keys and says which one it is.
+Refusal KeyRefusal(PairChoice choice, ModemLink& link) {
+  const bool password = choice == PairChoice::RefusedPassword || choice == PairChoice::Password;
+  link.LogLine(password ? kPasswordKeyRefused : kUnknownKeyRefused);
+  return password ? Refusal::PasswordKeyOnly : Refusal::PairKeyUnknown;
+}
 
 }  // namespace
 
+bool ModemLink::Refused(Refusal why, const std::string& who) {
+  if (events) events->IdentificationFailed(why, who);
+  return false;
+}
+
 bool ModemLink::Login(const char* login, const char* password) {
-  ext.reset();
+  extended_.reset();
+  secured_ = false;
   auto send = [this](uint8_t kind) {
     frame.kind = kind;
     WriteFrame();
@@ -43,19 +68,19 @@ bool ModemLink::Login(const char* login, const char* password) {
   // The hello's payload means nothing to the answerer, but the buffer may
   // still hold a password of another station from an earlier call.
   std::memset(frame.payload, 0, PAYLOAD_SIZE);
-  const CallPolicy policy = PolicyFor(programDir_, login, offerSecure);
+  const CallPolicy policy = PolicyFor(login);
   Negotiation ours;
-  if (offerExtended) {
-    makeNonce(ours.caller.data(), ours.caller.size());
+  if (offer.extended) {
+    offer.makeNonce(ours.caller.data(), ours.caller.size());
     ours.features = uint16_t(kOurFeatures & ~(policy.offer ? 0 : kFeatureSecure));
     PutNegotiation(frame, kOffer, ours);
   }
   send(FRAME_HELLO);
-  if (!receive() || frame.kind != FRAME_HELLO_REPLY) return false;
+  if (!receive() || frame.kind != FRAME_HELLO_REPLY) return Refused(Refusal::NoReply);
   // An answerer that read the offer answers with its own nonce beside ours;
   // one that only echoes sends the offer back as it was.
   Negotiation accepted;
-  bool agreeing = offerExtended && ReadNegotiation(frame, kAccept, accepted) &&
+  bool agreeing = offer.extended && ReadNegotiation(frame, kAccept, accepted) &&
                   accepted.caller == ours.caller && (accepted.features & kFeatureExtended);
   Negotiation agreed{ours.caller, accepted.answerer, uint16_t(ours.features & accepted.features),
                      accepted.peerMaxData};
@@ -64,10 +89,13 @@ bool ModemLink::Login(const char* login, const char* password) {
   if (!PutOnlyPayloadText(frame, login)) return false;
   if (agreeing) PutNegotiation(frame, kConfirm, agreed);
   send(FRAME_LOGIN);
-  if (!receive()) return false;
+  if (!receive()) return Refused(Refusal::LoginUnanswered);
   if (frame.kind != FRAME_LOGIN_ACCEPTED) {
     LogLine("Доступ запрещен");
-    return false;
+    Negotiation told;
+    const bool plainRefused = agreeing && ReadNegotiation(frame, kPlainRefusedStage, told) &&
+                              told.caller == agreed.caller && told.answerer == agreed.answerer;
+    return Refused(plainRefused ? Refusal::SecureRequiredThere : Refusal::LoginRefused);
   }
   Negotiation confirmed;
   bool extended = agreeing && ReadNegotiation(frame, kConfirmed, confirmed) && ConfirmsCall(confirmed, agreed);
@@ -75,25 +103,26 @@ bool ModemLink::Login(const char* login, const char* password) {
   // The password never goes in clear to a station we must talk to securely.
   if (policy.require && !(extended && (agreed.features & kFeatureSecure))) {
     LogLine(kPlainRefused);
-    return false;
+    return Refused(Refusal::SecureRequiredHere);
   }
   if (extended && (agreed.features & kFeatureSecure)) return SecureLogin(login, password, agreed);
 
   LogLine("Вводим пароль");
   if (!PutOnlyPayloadText(frame, password)) return false;
   send(FRAME_PASSWORD);
-  if (!receive()) return false;
+  if (!receive()) return Refused(Refusal::PasswordUnanswered);
   if (frame.kind != FRAME_OK) {
     LogLine("Неправильный пароль");
-    return false;
+    return Refused(Refusal::PasswordRefused);
   }
-  if (extended) ext = std::make_unique<ExtSession>(*this, agreed, false);
+  if (extended) extended_ = StartExtended(agreed, false);
   LogProtocol();
   return true;
 }
 
 bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32_t& index) {
-  ext.reset();
+  extended_.reset();
+  secured_ = false;
   auto reply = [this](uint8_t kind) {
     frame.kind = kind;
     WriteFrame();
@@ -102,19 +131,20 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
     return ReadExact(frame.Bytes(), FRAME_SIZE, kHandshakePatience) && frame.kind == kind;
   };
 
-  if (!receive(FRAME_HELLO)) return false;
-  Negotiation offer, agreed;
-  bool accepting = offerExtended && ReadNegotiation(frame, kOffer, offer) && (offer.features & kFeatureExtended);
+  if (!receive(FRAME_HELLO)) return Refused(Refusal::NoReply);
+  Negotiation offered, agreed;
+  bool accepting =
+      offer.extended && ReadNegotiation(frame, kOffer, offered) && (offered.features & kFeatureExtended);
   if (accepting) {
-    agreed.caller = offer.caller;
-    makeNonce(agreed.answerer.data(), agreed.answerer.size());
-    agreed.features = uint16_t(offer.features & kOurFeatures);
-    agreed.peerMaxData = offer.peerMaxData;
+    agreed.caller = offered.caller;
+    offer.makeNonce(agreed.answerer.data(), agreed.answerer.size());
+    agreed.features = uint16_t(offered.features & kOurFeatures);
+    agreed.peerMaxData = offered.peerMaxData;
     PutNegotiation(frame, kAccept, agreed);
   }
   reply(FRAME_HELLO_REPLY);
 
-  if (!receive(FRAME_LOGIN)) return false;
+  if (!receive(FRAME_LOGIN)) return Refused(Refusal::LoginUnanswered);
   // Only a caller of this program confirms with both nonces of this call;
   // a buffer left from another call holds other ones.
   Negotiation confirm;
@@ -125,7 +155,7 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
     if (FieldText(stations[i].login) == login) found = i;
   if (found < 0) {
     LogLine("Станция не найдена в списке");
-    return false;
+    return Refused(Refusal::UnknownLogin, login);
   }
   index = found;
   const StationRecord& station = stations[found];
@@ -134,35 +164,168 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
   // with a name alone has an empty login as well: anyone at all.
   if (station.password[0] == 0) {
     LogLine("Пустой пароль станции, вызов отклонен");
-    return false;
+    return Refused(Refusal::EmptyPassword, login);
   }
-  const CallPolicy policy = PolicyFor(programDir_, login, offerSecure);
+  const CallPolicy policy = PolicyFor(login);
   if (!policy.offer) agreed.features &= uint16_t(~kFeatureSecure);
   if (!policy.sendOnAnswer) agreed.features &= uint16_t(~kFeatureBothWays);
   const bool secure = extended && (agreed.features & kFeatureSecure);
   if (policy.require && !secure) {
     LogLine(kPlainRefused);
-    return false;
+    // A caller of this program hears why at once; any other one hears
+    // nothing, as for an unknown login.
+    if (extended) {
+      PutNegotiation(frame, kPlainRefusedStage, agreed);
+      reply(FRAME_LOGIN);
+    }
+    return Refused(Refusal::SecureRequiredHere, login);
   }
   if (extended) PutNegotiation(frame, kConfirmed, agreed);
   reply(FRAME_LOGIN_ACCEPTED);
 
-  if (!receive(FRAME_PASSWORD)) return false;
+  if (!receive(FRAME_PASSWORD)) return Refused(Refusal::PasswordUnanswered, login);
   // A caller that took our last word for damage sends its password in the
   // basic way; one of a secure call marks its handshake message.
   Negotiation marked;
-  if (secure && ReadNegotiation(frame, kHandshake, marked) && SameCall(marked, agreed))
-    return SecureAnswer(login, station, agreed);
+  PairMark pairMark{};
+  if (secure && ReadNegotiation(frame, kHandshake, marked, pairMark.data()) && SameCall(marked, agreed))
+    return SecureAnswer(login, station, agreed, pairMark.data());
   if (policy.require) {
     LogLine(kPlainRefused);
-    return false;
+    return Refused(Refusal::SecureRequiredHere, login);
   }
   if (PayloadText(frame) != FieldText(station.password)) {
     LogLine("Неверный пароль");
-    return false;
+    return Refused(Refusal::WrongPassword, login);
   }
   reply(FRAME_OK);
-  if (extended) ext = std::make_unique<ExtSession>(*this, agreed, true);
+  if (extended) extended_ = StartExtended(agreed, true);
+  LogProtocol();
+  return true;
+}
+
+// The password step of a secure call: the handshake's two messages travel
+// in the password frame and its acceptance, marked as such, and the
+// password itself never crosses the line. The mark says which keys this
+// side holds; the answer's, which one the answerer sealed under.
+bool ModemLink::SecureLogin(const std::string& login, const char* password, const Negotiation& agreed) {
+  LogLine("Вводим пароль");  // it keys the handshake instead of going on the line
+  const PairKeys held = PairKeysFor(login);
+  auto step = SecureStep::StartKeyed(true, agreed, login, nullptr);
+  if (!step || !step->PutFirstMessage(frame)) return false;
+  const PairMark offerMark = EncodeOffer(held);
+  PutNegotiation(frame, kHandshake, agreed, offerMark.data());
+  frame.kind = FRAME_PASSWORD;
+  WriteFrame();
+  if (!ReadExact(frame.Bytes(), FRAME_SIZE, kHandshakePatience)) return Refused(Refusal::PasswordUnanswered);
+
+  // An answerer that knows no pairing sealed under the password-derived key.
+  Negotiation echoed;
+  PairMark answerMark{};
+  std::optional<PairAnswer> answer;
+  if (ReadNegotiation(frame, kHandshakeReply, echoed, answerMark.data()) && SameCall(echoed, agreed))
+    answer = DecodeAnswer(answerMark);
+  const PairAnswer chosen = answer.value_or(PairAnswer{});
+  if (chosen.choice == PairChoice::RefusedPassword || chosen.choice == PairChoice::RefusedUnknown)
+    return Refused(KeyRefusal(chosen.choice, *this));
+  // The answerer is told at once when the call goes no further, so that
+  // it does not wait for the proof.
+  auto refuse = [this](Refusal why) {
+    std::vector<uint8_t> refusal = EncodeExtFrame(ExtFrame{ExtType::Refused, 0, 0, {}});
+    if (port) port->Write(refusal.data(), int(refusal.size()));
+    return Refused(why);
+  };
+  const PairKey* key = nullptr;
+  std::unique_ptr<FrameSealer> sealer;
+  NoiseBytes payload;
+  if (frame.kind == FRAME_OK) {
+    if (!KeyForAnswer(held, chosen, &key)) {
+      // Paired here: the password-derived key, or a pair key not held, is
+      // not taken, so the message is not even tried.
+      return refuse(KeyRefusal(chosen.choice, *this));
+    }
+    const bool keyed = key ? step->UseKey(*key)
+                           : step->UsePasswordKey(login, password, std::strlen(password), offer.passwordKeyCost);
+    if (keyed) sealer = step->TakeReply(frame, payload);
+  }
+  if (!sealer) {
+    // The answerer derived another key: it holds another password.
+    LogLine("Неправильный пароль");
+    return refuse(Refusal::PasswordRefused);
+  }
+  // The next pair key is kept beside the one used before the proof goes:
+  // whichever of the two the answerer ends with, this side still holds.
+  std::optional<PairKey> next;
+  if (answer && payload.size() == PairKey{}.size()) {
+    PairKey random;
+    std::copy(payload.begin(), payload.end(), random.begin());
+    WipeSecret(payload.data(), payload.size());
+    next = DerivePairKey(step->handshakeHash(), random);
+    WipeSecret(random.data(), random.size());
+    if (!StorePairKeys(login, KeysAfterReply(key, *next))) return refuse(Refusal::PairKeyNotKept);
+  }
+  RememberSecured(login);
+  auto session = StartExtended(agreed, false, std::move(sealer), login, next ? &*next : nullptr);
+  session->SendProof();
+  extended_ = std::move(session);
+  secured_ = true;
+  LogProtocol();
+  return true;
+}
+
+// The answerer chooses its key from the caller's mark before it reads the
+// first message: a pair key both hold, the password-derived one only while
+// it is not paired, or none (refused before anything of its own is sealed).
+bool ModemLink::SecureAnswer(const std::string& login, const StationRecord& station, const Negotiation& agreed,
+                             const uint8_t* pairMark) {
+  PairMark mark;
+  std::copy(pairMark, pairMark + mark.size(), mark.begin());
+  const PairOffer offered = DecodeOffer(mark);
+  const PairKeys held = PairKeysFor(login);
+  const PairKey* key = nullptr;
+  const PairAnswer answer = ChooseKey(held, offered, &key);
+  if (answer.choice == PairChoice::RefusedPassword || answer.choice == PairChoice::RefusedUnknown) {
+    const Refusal why = KeyRefusal(answer.choice, *this);
+    if (offered.pairing) {
+      std::memset(frame.payload, 0, PAYLOAD_SIZE);
+      frame.SetLength(0);
+      PutNegotiation(frame, kHandshakeReply, agreed, EncodeAnswer(answer).data());
+      frame.kind = FRAME_PASSWORD;  // not accepted
+      WriteFrame();
+    }
+    return Refused(why, login);
+  }
+  auto step = key ? SecureStep::StartKeyed(false, agreed, login, key)
+                  : SecureStep::Start(false, agreed, login, station.password,
+                                      strnlen(station.password, sizeof station.password), offer.passwordKeyCost);
+  // A caller that pairs gets the random bytes of the next pair key, sealed
+  // in the second message under the key chosen.
+  PairKey random{};
+  NoiseBytes payload;
+  if (offered.pairing) {
+    FillKeyRandom(random.data(), random.size());
+    payload.assign(random.begin(), random.end());
+  }
+  std::unique_ptr<FrameSealer> sealer = step ? step->Answer(frame, payload) : nullptr;
+  WipeSecret(payload.data(), payload.size());
+  if (!sealer) return Refused(Refusal::WrongPassword, login);
+  std::optional<PairKey> next;
+  if (offered.pairing) {
+    next = DerivePairKey(step->handshakeHash(), random);
+    PutNegotiation(frame, kHandshakeReply, agreed, EncodeAnswer(answer).data());
+  }
+  WipeSecret(random.data(), random.size());
+  frame.kind = FRAME_OK;
+  WriteFrame();
+  // Whether the caller knew the key shows in its first sealed frame; once
+  // it opens, the caller holds the next pair key, and it alone is kept.
+  auto session = StartExtended(agreed, true, std::move(sealer), login, next ? &*next : nullptr);
+  if (!session->AwaitProof()) {
+    LogLine("Неверный пароль");
+    return Refused(Refusal::WrongPassword, login);
+  }
+  extended_ = std::move(session);
+  secured_ = true;
   LogProtocol();
   return true;
 }

@@ -1,20 +1,70 @@
-// The link object itself: construction, the port it owns, and the log file.
+// The link object itself: construction, what it asks of each call and what
+// it remembers of one, the port it owns, and the log file.
 #include "link/modem_link.h"
 
-#include "link/crypto_library.h"
-#include "link/ext_session.h"
+#include "link/basic/basic_transfer.h"
+#include "link/ext/ext_session.h"
+#include "link/link_line.h"
+#include "link/call/crypto_library.h"
+#include "link/secure/pair_agreement.h"
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace brenko {
 
-ModemLink::ModemLink(Clock& clock) : makeNonce(FillNonce), clock_(clock) {}
+ModemLink::ModemLink(Clock& clock)
+    : clock_(clock),
+      line_(std::make_unique<LinkLine>(*this)),
+      basic_(std::make_unique<BasicTransfer>(*line_)),
+      modem_(std::make_unique<HayesModem>(*line_, waiting, portOpen)) {
+  offer.makeNonce = FillNonce;
+}
 
 void ModemLink::LogProtocol() {
-  LogLine(ext ? "Протокол: расширенный" : "Протокол: базовый");
-  if (ext && ext->secure()) LogLine("Вызов защищен");
+  LogLine(extended_ ? "Протокол: расширенный" : "Протокол: базовый");
+  if (secured_) LogLine("Вызов защищен");
+}
+
+CallPolicy ModemLink::PolicyFor(const std::string& login) {
+  CallPolicy policy = offer.policies ? offer.policies->For(login) : CallPolicy{};
+  if (!offer.secure) policy.offer = false;
+  return policy;
+}
+
+void ModemLink::RememberSecured(const std::string& login) {
+  if (std::string why; offer.policies && !offer.policies->RememberSecured(login, why))
+    LogLine(("Защищённая связь не запомнена: " + why).c_str());
+}
+
+PairKeys ModemLink::PairKeysFor(const std::string& login) {
+  return offer.policies ? offer.policies->PairKeysFor(login) : PairKeys{};
+}
+
+bool ModemLink::StorePairKeys(const std::string& login, const PairKeys& keys) {
+  std::string why;
+  if (!offer.policies || offer.policies->StorePairKeys(login, keys, why)) return true;
+  LogLine(("Ключ пары не сохранён: " + why).c_str());
+  return false;
+}
+
+std::unique_ptr<ExtSession> ModemLink::StartExtended(const Negotiation& agreed, bool answering,
+                                                     std::unique_ptr<FrameSealer> sealer,
+                                                     const std::string& login, const PairKey* nextPairKey) {
+  std::function<void()> secured;
+  // The far side has proven this call's keys: it holds the new pair key
+  // (the caller keeps it before its proof goes, the answerer before it
+  // seals anything), so the older ones can go.
+  std::optional<PairKey> next;
+  if (nextPairKey) next = *nextPairKey;
+  if (sealer)
+    secured = [this, login, next] {
+      RememberSecured(login);
+      if (next) StorePairKeys(login, KeysAfterProof(*next));
+    };
+  return std::make_unique<ExtSession>(*line_, agreed, answering, std::move(sealer), std::move(secured));
 }
 
 ModemLink::~ModemLink() = default;

@@ -1,6 +1,8 @@
 // The one object that owns the serial port: modem commands, frames,
-// identification, file transfer and the log file. Its operations call each
-// other through the virtual table, so tests can replace any one of them.
+// identification and the log file, and the call's file transfer (the basic
+// protocol's, or the extended one the identification agreed on). Its
+// operations call each other through the virtual table, so tests can
+// replace any one of them.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -10,21 +12,26 @@
 #include <string>
 
 #include "config/records.h"
-#include "link/call_notice.h"
-#include "link/ext_negotiation.h"
-#include "link/frames.h"
-#include "link/password_key.h"
-#include "link/transfer_progress.h"
+#include "link/call/agreement.h"
+#include "link/call/call_context.h"
+#include "link/call/call_notice.h"
+#include "link/call/call_policy.h"
+#include "link/call/frames.h"
+#include "link/call/pair_keys.h"
+#include "link/call/transfer.h"
+#include "link/call/transfer_progress.h"
+#include "link/line/hayes_modem.h"
+#include "link/secure/password_key.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/held_file.h"
 #include "platform/serial_port.h"
 
 namespace brenko {
 
+class BasicTransfer;
+class LinkLine;
 class ExtSession;
-
-enum ExpectMode { EXPECT_ECHO_OK = 1, EXPECT_ECHO = 2, EXPECT_OK = 3 };
+class FrameSealer;
 
 class ModemLink {
  public:
@@ -50,22 +57,32 @@ class ModemLink {
   virtual bool CheckAck(const AckFrame& a);
   virtual bool SendNoMoreFiles();
 
+  // SendFile with its outcome, and the file held as it was sent (the
+  // scheduler deletes it, or lets it go). SendFile keeps only "delivered".
+  virtual SendResult Send(const char* path, const char* name);
   // In an extended call both ways (both stations of this program, and the
   // answerer sends to this caller), starts storing the far station's files
   // into `inboxDir` while this one sends its own with SendFile and
   // SendNoMoreFiles; ReceiveFiles then takes the rest and ends the call.
   // False in every other call: this side only sends, or only receives.
   bool ReceiveAlongside(const char* inboxDir);
+  // Whether the identification agreed on the extended transfer, and on the
+  // secure call within it.
+  bool extended() const { return extended_ != nullptr; }
+  bool secured() const { return secured_; }
+  // What one call needs of this link, for the pieces that carry it.
+  CallContext& context();
 
-  int SendCommand(const char* text);
-  bool SendAndExpect(const char* text, ExpectMode mode);
-  int ReadModemLine(char* text);  // room for 255 bytes
+  // The modem's own exchanges, under Dial, WaitForCall and HangUp.
+  int SendCommand(const char* text) { return modem_->SendCommand(text); }
+  bool SendAndExpect(const char* text, ExpectMode mode) { return modem_->SendAndExpect(text, mode); }
+  int ReadModemLine(char* text) { return modem_->ReadModemLine(text); }  // room for 255 bytes
   bool ReadExact(uint8_t* dst, int count, int patience);
   // ReadExact's patience for each frame of the identification, the secure
   // password step's frames included: both ends of one handshake wait alike.
   static constexpr int kHandshakePatience = 100;
-  // Set by a ReadExact that stopped at the local modem's "NO CARRIER".
-  bool carrierLost = false;
+  // Whether the last ReadExact stopped at the local modem's "NO CARRIER".
+  bool CarrierLost() const { return carrierLost_; }
   // Writes the frame buffer as it stands; false without a port or when the
   // port took less than the whole frame.
   bool WriteFrame();
@@ -94,10 +111,8 @@ class ModemLink {
   // blocks and the next call resumes after the last one.
   void StopStoring() {
     storing_.lock();
-    if (secureOnStop) secureOnStop();
+    if (secureOnStop_) secureOnStop_();
   }
-  // Set under storing() while a file is being received.
-  std::function<void()> secureOnStop;
 
   std::unique_ptr<SerialPort> port;
   // Read by the check timer while the answer thread looks after the port.
@@ -108,60 +123,67 @@ class ModemLink {
   LinkFrame frame{};
   std::unique_ptr<FileHandle> logFile;
   AckFrame ack{};
-  // Set by SendFile when the far station refused the file's header: the
-  // line is still up and the next file may follow.
-  bool headerRefused = false;
-  // Set by SendFile when another program had the file open for writing (or
-  // another sender of ours held it): nothing went on the line, and the file
-  // waits for a later look.
-  bool fileInUse = false;
-  // The file the last SendFile opened, as it was then: a delivered file is
-  // deleted only while its path still leads to just that.
-  FileIdentity sentFile{};
-  // That file, held from its first read until the caller deletes it or
-  // lets it go (none once let go).
-  std::unique_ptr<HeldFile> heldFile;
   // Told after every block sent or received and of every failed dial
   // attempt (none: nobody asks).
   LinkEvents* events = nullptr;
-  // Whether this station offers the extended transfer in its hello and
-  // accepts a caller's offer. Off, every call uses the basic protocol only.
-  bool offerExtended = true;
-  // Whether it offers (and takes) the secure call within the extended one;
-  // the station options may still keep a station out of it.
-  bool offerSecure = true;
-  // The cost of deriving a secure call's key from the password (tests make
-  // it cheap).
-  ScryptCost passwordKeyCost = kPasswordKeyCost;
-  // The extended connection this call agreed on; none in a basic call.
-  std::unique_ptr<ExtSession> ext;
-  // Where the negotiation's nonces come from (tests make them repeatable).
-  std::function<void(uint8_t*, size_t)> makeNonce;
+  // How this station identifies itself and answers: which protocols it
+  // offers, and what it asks of each far station.
+  struct Offer {
+    // Off, every call uses the basic protocol only.
+    bool extended = true;
+    // The secure call within the extended one; the policies may still
+    // keep a station out of it.
+    bool secure = true;
+    // The cost of deriving a secure call's key from the password (tests
+    // make it cheap).
+    ScryptCost passwordKeyCost = kPasswordKeyCost;
+    // Where the negotiation's nonces come from (tests make them repeatable).
+    std::function<void(uint8_t*, size_t)> makeNonce;
+    // What is asked of the calls with each login, and where a proven
+    // secure call is remembered (none: the defaults, and nothing kept).
+    CallPolicies* policies = nullptr;
+  } offer;
 
  protected:
-  // The basic protocol's receiving loop; `frameHeld`: its first frame is
-  // already in the frame buffer.
-  bool ReceiveBasicFiles(const char* inboxDir, bool frameHeld);
+  friend class LinkLine;
+  // The transfer the identification chose: the extended one, or the basic.
+  Transfer& transfer();
+  // A new extended connection for this call; `login` is remembered as
+  // secured once its sealed frames open.
+  // secured once its sealed frames open; then `nextPairKey`, when the call
+  // agreed one, becomes the only key held for it.
+  std::unique_ptr<ExtSession> StartExtended(const Negotiation& agreed, bool answering,
+                                            std::unique_ptr<FrameSealer> sealer = nullptr,
+                                            const std::string& login = {},
+                                            const PairKey* nextPairKey = nullptr);
   void LogProtocol();
+  // Tells the listener why the identification failed; always false.
+  bool Refused(Refusal why, const std::string& who = {});
+  CallPolicy PolicyFor(const std::string& login);
+  void RememberSecured(const std::string& login);
+  PairKeys PairKeysFor(const std::string& login);
+  bool StorePairKeys(const std::string& login, const PairKeys& keys);
   bool SecureLogin(const std::string& login, const char* password, const Negotiation& agreed);
-  bool SecureAnswer(const std::string& login, const StationRecord& station, const Negotiation& agreed);
+  bool SecureAnswer(const std::string& login, const StationRecord& station, const Negotiation& agreed,
+                    const uint8_t* pairMark);
 
   Clock& clock_;
-  // Set while WaitForCall runs, so that Dial on the other thread never
-  // sends a command while the answer side is still talking to the modem.
-  std::atomic<bool> inWaitForCall_{false};
-  // Set while Dial runs: a WaitForCall that starts meanwhile leaves the
-  // modem alone instead of re-arming `waiting` behind Dial's back.
-  std::atomic<bool> dialing_{false};
   char programDir_[256] = {};
   std::mutex logMutex_;
   std::mutex storing_;
+  // Set under storing() while a file is being received.
+  std::function<void()> secureOnStop_;
+  bool carrierLost_ = false;
+  std::unique_ptr<LinkLine> line_;
+  std::unique_ptr<BasicTransfer> basic_;
+  // How calls are set up and torn down on this line.
+  std::unique_ptr<HayesModem> modem_;
+  // The extended connection this call agreed on; none in a basic call.
+  std::unique_ptr<Transfer> extended_;
+  bool secured_ = false;
   // Held while `port` is replaced, so that LetPortGo never meets a device
   // being closed.
   std::mutex portChange_;
 };
-
-// The longest a dial waits for a result text after the dial command.
-inline constexpr uint32_t kDialResultLimitMs = 90'000;
 
 }  // namespace brenko

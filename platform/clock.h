@@ -8,6 +8,7 @@ namespace brenko {
 struct LocalTime {
   int year = 0, month = 0, day = 0;   // month 1..12
   int hour = 0, minute = 0, second = 0;
+  int utcOffsetMinutes = 0;           // local time minus UTC, summer time included
 };
 
 class Clock {

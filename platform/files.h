@@ -100,6 +100,10 @@ bool RenameNoOverwrite(const char* from, const char* to);
 // file made by the superuser goes to the directory's owner); when the
 // system refuses that owner the old file stays, and `why` says so.
 bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs);
+// Appends `bytes` in one write at the file's end (created when missing,
+// for the owner and its group on POSIX): two writers' lines never mix, and
+// a file renamed away by a rotation is followed by a new one at `path`.
+bool AppendToFile(const char* path, const std::string& bytes);
 bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs, std::string& why);
 bool PathExists(const char* path);
 // False when `path` names no file (or a directory). Read by the name alone,

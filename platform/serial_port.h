@@ -56,6 +56,13 @@ class SerialPort {
   // True once the device it was opened on is no longer there (a USB modem
   // unplugged): nothing will ever come through this handle again.
   virtual bool DeviceGone() { return false; }
+  // Once gone: the device's name and why, where the device knows it (a
+  // network port's closed connection); else empty.
+  virtual std::string WhyGone() { return ""; }
+  // True once the line itself has dropped with the device (a network
+  // port's connection): a call on it is over, as on a carrier loss. A
+  // local device never says so; its modem does.
+  virtual bool LineDropped() { return false; }
   // Lowers (false) or raises (true) DTR, which a modem set to AT&D2 takes
   // as the order to hang up. False when the device has no way to.
   virtual bool SetDtr(bool on) {

@@ -3,10 +3,24 @@
 #include <cstdint>
 #include <string>
 
+#include "sched/journal_text.h"
 #include "sched/scheduler.h"
 #include "platform/field_text.h"
 
 namespace brenko {
+
+namespace {
+
+// The first station with `login`, as the identification finds it; empty
+// when none has it.
+std::string NameOfLogin(const StationList& table, const std::string& login) {
+  if (login.empty()) return {};
+  for (const StationRecord& r : table)
+    if (FieldText(r.login) == login) return FieldText(r.name);
+  return {};
+}
+
+}  // namespace
 
 void Scheduler::ServeCaller() {
   ModemLink& link = link_;
@@ -18,29 +32,64 @@ void Scheduler::ServeCaller() {
   StationSnapshot table = config_.stations.Snapshot();
   int32_t count = config_.UsableCount(*table);
   int32_t index = -1;
+  CallRecord record;
+  record.outgoing = false;
+  record.start = link.clock().Now();
+  const uint64_t connectedMs = link.clock().TickMs();
+  watch_.StartCall();
   if (link.VerifyCaller(table->data(), count, index) && index >= 0 && index < count) {
     StationRecord station = Terminated((*table)[index]);
+    watch_.StartCall(station.name, station.inboxDir);
+    record.station = station.name;
+    record.protocol = link.extended() ? "extended" : "basic";
+    record.secure = link.secured();
     ShowStatus(station.name);
     frontEnd_.Journal(JournalLevel::Info, std::string("call from station ") + station.name);
     ShowStatus("Прием файлов...");
     // A station with no inbox (an empty text) is refused by ReceiveFiles.
-    if (link.ReceiveAlongside(station.inboxDir)) SendOnAnswer(table, index, station);
-    link.ReceiveFiles(station.inboxDir);
+    if (link.ReceiveAlongside(station.inboxDir)) SendOnAnswer(table, index, station, record);
+    // Why, the file's own report tells (RecordCall).
+    if (!link.ReceiveFiles(station.inboxDir) && record.result == "done") record.result = "broke off";
     ShowStatus("Прием файлов закончен");
   } else {
     ShowStatus("Идентификация не пройдена.");
-    frontEnd_.Journal(JournalLevel::Warning, "a caller was refused: no station has its login and password");
+    record.result = "refused";
+    record.cause = JournalRefusal(false, nullptr, table.get());
+    record.station = NameOfLogin(*table, watch_.refusedLogin());
     link.HangUp();
   }
+  RecordCall(record, connectedMs);
+}
+
+// The true cause as the link told it; the callers' station is found by the
+// login it sent. A link that told none leaves the old plain words.
+std::string Scheduler::JournalRefusal(bool calling, const StationRecord* station, const StationList* table) {
+  const std::optional<Refusal> why = watch_.refusal();
+  if (calling) {
+    const std::string text = why ? RefusalText(*why, true, station->name, {})
+                                 : std::string("station ") + station->name + " did not accept our login and password";
+    frontEnd_.Journal(JournalLevel::Error, text);
+    return text;
+  }
+  if (!why) {
+    const std::string text = "a caller was refused: no station has its login and password";
+    frontEnd_.Journal(JournalLevel::Warning, text);
+    return text;
+  }
+  const std::string login = watch_.refusedLogin();
+  const std::string text = RefusalText(*why, false, table ? NameOfLogin(*table, login) : std::string(), login);
+  frontEnd_.Journal(JournalLevel::Warning, text);
+  return text;
 }
 
 // Both ways: what the outbox holds for the calling station goes out while
 // its files come in, whatever our own dialing window for it says (the
 // caller pays for the call). An empty or missing outbox sends only the end.
-void Scheduler::SendOnAnswer(StationSnapshot table, int32_t index, const StationRecord& station) {
+void Scheduler::SendOnAnswer(StationSnapshot table, int32_t index, const StationRecord& station,
+                             CallRecord& record) {
   OutgoingCall call{std::move(table), index, {}, {}};
   if (outboxes_.FindNextFile(call))
-    SendOutbox(std::move(call), station);
+    SendOutbox(std::move(call), station, record);
   else
     link_.SendNoMoreFiles();
 }
@@ -51,8 +100,10 @@ void Scheduler::SendOnAnswer(StationSnapshot table, int32_t index, const Station
 void Scheduler::LookAfterPort() {
   const std::string name = FieldText(config_.settings.portName);
   if (link_.portOpen && link_.port && link_.port->DeviceGone()) {
+    std::string why = link_.port->WhyGone();
     link_.DetachPort();
-    frontEnd_.Journal(JournalLevel::Error, "the serial port " + name + " is gone; waiting for it to come back");
+    frontEnd_.Journal(JournalLevel::Error, "the serial port " + name + " is gone" + (why.empty() ? "" : " (" + why + ")") +
+                                               "; waiting for it to come back");
     portMissingTold_ = true;
   }
   if (link_.portOpen) return;

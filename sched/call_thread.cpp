@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "sched/call_history.h"
+#include "sched/journal_text.h"
 #include "sched/scheduler.h"
 #include "platform/field_text.h"
 
@@ -35,10 +37,10 @@ void Scheduler::TakeModemFromAnswerThread() {
 // was sent (a writer still at work, a new version moved in): that stays for
 // a later call. A file that stays would be found again at once and sent for
 // ever in this one call.
-bool Scheduler::RemoveDelivered(const char* path) {
-  const Removal removal = link_.heldFile ? link_.heldFile->DeleteDelivered(path, link_.sentFile)
-                                         : DeleteIfUnchanged(path, link_.sentFile);
-  link_.heldFile.reset();
+bool Scheduler::RemoveDelivered(const char* path, SendResult& sent) {
+  const Removal removal =
+      sent.held ? sent.held->DeleteDelivered(path, sent.file) : DeleteIfUnchanged(path, sent.file);
+  sent.held.reset();
   switch (removal) {
     case Removal::Deleted:
     case Removal::Missing: return true;
@@ -51,35 +53,40 @@ bool Scheduler::RemoveDelivered(const char* path) {
   return false;
 }
 
-void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station) {
+void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station, CallRecord& record) {
   LogThenShow("Прередача файлов...");
   const std::string to = std::string(" to station ") + station.name;
   for (;;) {
-    bool sent = link_.SendFile(call.path.c_str(), call.name.c_str());
+    SendResult result = link_.Send(call.path.c_str(), call.name.c_str());
+    const bool sent = result.outcome == Sent::Delivered;
     // A writer waiting for a file that did not go waits no longer.
-    if (!sent) link_.heldFile.reset();
+    if (!sent) result.held.reset();
     // A writer took the file up since the scan: nothing went on the line,
     // and the files behind it may still go (the look passes it over).
-    if (!sent && link_.fileInUse) {
+    if (result.outcome == Sent::InUse) {
       if (outboxes_.FindNextFile(call)) continue;
       link_.SendNoMoreFiles();
       link_.LogLine("Больше нет");
       return;
     }
-    if (!sent && !link_.headerRefused) {
+    if (result.outcome == Sent::BrokeOff) {
       LogThenShow("Файл передан неудачно");
-      frontEnd_.Journal(JournalLevel::Warning, "sending " + call.name + to +
-                                                   " broke off; it goes on from there at the next call");
+      const std::string why = "sending " + call.name + to + " broke off; it goes on from there at the next call";
+      frontEnd_.Journal(JournalLevel::Warning, why);
+      record.result = "broke off";
+      record.cause = why;
       return;  // the file stays; no end-of-files frame
     }
     // A refused file stays too, passed over from now on; the line is still
     // up for the files behind it.
     bool removed = true;
     if (sent) {
-      removed = RemoveDelivered(call.path.c_str());
+      ++record.filesSent;
+      record.bytesSent += result.file.size;
+      removed = RemoveDelivered(call.path.c_str(), result);
       LogThenShow("Файл передан успешно");
       frontEnd_.Journal(JournalLevel::Info, "sent " + call.name + " (" +
-                                                std::to_string(link_.sentFile.size) + " bytes)" + to);
+                                                std::to_string(result.file.size) + " bytes)" + to);
     } else {
       ShowStatus("Файл не принят станцией");
       outboxes_.RememberRefused(call.path.c_str());
@@ -98,19 +105,30 @@ void Scheduler::PlaceCall(const OutgoingCall& call, const StationRecord& station
   link_.LogLine("Набор номера...");
   ShowStatus(call.path.c_str());
   frontEnd_.Journal(JournalLevel::Info, std::string("calling station ") + station.name + " at " + station.phone);
+  CallRecord record;
+  record.start = link_.clock().Now();
+  record.station = station.name;
   TakeModemFromAnswerThread();
+  watch_.StartCall(station.name, station.inboxDir);
   if (!link_.Dial(station.phone, config_.settings.dialAttempts, config_.settings.toneDial != 0)) {
     LogThenShow("Ошибка соединения");
-    frontEnd_.Journal(JournalLevel::Error, std::string("no connection with station ") + station.name +
-                                               "; the file waits for a later try");
+    record.result = "no connection";
+    record.cause = DialResultText(watch_.lastDialResult());
+    frontEnd_.Journal(JournalLevel::Error, std::string("no connection with station ") + station.name + ": " +
+                                               record.cause + "; the file waits for a later try");
+    record.end = link_.clock().Now();
+    RecordCall(record, 0);
     return;  // nothing to hang up
   }
+  const uint64_t connectedMs = link_.clock().TickMs();
   link_.clock().SleepMs(2000);
   LogThenShow("Идентификация...");
   if (link_.Login(station.login, station.password)) {
+    record.protocol = link_.extended() ? "extended" : "basic";
+    record.secure = link_.secured();
     // Both ways, the far station's files for us come in while ours go.
     const bool bothWays = link_.ReceiveAlongside(station.inboxDir);
-    SendOutbox(call, station);
+    SendOutbox(call, station, record);
     if (bothWays) {
       ShowStatus("Прием файлов...");
       link_.ReceiveFiles(station.inboxDir);
@@ -119,10 +137,28 @@ void Scheduler::PlaceCall(const OutgoingCall& call, const StationRecord& station
   } else {
     ShowStatus("Идентификация не пройдена.");
     link_.LogLine("Идентификация не пройдена.");
-    frontEnd_.Journal(JournalLevel::Error, std::string("station ") + station.name +
-                                               " did not accept our login and password");
+    record.result = "refused";
+    record.cause = JournalRefusal(true, &station, nullptr);
   }
   link_.HangUp();
+  RecordCall(record, connectedMs);
+}
+
+void Scheduler::RecordCall(CallRecord& record, uint64_t connectedMs) {
+  if (connectedMs) record.lineMs = link_.clock().TickMs() - connectedMs;
+  if (record.end.year == 0) record.end = link_.clock().Now();
+  std::string trouble;
+  watch_.Received(record.filesReceived, record.bytesReceived, trouble);
+  if (!trouble.empty() && (record.result == "done" || record.cause.empty())) {
+    record.result = "broke off";
+    record.cause = trouble;
+  }
+  if (record.result == "broke off" && record.cause.empty())
+    record.cause = "the line broke or fell silent while receiving";
+  if (!AppendCallRecord(config_.programDir, record))
+    frontEnd_.Journal(JournalLevel::Error, std::string("the call history ") +
+                                               JoinPath(config_.programDir, kCallHistoryFileName) +
+                                               " cannot be written");
 }
 
 namespace {

@@ -7,10 +7,13 @@ Scheduler::Scheduler(Configuration& config, ModemLink& link, FrontEnd& frontEnd)
     : config_(config),
       link_(link),
       frontEnd_(frontEnd),
+      watch_(frontEnd),
       panel_(frontEnd),
+      policies_(config.programDir, config.encryptionKey),
       outboxes_(config, link, panel_),
       inboxes_(config, link.clock()) {
-  link.events = &frontEnd;
+  link.events = &watch_;
+  link.offer.policies = &policies_;
 }
 
 // With no port there is no modem to dial: the files wait for one.
@@ -24,7 +27,21 @@ bool Scheduler::UpdateInboxAlert() {
   if (holding == inboxAlert_) return holding;
   inboxAlert_ = holding;
   frontEnd_.InboxAlertChanged(holding, inboxStation_);
+  JournalInboxAlert(holding);
   return holding;
+}
+
+// Which station's inbox holds files, by its name and the inbox's path.
+void Scheduler::JournalInboxAlert(bool holding) {
+  if (!holding) {
+    frontEnd_.Journal(JournalLevel::Info, "the inboxes are empty");
+    return;
+  }
+  StationSnapshot table = config_.stations.Snapshot();
+  if (inboxStation_ < 0 || inboxStation_ >= int(table->size())) return;
+  const StationRecord station = Terminated((*table)[inboxStation_]);
+  frontEnd_.Journal(JournalLevel::Info, std::string("files wait in the inbox of station ") + station.name + ": " +
+                                            station.inboxDir);
 }
 
 void Scheduler::OnCheckTimer() {

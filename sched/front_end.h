@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 
-#include "link/call_notice.h"
-#include "link/transfer_progress.h"
+#include "link/call/call_notice.h"
+#include "link/call/transfer_progress.h"
 
 namespace brenko {
 

@@ -8,10 +8,13 @@
 
 #include "config/configuration.h"
 #include "link/modem_link.h"
+#include "sched/call_record.h"
+#include "sched/call_watch.h"
 #include "sched/front_end.h"
 #include "sched/inbox_check.h"
 #include "sched/outbox_scan.h"
 #include "sched/panel_text.h"
+#include "sched/station_policies.h"
 
 namespace brenko {
 
@@ -53,6 +56,9 @@ class Scheduler {
   void CallThread(const OutgoingCall& call);
   void AnswerThread();
   OutboxScan& outboxes() { return outboxes_; }
+  // The program stops (after the link's StopStoring): a file coming in is
+  // journalled with how far it got.
+  void JournalStopped() { watch_.JournalStopped(); }
 
   // Set while a call is placed or a caller served.
   std::atomic<bool> lineBusy{false};
@@ -63,18 +69,27 @@ class Scheduler {
   void StartCallThread(OutgoingCall call);
   void ServeCaller();
   void PlaceCall(const OutgoingCall& call, const StationRecord& station);
-  void SendOutbox(OutgoingCall call, const StationRecord& station);
-  void SendOnAnswer(StationSnapshot table, int32_t index, const StationRecord& station);
-  bool RemoveDelivered(const char* path);
+  void SendOutbox(OutgoingCall call, const StationRecord& station, CallRecord& record);
+  void SendOnAnswer(StationSnapshot table, int32_t index, const StationRecord& station, CallRecord& record);
+  // Ends `record` with what the link and the watch know of the call
+  // (connected at `connectedMs`), and appends it to the call history.
+  void RecordCall(CallRecord& record, uint64_t connectedMs);
+  bool RemoveDelivered(const char* path, SendResult& sent);
   void TakeModemFromAnswerThread();
   void EndCall();
   void LogThenShow(const char* text);
   void LookAfterPort();
+  void JournalInboxAlert(bool holding);
+  // The journal line of a failed identification; returns its words.
+  std::string JournalRefusal(bool calling, const StationRecord* station, const StationList* table);
 
   Configuration& config_;
   ModemLink& link_;
   FrontEnd& frontEnd_;
+  // What the link tells of the call in hand (the link's listener).
+  CallWatch watch_;
   PanelText panel_;
+  StationPolicies policies_;
   OutboxScan outboxes_;
   InboxCheck inboxes_;
   std::atomic<int> answerThreads_{0};

@@ -1,7 +1,7 @@
 #include "sched/unsendable.h"
 
-#include "link/frames.h"
-#include "link/inbox_names.h"
+#include "link/call/frames.h"
+#include "link/store/inbox_names.h"
 
 namespace brenko {
 

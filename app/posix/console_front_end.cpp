@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/text.h"
+#include "sched/journal_text.h"
 
 namespace brenko {
 
@@ -25,17 +26,34 @@ void ConsoleFrontEnd::StatusChanged(const char*, const char* entry) { PrintLine(
 
 void ConsoleFrontEnd::CallerConnected() {}
 
+// The journal gets the box's text alone: its caption ("Error") says no more
+// than the line's level.
 void ConsoleFrontEnd::ErrorBox(const char* text, const char* caption, bool) {
-  Journal(JournalLevel::Error, std::string(caption) + ": " + text);
+  (void)caption;
+  Journal(JournalLevel::Error, BoxJournalText(text));
 }
 
 void ConsoleFrontEnd::Journal(JournalLevel level, const std::string& cp1251) {
-  PrintLine(stderr, "<" + std::to_string(int(level)) + ">" + cp1251);
+  PrintLine(stderr, toJournal_ ? "<" + std::to_string(int(level)) + ">" + cp1251 : cp1251);
 }
 
 void ConsoleFrontEnd::DialAttemptFailed(const std::string& result, int32_t attempt) {
-  Journal(JournalLevel::Warning, "dial attempt " + std::to_string(attempt) + ": " +
-                                     (result.empty() ? std::string("no answer from the modem") : result));
+  Journal(JournalLevel::Warning, "dial attempt " + std::to_string(attempt) + ": " + DialResultText(result));
+}
+
+std::string BoxJournalText(const std::string& cp1251Text) {
+  static const struct {
+    const char* russian;
+    const char* english;
+  } kWords[] = {
+      {"Ошибка работы с файлом настроек", "config.bin cannot be read or written"},
+  };
+  std::string text = cp1251Text;
+  for (const auto& w : kWords)
+    if (text.rfind(w.russian, 0) == 0) text = w.english + text.substr(std::string(w.russian).size());
+  // A reason on a line of its own follows on the same journal line.
+  for (size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, ": ");
+  return text;
 }
 
 // Worker threads only: one call at a time sends or receives.
@@ -61,11 +79,6 @@ std::string ProgressLine(const TransferProgress& p) {
   line += seconds < 90 ? ", about " + std::to_string(seconds) + " s left"
                        : ", about " + std::to_string((seconds + 30) / 60) + " min left";
   return line;
-}
-
-void ConsoleFrontEnd::InboxAlertChanged(bool on, int station) {
-  PrintLine(stdout, on ? "[inbox] files waiting in the inbox of station " + std::to_string(station)
-                       : std::string("[inbox] inboxes empty"));
 }
 
 }  // namespace brenko

@@ -1,6 +1,6 @@
-// The headless program's front end: status entries and notices on standard
-// output; message boxes and the journal's lines (with their "<N>" level) on
-// standard error; both in UTF-8.
+// The headless program's front end: status entries on standard output;
+// message boxes and the journal's lines on standard error, with their "<N>"
+// level only when standard error is the journal; both in UTF-8.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,10 +11,12 @@ namespace brenko {
 
 class ConsoleFrontEnd : public FrontEnd {
  public:
+  // `toJournal`: standard error goes to the journal, which reads the level
+  // from the prefix; anywhere else the prefix is noise.
+  explicit ConsoleFrontEnd(bool toJournal = false) : toJournal_(toJournal) {}
   void StatusChanged(const char* panelText, const char* entry) override;
   void CallerConnected() override;
   void ErrorBox(const char* text, const char* caption, bool errorIcon) override;
-  void InboxAlertChanged(bool on, int station) override;
   void Journal(JournalLevel level, const std::string& cp1251) override;
   void TransferProgressed(const TransferProgress& progress) override;
   void DialAttemptFailed(const std::string& result, int32_t attempt) override;
@@ -23,6 +25,7 @@ class ConsoleFrontEnd : public FrontEnd {
   static constexpr uint64_t kProgressEveryMs = 5000;
 
  private:
+  bool toJournal_;
   // The file whose progress was told last, and when (its elapsed time).
   std::string progressName_;
   uint64_t progressToldMs_ = 0;
@@ -31,5 +34,9 @@ class ConsoleFrontEnd : public FrontEnd {
 // The progress line of `p`: "receiving f.zip: 45% (460800 of 1024000
 // bytes), 3200 B/s, about 3 min left"; no rate before a second of data.
 std::string ProgressLine(const TransferProgress& p);
+
+// A message box's text as a journal line: the program's own Russian words
+// in English, the rest (a system's reason) as it is.
+std::string BoxJournalText(const std::string& cp1251Text);
 
 }  // namespace brenko

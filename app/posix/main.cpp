@@ -15,6 +15,7 @@
 
 #include "app/posix/command_line.h"
 #include "app/posix/console_front_end.h"
+#include "app/posix/journal_stream.h"
 #include "app/posix/posix_shell.h"
 #include "app/posix/service_notify.h"
 #include "app/program.h"
@@ -137,9 +138,9 @@ int main(int argc, char** argv) {
   sigset_t signals = LoopSignals();
   signal(SIGPIPE, SIG_IGN);
 
-  auto frontEnd = std::make_unique<ConsoleFrontEnd>();
+  auto frontEnd = std::make_unique<ConsoleFrontEnd>(StandardErrorIsJournal());
   auto link = std::make_unique<ModemLink>();
-  link->offerExtended = !line.basicProtocol;
+  link->offer.extended = !line.basicProtocol;
   auto program = std::make_unique<Program>(*link, *frontEnd);
   program->scheduler.KeepPortOpen(true);
   if (line.dir.empty() && !TakeDefaultDirectory(line.dir)) return kExitNoInput;
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
   // worker.
   NotifyServiceStopping();
   running.link.StopStoring();
+  running.scheduler.JournalStopped();
   // _exit closes the device without its destructor: the next start must
   // still be able to open it.
   running.link.LetPortGo();

@@ -23,7 +23,7 @@ class PosixClock : public Clock {
     time_t now = time(nullptr);
     tm t;
     localtime_r(&now, &t);
-    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, int(t.tm_gmtoff / 60)};
   }
 };
 

@@ -251,6 +251,13 @@ static bool WriteWhole(int fd, const void* data, int64_t size) {
 }
 
 
+bool AppendToFile(const char* path, const std::string& bytes) {
+  int fd = open(SystemPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+  if (fd < 0) return false;
+  const ssize_t n = write(fd, bytes.data(), bytes.size());
+  return close(fd) == 0 && n == ssize_t(bytes.size());
+}
+
 bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs) {
   std::string why;
   return ReplaceFileContent(path, data, size, busyPatienceMs, why);

@@ -16,24 +16,13 @@
 
 #include "platform/clock.h"
 #include "platform/posix/port_names.h"
+#include "platform/posix/read_deadline.h"
+#include "platform/posix/rfc2217_port.h"
 #include "platform/posix/serial_termios.h"
 
 namespace brenko {
 
 namespace {
-
-constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
-
-// The device's time-outs run on the machine's own monotonic clock, never on
-// the link's injectable one: a line waits in real time even under a test
-// that runs the protocol in virtual time.
-uint64_t NowMs() { return SystemClock().TickMs(); }
-
-void SleepUntil(uint64_t deadline) {
-  uint64_t now = NowMs();
-  if (deadline <= now) return;
-  SystemClock().SleepMs(uint32_t(std::min<uint64_t>(deadline - now, UINT32_MAX)));
-}
 
 class PosixSerialPort : public SerialPort {
  public:
@@ -84,12 +73,7 @@ class PosixSerialPort : public SerialPort {
   int Read(uint8_t* buf, int n) override {
     if (n <= 0) return 0;
     const CommTimeouts t = timeouts_;
-    const bool hasTotal = t.readTotalMultiplier != 0 || t.readTotalConstant != 0;
-    // MAXDWORD interval with no totals: return at once with what is there.
-    const bool immediate = t.readInterval == kMaxDword && !hasTotal;
-    const bool hasInterval = t.readInterval != 0 && t.readInterval != kMaxDword;
-    const uint64_t totalEnd =
-        NowMs() + uint64_t(n) * t.readTotalMultiplier + t.readTotalConstant;
+    const ReadDeadline deadline(t, n);
     int got = 0;
     uint64_t lastByte = 0;
     bool hungUp = false;
@@ -97,17 +81,14 @@ class PosixSerialPort : public SerialPort {
       ssize_t r = read(fd_, buf + got, size_t(n - got));
       if (r > 0) {
         got += int(r);
-        lastByte = NowMs();
+        lastByte = DeviceNowMs();
         if (got == n) return got;
         continue;
       }
       if (r < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return got;
-      if (immediate) return got;
+      if (deadline.immediate()) return got;
 
-      // The interval timer runs only once a byte has arrived.
-      uint64_t end = UINT64_MAX;
-      if (hasTotal) end = totalEnd;
-      if (got > 0 && hasInterval) end = std::min(end, lastByte + t.readInterval);
+      const uint64_t end = deadline.End(got, lastByte);
       // A line with no other end yields nothing; keep the time-out the
       // callers pace themselves by instead of returning at once.
       if (hungUp) {
@@ -116,9 +97,8 @@ class PosixSerialPort : public SerialPort {
       }
       int wait = -1;
       if (end != UINT64_MAX) {
-        uint64_t now = NowMs();
-        if (now >= end) return got;
-        wait = int(std::min<uint64_t>(end - now, 60'000));
+        if (DeviceNowMs() >= end) return got;
+        wait = MsUntil(end);
       }
       pollfd p{fd_, POLLIN, 0};
       int ready = poll(&p, 1, wait);
@@ -131,7 +111,7 @@ class PosixSerialPort : public SerialPort {
     if (n <= 0) return 0;
     const CommTimeouts t = timeouts_;
     const bool hasTotal = t.writeTotalMultiplier != 0 || t.writeTotalConstant != 0;
-    const uint64_t end = NowMs() + uint64_t(n) * t.writeTotalMultiplier + t.writeTotalConstant;
+    const uint64_t end = DeviceNowMs() + uint64_t(n) * t.writeTotalMultiplier + t.writeTotalConstant;
     int done = 0;
     while (done < n) {
       ssize_t w = write(fd_, data + done, size_t(n - done));
@@ -142,7 +122,7 @@ class PosixSerialPort : public SerialPort {
       if (w < 0 && errno != EAGAIN && errno != EINTR) return done;
       int wait = -1;
       if (hasTotal) {
-        uint64_t now = NowMs();
+        uint64_t now = DeviceNowMs();
         if (now >= end) return done;
         wait = int(end - now);
       }
@@ -189,6 +169,7 @@ void Explain(std::string* why, const std::string& path, int error) {
 
 std::unique_ptr<SerialPort> OpenSerialDevice(const char* name, const char* programDir, std::string* why) {
   std::string path = SerialDevicePath(name, programDir);
+  if (IsRfc2217Address(path)) return OpenRfc2217Port(path, why);
   // Non-blocking, so that opening a real port does not wait for carrier.
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {

@@ -13,7 +13,14 @@ class WinClock : public Clock {
   LocalTime Now() override {
     SYSTEMTIME t;
     GetLocalTime(&t);
-    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+    // The bias is UTC minus local time, in minutes.
+    TIME_ZONE_INFORMATION zone;
+    const DWORD which = GetTimeZoneInformation(&zone);
+    LONG bias = zone.Bias;
+    if (which == TIME_ZONE_ID_DAYLIGHT) bias += zone.DaylightBias;
+    if (which == TIME_ZONE_ID_STANDARD) bias += zone.StandardBias;
+    if (which == TIME_ZONE_ID_INVALID) bias = 0;
+    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, int(-bias)};
   }
 };
 

@@ -252,6 +252,16 @@ bool ReplaceFileContent(const char* path, const void* data, int64_t size, int bu
   return false;
 }
 
+// FILE_APPEND_DATA alone: every write goes to the end, as one.
+bool AppendToFile(const char* path, const std::string& bytes) {
+  HANDLE h = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+  return CloseHandle(h) && ok;
+}
+
 bool PathExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool ReadFileStamp(const char* path, FileStamp& stamp) {

@@ -18,9 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "link/call_notice.h"
+#include "link/call/call_notice.h"
 #include "config/records.h"
 #include "link/modem_link.h"
+#include "tests/support/temp_dir.h"
 #include "tools/modemsim/modemsim.h"
 
 using namespace brenko;
@@ -56,8 +57,6 @@ std::string ReadUntil(ModemLink& link, std::initializer_list<const char*> ends, 
 class AnswerRearm : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("answer-rearm-" + std::to_string(getpid()));
-    fs::remove_all(root);
     fs::create_directories(root / "xdg" / "brenko-terminal");
     for (const char* side : {"caller", "answerer"}) fs::create_directories(root / side);
     std::ofstream(root / "xdg" / "brenko-terminal" / "ports") << "COM1=" << (root / "line1").string() << "\n"
@@ -75,7 +74,6 @@ class AnswerRearm : public ::testing::Test {
       for (const std::string& line : transcript) std::fprintf(stderr, "%s\n", line.c_str());
     }
     unsetenv("XDG_CONFIG_HOME");
-    fs::remove_all(root);
   }
   // The line, its rings `ringEveryMs` apart, and both links on it.
   void StartLine(int ringEveryMs, int noAnswerAfterS) {
@@ -138,7 +136,8 @@ class AnswerRearm : public ::testing::Test {
     }
   }
 
-  fs::path root;
+  TempDir temp{"e2e"};
+  const fs::path root = temp.path;
   std::unique_ptr<modemsim::Simulator> sim;
   std::mutex transcriptMutex;
   std::vector<std::string> transcript;

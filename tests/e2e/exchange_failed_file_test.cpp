@@ -1,7 +1,7 @@
 // A file that fails ends the call: the files before it are delivered and
 // deleted, it stays, and no end-of-files frame is sent.
 #include "exchange_world.h"
-#include "link/partial_file.h"
+#include "link/store/partial_file.h"
 
 using namespace brenko;
 

@@ -2,7 +2,7 @@
 // seconds, both modems are free again, and no modem command reaches the far
 // station as data (only the escape's pluses, which a modem passes on).
 #include "exchange_world.h"
-#include "link/partial_file.h"
+#include "link/store/partial_file.h"
 #include "tools/modemsim/capture.h"
 
 using namespace brenko;

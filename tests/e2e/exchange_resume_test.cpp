@@ -7,18 +7,6 @@ namespace {
 
 class Resume : public World {};
 
-// The bytes modem `from` sent in call `call`, from the transcript.
-long long BytesSent(const std::string& transcript, int call, const std::string& from) {
-  std::string tag = "call " + std::to_string(call) + " ended";
-  size_t at = transcript.find(tag);
-  if (at == std::string::npos) return -1;
-  size_t end = transcript.find('\n', at);
-  std::string line = transcript.substr(at, end - at);
-  size_t sent = line.find("; " + from + " -> ");
-  if (sent == std::string::npos) return -1;
-  return std::stoll(line.substr(line.find(": ", sent) + 2));
-}
-
 TEST_F(Resume, DeadLineInTheMiddleOfAFileResumesAtTheNextCall) {
   ASSERT_NO_FATAL_FAILURE(
       StartLine({{"A", "101"}, {"B", "202"}}, {"--silent-after", "80000", "--fault-calls", "1"}));

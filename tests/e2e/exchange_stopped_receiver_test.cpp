@@ -2,8 +2,8 @@
 // noisy line: it ends between blocks and says so, what it leaves is the
 // file's beginning, and once it runs again the file arrives whole.
 #include "exchange_world.h"
-#include "link/frames.h"
-#include "link/partial_file.h"
+#include "link/call/frames.h"
+#include "link/store/partial_file.h"
 
 using namespace brenko;
 

@@ -4,7 +4,9 @@
 // configured with brenko-config. Everything waits on files and log lines with
 // generous limits, never on fixed sleeps.
 #pragma once
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,6 +50,19 @@ inline int StampSeconds(const std::string& line) {
   int h = 0, m = 0, s = 0;
   std::sscanf(line.c_str(), "%d:%d:%d", &h, &m, &s);
   return h * 3600 + m * 60 + s;
+}
+
+// The bytes modem `from` sent in call `call`, from modemsim's transcript
+// (-1 until that call has ended).
+inline long long BytesSent(const std::string& transcript, int call, const std::string& from) {
+  std::string tag = "call " + std::to_string(call) + " ended";
+  size_t at = transcript.find(tag);
+  if (at == std::string::npos) return -1;
+  size_t end = transcript.find('\n', at);
+  std::string line = transcript.substr(at, end - at);
+  size_t sent = line.find("; " + from + " -> ");
+  if (sent == std::string::npos) return -1;
+  return std::stoll(line.substr(line.find(": ", sent) + 2));
 }
 
 // The log lines (CP1251) whose text after the stamp is exactly `text`.
@@ -118,6 +133,30 @@ class World : public ::testing::Test {
   bool basicProtocol = false;
   // What stations are started through (setpriv to another user), if anything.
   std::vector<std::string> launcher;
+
+  // Root hides faults of ports, owners and directories: as root, stations
+  // started from here on run as nobody:nogroup (as anyone else, as that
+  // user). False when root has no such user to run them as.
+  bool RunStationsAsNobody() {
+    if (geteuid() != 0) return true;
+    const passwd* user = getpwnam("nobody");
+    const group* grp = getgrnam("nogroup");
+    if (!user || !grp) return false;
+    stationUid_ = user->pw_uid;
+    stationGid_ = grp->gr_gid;
+    launcher = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    return true;
+  }
+  // The stations' directories and the ptys of `stations`' modems become
+  // that user's (nothing to do when the stations run as the test's user).
+  void HandOver(const std::vector<std::string>& stations) {
+    if (launcher.empty()) return;
+    for (const auto& entry : fs::recursive_directory_iterator(Root()))
+      ASSERT_EQ(lchown(entry.path().c_str(), stationUid_, stationGid_), 0) << entry.path();
+    ASSERT_EQ(chown(Root().c_str(), stationUid_, stationGid_), 0);
+    for (const std::string& station : stations)
+      ASSERT_EQ(chown(fs::canonical(ModemPath(station)).c_str(), stationUid_, stationGid_), 0);
+  }
 
   void Start(const std::string& station) {
     std::vector<std::string> argv = launcher;
@@ -213,6 +252,8 @@ class World : public ::testing::Test {
   std::map<std::string, std::string> numbers_;
   std::unique_ptr<ChildProcess> line_;
   std::map<std::string, std::unique_ptr<ChildProcess>> programs_;
+  uid_t stationUid_ = 0;
+  gid_t stationGid_ = 0;
 };
 
 // The window "HH:MM-HH:MM" from `fromNow` minutes ahead of the local time to

@@ -2,8 +2,6 @@
 // started again, idle or in a call, it opens its port again; a port busy at
 // start is opened once it is free, and nothing is dialled before.
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -18,22 +16,7 @@ class Restart : public World {
   // the stations run as nobody; as anyone else, as that user.
   void SetUp() override {
     World::SetUp();
-    if (geteuid() != 0) return;
-    const passwd* user = getpwnam("nobody");
-    const group* grp = getgrnam("nogroup");
-    if (!user || !grp) GTEST_SKIP() << "running as root and there is no user nobody:nogroup to run as";
-    uid_ = user->pw_uid;
-    gid_ = grp->gr_gid;
-    launcher = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-  }
-  // The stations' directories and their modems' ptys become the user's.
-  void HandOver(const std::vector<std::string>& stations) {
-    if (launcher.empty()) return;
-    for (const auto& entry : fs::recursive_directory_iterator(Root()))
-      ASSERT_EQ(lchown(entry.path().c_str(), uid_, gid_), 0) << entry.path();
-    ASSERT_EQ(chown(Root().c_str(), uid_, gid_), 0);
-    for (const std::string& station : stations)
-      ASSERT_EQ(chown(fs::canonical(ModemPath(station)).c_str(), uid_, gid_), 0);
+    if (!RunStationsAsNobody()) GTEST_SKIP() << "running as root and there is no user nobody:nogroup to run as";
   }
   // The modem saw its port opened `count` times.
   bool PortOpened(const std::string& number, int count) {
@@ -43,9 +26,6 @@ class Restart : public World {
       return n >= count;
     }, 60s);
   }
-
-  uid_t uid_ = 0;
-  gid_t gid_ = 0;
 };
 
 TEST_F(Restart, StoppedIdleOrInACallTheServiceOpensItsPortAgain) {
@@ -86,7 +66,8 @@ TEST_F(Restart, APortBusyAtStartIsOpenedOnceFreeAndNothingIsDialledBefore) {
   ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
   ASSERT_NO_FATAL_FAILURE(Start("B"));
   ASSERT_NO_FATAL_FAILURE(Start("A"));
-  const std::string told = "<3>the serial port COM1 cannot be opened (" + ModemPath("A").string() +
+  // Standard error is a pipe here, not the journal: no level prefixes.
+  const std::string told = "the serial port COM1 cannot be opened (" + ModemPath("A").string() +
                            ": Device or resource busy); trying again every 5 s";
   ASSERT_TRUE(Program("A").WaitForError(told, 60s)) << Program("A").Errors();
 
@@ -94,10 +75,11 @@ TEST_F(Restart, APortBusyAtStartIsOpenedOnceFreeAndNothingIsDialledBefore) {
   EXPECT_FALSE(WaitForLog("A", "Набор номера...", 1, 8s)) << Log("A");
   ioctl(holder, TIOCNXCL);
   close(holder);
-  ASSERT_TRUE(Program("A").WaitForError("<6>the serial port COM1 is open", 30s)) << Program("A").Errors();
+  ASSERT_TRUE(Program("A").WaitForError("the serial port COM1 is open", 30s)) << Program("A").Errors();
   EXPECT_TRUE(WaitForFile(Inbox("B", "A") / "report.txt", "waits for the port\n", 120s)) << Program("A").Errors();
   std::string errors = Program("A").Errors();
   EXPECT_EQ(errors.find("dial attempt"), std::string::npos) << errors;
+  for (const char* prefix : {"<3>", "<4>", "<6>"}) EXPECT_EQ(errors.find(prefix), std::string::npos) << errors;
   EXPECT_EQ(errors.find("no connection with station"), std::string::npos) << errors;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 using namespace brenko;
 
@@ -24,8 +25,6 @@ using namespace std::chrono_literals;
 class HeadlessService : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("service-" + std::to_string(getpid()));
-    fs::remove_all(root);
     fs::create_directories(station());
     fs::create_directories(root / "xdg");
     Configure({"set", "portName", "COM1"});
@@ -36,7 +35,6 @@ class HeadlessService : public ::testing::Test {
   }
   void TearDown() override {
     if (master >= 0) close(master);
-    fs::remove_all(root);
   }
   fs::path station() const { return root / "station"; }
   void Configure(std::vector<std::string> args) {
@@ -47,7 +45,8 @@ class HeadlessService : public ::testing::Test {
   std::unique_ptr<ChildProcess> Start() {
     return std::make_unique<ChildProcess>(
         std::vector<std::string>{BRENKO_TERMINAL_PATH, "--dir", station().string()}, root.string(),
-        std::map<std::string, std::string>{{"XDG_CONFIG_HOME", (root / "xdg").string()}});
+        std::map<std::string, std::string>{{"XDG_CONFIG_HOME", (root / "xdg").string()},
+                                           {"JOURNAL_STREAM", kStderrIsJournal}});
   }
   // A pseudo-terminal at the device path, as a modem plugged in.
   void PlugIn() {
@@ -57,7 +56,8 @@ class HeadlessService : public ::testing::Test {
     close(slave);
     fs::create_symlink(name, root / "modem");
   }
-  fs::path root;
+  TempDir temp{"e2e"};
+  const fs::path root = temp.path;
   int master = -1;
 };
 
@@ -84,9 +84,11 @@ TEST_F(HeadlessService, SighupReopensTheRotatedLogAndReadsTheChangedConfiguratio
   ASSERT_TRUE(program->WaitForOutput("Welcome to the Brenko Terminal", 60s)) << program->Output();
   fs::rename(station() / "term.log", station() / "term.log.1");
   Configure({"station", "add", "name=Branch"});
+  ASSERT_EQ(kill(program->pid(), SIGHUP), 0);
+  ASSERT_TRUE(program->WaitForError("<6>config.bin read again: 1 station\n", 60s)) << program->Errors();
   Configure({"station", "add", "name=Depot"});
   ASSERT_EQ(kill(program->pid(), SIGHUP), 0);
-  ASSERT_TRUE(program->WaitForError("<6>config.bin read again: 2 stations", 60s)) << program->Errors();
+  ASSERT_TRUE(program->WaitForError("<6>config.bin read again: 2 stations\n", 60s)) << program->Errors();
   ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(station() / "term.log").find("Настройки перечитаны") !=
                                      std::string::npos; }, 30s));
   EXPECT_EQ(ReadWholeFile(station() / "term.log.1").find("Настройки перечитаны"), std::string::npos);

@@ -12,6 +12,7 @@
 
 #include "platform/text.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 using namespace brenko;
 
@@ -23,21 +24,17 @@ using namespace std::chrono_literals;
 class HeadlessStartUp : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("headless-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
     fs::create_directories(root / "station");
     fs::create_directories(root / "xdg");
   }
-  void TearDown() override { fs::remove_all(root); }
   std::unique_ptr<ChildProcess> Start(std::map<std::string, std::string> env = {}) {
     env["XDG_CONFIG_HOME"] = (root / "xdg").string();
     env["LC_TIME"] = "ru_RU.UTF-8";
     return std::make_unique<ChildProcess>(
         std::vector<std::string>{BRENKO_TERMINAL_PATH, "--dir", (root / "station").string()}, root.string(), env);
   }
-  fs::path root;
+  TempDir temp{"e2e"};
+  const fs::path root = temp.path;
 };
 
 TEST_F(HeadlessStartUp, FirstRunCreatesEmptyConfigAndKeyAndShowsTheBanner) {

@@ -16,12 +16,13 @@
 #include <string>
 #include <thread>
 
-#include "link/call_notice.h"
+#include "link/call/call_notice.h"
 #include "config/records.h"
 #include "link/modem_link.h"
 #include "platform/text.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 using namespace brenko;
 
@@ -58,8 +59,6 @@ std::string Block(uint8_t seed) {
 class ModemCall : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("modem-call-" + std::to_string(getpid()));
-    fs::remove_all(root);
     fs::create_directories(root / "xdg" / "brenko-terminal");
     for (const char* side : {"caller", "answerer", "busy-caller", "deaf-caller"})
       fs::create_directories(root / side);
@@ -89,7 +88,6 @@ class ModemCall : public ::testing::Test {
       for (const char* d : {"caller", "answerer", "busy-caller", "deaf-caller"})
         std::fprintf(stderr, "== %s\n%s", d, Cp1251ToUtf8(Log(d)).c_str());
     }
-    fs::remove_all(root);
   }
   void Open(ModemLink& link, const char* port, const char* dir) {
     uint8_t config[kCommConfigSize] = {};  // the defaults
@@ -99,7 +97,8 @@ class ModemCall : public ::testing::Test {
   }
   std::string Log(const char* dir) { return ReadWholeFile(root / dir / "term.log"); }
 
-  fs::path root;
+  TempDir temp{"e2e"};
+  const fs::path root = temp.path;
   std::unique_ptr<ChildProcess> sim;
 };
 

@@ -15,20 +15,17 @@
 #include <random>
 #include <thread>
 
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "tools/modemsim/capture.h"
 #include "tools/modemsim/modemsim.h"
-#include "tools/modemsim/process.h"
+#include "tools/modemsim/posix/process.h"
 
 namespace modemsim {
 namespace {
 
 using namespace std::chrono_literals;
 using Steady = std::chrono::steady_clock;
-
-std::string TempDir() {
-  char pattern[] = "/tmp/modemsim-e2e-XXXXXX";
-  return mkdtemp(pattern);
-}
 
 bool Exists(const std::string& path) {
   struct stat info {};
@@ -144,7 +141,6 @@ class ModemsimPtys : public ::testing::Test {
   void TearDown() override {
     for (int fd : fds) close(fd);
     process.Stop();
-    std::system(("rm -rf " + dir).c_str());
   }
   int Open(const std::string& name) {
     int fd = OpenRaw(dir + "/" + name);
@@ -166,12 +162,10 @@ class ModemsimPtys : public ::testing::Test {
     }
     return true;
   }
-  std::string Log() {
-    std::ifstream in(dir + "/modemsim.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Log() { return ReadWholeFile(dir + "/modemsim.log"); }
 
-  std::string dir = TempDir();
+  TempDir temp;
+  const std::string dir = temp.path;
   ModemsimProcess process;
   std::vector<int> fds;
 };
@@ -409,7 +403,8 @@ TEST_F(ModemsimPtys, TheTerminalsFixedPausesFitTheModemDialogue) {
 }
 
 TEST(ModemsimInProcess, StartMakesTheLinksAndStopRemovesThem) {
-  std::string dir = TempDir();
+  TempDir temp;
+  const std::string dir = temp.path;
   std::vector<std::string> lines;
   Config config;
   config.modems = {{dir + "/a", "1001"}, {dir + "/b", "1002"}};
@@ -436,9 +431,7 @@ TEST(ModemsimInProcess, StartMakesTheLinksAndStopRemovesThem) {
   EXPECT_FALSE(refused.Start(&error));
   EXPECT_NE(error.find(dir + "/b"), std::string::npos) << error;
   EXPECT_FALSE(Exists(dir + "/a"));
-  std::ifstream kept(dir + "/b");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
-  std::system(("rm -rf " + dir).c_str());
+  EXPECT_EQ(ReadWholeFile(dir + "/b"), "keep");
 }
 
 }  // namespace

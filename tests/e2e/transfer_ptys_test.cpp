@@ -14,12 +14,13 @@
 #include <iterator>
 #include <thread>
 
-#include "link/call_notice.h"
+#include "link/call/call_notice.h"
 #include "config/records.h"
 #include "link/modem_link.h"
 #include "platform/text.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 using namespace brenko;
 
@@ -34,8 +35,8 @@ class QuietWindow : public CallNotice {
 };
 
 TEST(TransferPtys, HandshakeAndA100KFileOverSimulatedModems) {
-  fs::path root = fs::temp_directory_path() / ("transfer-ptys-" + std::to_string(getpid()));
-  fs::remove_all(root);
+  TempDir temp("e2e");
+  const fs::path root = temp.path;
   for (const char* d : {"xdg/brenko-terminal", "caller/out", "answerer/in"})
     fs::create_directories(root / d);
   std::ofstream(root / "xdg" / "brenko-terminal" / "ports")
@@ -104,7 +105,6 @@ TEST(TransferPtys, HandshakeAndA100KFileOverSimulatedModems) {
                  Cp1251ToUtf8(answererLog).c_str(), sim.Errors().c_str());
   sim.Stop(SIGTERM);
   unsetenv("XDG_CONFIG_HOME");
-  fs::remove_all(root);
 }
 
 }  // namespace

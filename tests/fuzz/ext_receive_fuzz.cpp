@@ -8,7 +8,9 @@
 //   5  1  bit 0: its login leaves the confirmation out (the call stays basic);
 //         bit 1: its password frame is marked as a secure call's handshake,
 //         carrying (bit 2) a true first message of the call, or else the
-//         script's first bytes as one
+//         script's first bytes as one; bit 3: that frame carries the mark
+//         of a caller that pairs, bit 4 saying it holds the password's key
+//         and the script's first 12 bytes as its two pair key ids
 //   6  .  the rest of the line as a script of reads (fuzz_station.h)
 //
 // Beyond the basic target's checks: a file the inbox holds at the top is
@@ -24,11 +26,11 @@
 #include <utility>
 #include <vector>
 
-#include "link/content_hash.h"
-#include "link/ext_frames.h"
-#include "link/ext_negotiation.h"
-#include "link/partial_file.h"
-#include "link/secure_call.h"
+#include "link/store/content_hash.h"
+#include "link/ext/ext_frames.h"
+#include "link/ext/ext_negotiation.h"
+#include "link/store/partial_file.h"
+#include "link/secure/secure_call.h"
 #include "platform/files.h"
 #include "platform/le_bytes.h"
 #include "tests/fuzz/fuzz_station.h"
@@ -45,7 +47,8 @@ constexpr uint8_t kAnswererNonceByte = 0x5A;
 
 // The block as the caller writes it: PutNegotiation always names our own
 // frame size, a hostile caller names any.
-void PutBlock(std::vector<uint8_t>& frame, NegotiationStage stage, uint16_t features, uint32_t maxData) {
+void PutBlock(std::vector<uint8_t>& frame, NegotiationStage stage, uint16_t features, uint32_t maxData,
+              const uint8_t* reserved = nullptr) {
   uint8_t* p = frame.data() + 9 + kNegotiationAt;
   std::memset(p, 0, kNegotiationSize);
   std::memcpy(p, "BrX1", 4);
@@ -56,12 +59,14 @@ void PutBlock(std::vector<uint8_t>& frame, NegotiationStage stage, uint16_t feat
   std::copy(kCallerNonce.begin(), kCallerNonce.end(), p + 8);
   if (stage != kOffer) std::memset(p + 16, kAnswererNonceByte, 8);
   WriteLe32(p + 24, maxData);
+  if (reserved) std::memcpy(p + 28, reserved, 16);
   WriteLe32(p + 44, uint32_t(crc32(crc32(0L, Z_NULL, 0), p, 44)));
 }
 
 // The password frame of a secure call: the handshake's first message in
 // the payload, the stage-5 mark behind it.
-std::vector<uint8_t> HandshakeFrame(uint16_t features, bool trueMessage, const uint8_t* script, size_t n) {
+std::vector<uint8_t> HandshakeFrame(uint16_t features, bool trueMessage, const uint8_t* pairMark,
+                                    const uint8_t* script, size_t n) {
   LinkFrame frame{};
   frame.kind = FRAME_PASSWORD;
   NoiseBytes message(script, script + std::min<size_t>(n, 48));
@@ -75,7 +80,7 @@ std::vector<uint8_t> HandshakeFrame(uint16_t features, bool trueMessage, const u
   }
   PutHandshakeMessage(frame, message);
   std::vector<uint8_t> f(frame.Bytes(), frame.Bytes() + FRAME_SIZE);
-  PutBlock(f, kHandshake, features, kExtMaxData);
+  PutBlock(f, kHandshake, features, kExtMaxData, pairMark);
   return f;
 }
 
@@ -135,17 +140,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     script.insert(script.end(), f->begin(), f->end());
   }
   script.push_back(0xFF);
+  uint8_t pairMark[16] = {1, uint8_t((data[5] & 16) ? 1 : 0)};
+  std::memcpy(pairMark + 2, data + kPrefix, std::min<size_t>(12, size - kPrefix));
   const std::vector<uint8_t> password =
-      secure ? HandshakeFrame(uint16_t(features & kOurFeatures), data[5] & 4, data + kPrefix, size - kPrefix)
+      secure ? HandshakeFrame(uint16_t(features & kOurFeatures), data[5] & 4, (data[5] & 8) ? pairMark : nullptr,
+                              data + kPrefix, size - kPrefix)
              : Frame(FRAME_PASSWORD, "p");
   script.insert(script.end(), password.begin(), password.end());
   script.insert(script.end(), data + kPrefix, data + size);
 
-  ScriptClock clock;
+  SteppedClock clock;
   FuzzLink link(clock);
-  link.offerExtended = true;
-  link.passwordKeyCost = kFuzzKeyCost;
-  link.makeNonce = [](uint8_t* out, size_t n) { std::memset(out, kAnswererNonceByte, n); };
+  link.offer.extended = true;
+  link.offer.passwordKeyCost = kFuzzKeyCost;
+  link.offer.makeNonce = [](uint8_t* out, size_t n) { std::memset(out, kAnswererNonceByte, n); };
   // Once the call is basic (no confirmation, or the caller fell back),
   // basic headers may store what they like: only the content check stops.
   bool basic = false;
@@ -160,13 +168,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Stations stations;
   int32_t index = -1;
   if (link.VerifyCaller(stations.records, 2, index)) {
-    if (confirms && (features & kFeatureExtended) && !link.ext) {
+    if (confirms && (features & kFeatureExtended) && !link.extended()) {
       std::fprintf(stderr, "a confirmed offer left the call basic\n");
       std::abort();
     }
     const char* inbox = stations.records[index].inboxDir;
-    if (link.ReceiveAlongside(inbox) && (link.SendFile(ReplyFile().c_str(), "reply.bin") || link.headerRefused))
-      link.SendNoMoreFiles();
+    if (link.ReceiveAlongside(inbox)) {
+      const Sent reply = link.Send(ReplyFile().c_str(), "reply.bin").outcome;
+      if (reply == Sent::Delivered || reply == Sent::Refused) link.SendNoMoreFiles();
+    }
     link.ReceiveFiles(inbox);
   }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "link/modem_link.h"
+#include "tests/support/fake_clocks.h"
 
 namespace fuzz {
 
@@ -28,23 +29,15 @@ namespace fs = std::filesystem;
 // Time passes only in reads that get nothing, by what the reader said it
 // would wait, and by a minute each once the script is spent: every wait for
 // the caller ends within a few reads.
-class ScriptClock : public Clock {
- public:
-  void SleepMs(uint32_t ms) override { now += ms; }
-  uint64_t TickMs() override { return now; }
-  LocalTime Now() override { return {}; }
-  uint64_t now = 0;
-};
-
 class ScriptPort : public SerialPort {
  public:
-  ScriptPort(const uint8_t* data, size_t size, ScriptClock& clock) : data_(data), size_(size), clock_(clock) {}
+  ScriptPort(const uint8_t* data, size_t size, SteppedClock& clock) : data_(data), size_(size), clock_(clock) {}
   void Configure(const SerialParams&) override {}
   CommTimeouts GetTimeouts() override { return timeouts_; }
   void SetTimeouts(const CommTimeouts& t) override { timeouts_ = t; }
   int Read(uint8_t* buf, int n) override {
     if (pos_ >= size_) {
-      clock_.now += 60'000;
+      clock_.Advance(60'000);
       return 0;
     }
     uint8_t control = data_[pos_++];
@@ -53,7 +46,7 @@ class ScriptPort : public SerialPort {
     std::memcpy(buf, data_ + pos_, got);
     if (record) record->insert(record->end(), data_ + pos_, data_ + pos_ + got);
     pos_ += got;
-    if (got == 0) clock_.now += std::max<uint32_t>(timeouts_.readTotalConstant, 1);
+    if (got == 0) clock_.Advance(std::max<uint32_t>(timeouts_.readTotalConstant, 1));
     return int(got);
   }
   int Write(const uint8_t*, int n) override { return n; }
@@ -66,7 +59,7 @@ class ScriptPort : public SerialPort {
   const uint8_t* data_;
   size_t size_;
   size_t pos_ = 0;
-  ScriptClock& clock_;
+  SteppedClock& clock_;
   CommTimeouts timeouts_{};
 };
 

@@ -9,7 +9,7 @@
 using namespace fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ScriptClock clock;
+  SteppedClock clock;
   FuzzLink link(clock);
   link.AttachPort(std::make_unique<ScriptPort>(data, size, clock));
 

@@ -4,7 +4,7 @@
 // else take the line's time.
 #include <gtest/gtest.h>
 
-#include "link/ext_frames.h"
+#include "link/ext/ext_frames.h"
 #include "sim_call.h"
 
 namespace {

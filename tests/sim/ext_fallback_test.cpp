@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "sim_call.h"
-#include "link/ext_frames.h"
-#include "link/ext_negotiation.h"
+#include "link/ext/ext_frames.h"
+#include "link/ext/ext_negotiation.h"
 
 using namespace brenko;
 

@@ -14,7 +14,7 @@ TEST(HostileCaller, StrayFramesAfterLoginEndTheConnectionSoon) {
   SimLine line(time, 7, {});
   int callerId = time.Join(), answererId = time.Join();
   sim::Station caller(time, line, 0, callerId), answerer(time, line, 1, answererId);
-  caller.offerExtended = answerer.offerExtended = false;
+  caller.offer.extended = answerer.offer.extended = false;
   StationRecord known{};
   std::strcpy(known.name, "Branch");
   std::strcpy(known.login, "branch");

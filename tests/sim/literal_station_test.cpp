@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "sim_call.h"
-#include "link/ext_negotiation.h"
+#include "link/ext/ext_negotiation.h"
 #include "config/station_options.h"
-#include "link/payload_text.h"
+#include "link/basic/payload_text.h"
 #include "tests/support/literal_station.h"
 
 using namespace brenko;

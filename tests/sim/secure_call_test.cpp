@@ -7,7 +7,7 @@
 #include <zlib.h>
 
 #include "config/station_options.h"
-#include "link/ext_frames.h"
+#include "link/ext/ext_frames.h"
 #include "platform/le_bytes.h"
 #include "sim_call.h"
 
@@ -129,9 +129,17 @@ TEST(SecureCall, PlainCallsAreRefusedWhereASecureOneIsDue) {
   const fs::path callerDir = dirs.root / "caller", answererDir = dirs.root / "answerer";
   fs::create_directories(callerDir);
   fs::create_directories(answererDir);
+  struct Heard : LinkEvents {
+    std::vector<Refusal> refusals;
+    void IdentificationFailed(Refusal why, const std::string&) override { refusals.push_back(why); }
+  } callerHeard, answererHeard;
   auto call = [&](bool callerExtended, bool callerSecure) {
     WriteAll(dirs.outbox / "f.txt", Pattern(500));
+    callerHeard.refusals.clear();
+    answererHeard.refusals.clear();
     Call c = SecureCall(4);
+    c.callerProgress = &callerHeard;
+    c.answererProgress = &answererHeard;
     c.callerExtended = callerExtended;
     c.secure = true;
     c.callerDir = callerDir.string();
@@ -156,10 +164,16 @@ TEST(SecureCall, PlainCallsAreRefusedWhereASecureOneIsDue) {
   CallResult plain = call(true, false);
   EXPECT_TRUE(plain.delivered.empty());
   EXPECT_EQ(CountLines(plain.answererLog, "Незащищенный вызов отклонен"), 1);
+  // Both sides learn why: the caller of this program is told at once.
+  EXPECT_EQ(callerHeard.refusals, std::vector<Refusal>{Refusal::SecureRequiredThere});
+  EXPECT_EQ(answererHeard.refusals, std::vector<Refusal>{Refusal::SecureRequiredHere});
 
   CallResult old = call(false, false);
   EXPECT_TRUE(old.delivered.empty());
   EXPECT_EQ(CountLines(old.answererLog, "Незащищенный вызов отклонен"), 1);
+  // An old caller is told nothing: it hears silence, as for an unknown login.
+  EXPECT_EQ(callerHeard.refusals, std::vector<Refusal>{Refusal::LoginUnanswered});
+  EXPECT_EQ(answererHeard.refusals, std::vector<Refusal>{Refusal::SecureRequiredHere});
   std::string line;
   for (const auto& u : old.fromCaller) line.append(u.bytes.begin(), u.bytes.end());
   EXPECT_NE(line.find("branch"), std::string::npos) << "the login goes as always";

@@ -20,8 +20,11 @@
 #include <unistd.h>
 
 #include "link/modem_link.h"
-#include "link/partial_file.h"
+#include "link/store/partial_file.h"
+#include "sched/station_policies.h"
+#include "tests/support/files.h"
 #include "tests/support/sim_line.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/virtual_time.h"
 
 using namespace brenko;
@@ -36,7 +39,8 @@ class Station : public ModemLink {
   Station(VirtualTime& time, SimLine& line, int end, int id)
       : ModemLink(clockImpl_), clockImpl_(time, id), line_(line) {
     AttachPort(line.MakePort(end, id));
-    passwordKeyCost = {1u << 10, 1};  // the real cost is for the line, not for thousands of runs
+    offer.passwordKeyCost = {1u << 10, 1};  // the real cost is for the line, not for thousands of runs
+    offer.policies = &policies_;
   }
   void LogLine(const char* text) override { log.emplace_back(text); }
   bool HangUp() override {
@@ -60,19 +64,18 @@ class Station : public ModemLink {
   int hangUps = 0;
 
  private:
+  // The station options of the program directory, as the scheduler keeps them.
+  StationPolicies policies_{programDirectory()};
   VirtualClock clockImpl_;
   SimLine& line_;
 };
 
 inline Bytes ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  const std::string whole = ReadWholeFile(p);
+  return Bytes(whole.begin(), whole.end());
 }
 
-inline void WriteAll(const fs::path& p, const Bytes& b) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
+inline void WriteAll(const fs::path& p, const Bytes& b) { WriteWholeFile(p, std::string(b.begin(), b.end())); }
 
 inline Bytes Pattern(size_t n, uint32_t seed = 1) {
   Bytes b(n);
@@ -86,24 +89,12 @@ inline Bytes Pattern(size_t n, uint32_t seed = 1) {
 
 // Directories of one scenario, removed at the end.
 struct Dirs {
-  explicit Dirs(const std::string& tag) {
-    root = fs::temp_directory_path() /
-           ("brenko-sim-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(next()++));
-    fs::remove_all(root);
+  explicit Dirs(const std::string& tag) : temp("sim-" + tag), root(temp.path) {
     outbox = root / "out";
     inbox = root / "in";
     replyOutbox = root / "reply-out";
     replyInbox = root / "reply-in";
     for (const auto& d : {outbox, inbox, replyOutbox, replyInbox}) fs::create_directories(d);
-  }
-  ~Dirs() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  // Campaign runs make their directories from several threads at once.
-  static std::atomic<int>& next() {
-    static std::atomic<int> n{0};
-    return n;
   }
   // The files a user or the inbox check sees: the directory's plain files.
   std::vector<std::string> InboxFiles() const {
@@ -115,6 +106,7 @@ struct Dirs {
   }
   // The caller's outbox and the answerer's inbox; the answerer's outbox
   // for the caller and the caller's inbox.
+  TempDir temp;
   fs::path root, outbox, inbox, replyOutbox, replyInbox;
 };
 
@@ -218,11 +210,12 @@ inline void SendEach(ModemLink& link, const fs::path& dir, const std::vector<std
                      std::vector<std::string>* failed) {
   for (const auto& name : names) {
     std::string path = pathOf ? pathOf(name) : (dir / name).string();
-    if (link.SendFile(path.c_str(), name.c_str())) {
+    const Sent outcome = link.Send(path.c_str(), name.c_str()).outcome;
+    if (outcome == Sent::Delivered) {
       delivered.push_back(name);
       std::error_code ec;
       fs::remove(path, ec);
-    } else if (link.headerRefused) {
+    } else if (outcome == Sent::Refused) {
       if (refused) refused->push_back(name);
     } else {
       if (failed) failed->push_back(name);
@@ -253,13 +246,13 @@ inline CallResult RunCall(const Dirs& dirs, Call call) {
   Station caller(time, line, 0, callerId), answerer(time, line, 1, answererId);
   caller.events = call.callerProgress;
   answerer.events = call.answererProgress;
-  caller.offerExtended = call.callerExtended;
-  answerer.offerExtended = call.answererExtended;
-  caller.offerSecure = answerer.offerSecure = call.secure;
+  caller.offer.extended = call.callerExtended;
+  answerer.offer.extended = call.answererExtended;
+  caller.offer.secure = answerer.offer.secure = call.secure;
   caller.SetProgramDirectory(call.callerDir.c_str());
   answerer.SetProgramDirectory(call.answererDir.c_str());
-  caller.makeNonce = SeededNonces(call.seed * 2 + 1);
-  answerer.makeNonce = SeededNonces(call.seed * 2 + 2);
+  caller.offer.makeNonce = SeededNonces(call.seed * 2 + 1);
+  answerer.offer.makeNonce = SeededNonces(call.seed * 2 + 2);
 
   std::vector<std::string> names = call.names.empty() ? FilesIn(dirs.outbox) : call.names;
   const std::string replyInbox = dirs.replyInbox.string();

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "link/partial_file.h"
+#include "link/store/partial_file.h"
 #include "platform/text.h"
 #include "sim_call.h"
 

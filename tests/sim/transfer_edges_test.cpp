@@ -2,7 +2,7 @@
 // resumption, and how each side fails and recovers.
 #include <gtest/gtest.h>
 
-#include "link/partial_file.h"
+#include "link/store/partial_file.h"
 #include "sim_call.h"
 
 using namespace brenko;

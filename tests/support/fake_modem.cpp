@@ -1,24 +1,9 @@
-// The scripted modem and virtual clock behind the modem command tests.
+// The scripted modem behind the modem command tests.
 #include "tests/support/fake_modem.h"
 
 #include <algorithm>
 
 using namespace brenko;
-
-LocalTime FakeClock::Now() {
-  uint64_t s = now_ / 1000;
-  LocalTime t{2026, 12, 20, 10, 0, 0};
-  t.hour += int(s / 3600 % 14);
-  t.minute = int(s / 60 % 60);
-  t.second = int(s % 60);
-  return t;
-}
-
-void FakeClock::AdvanceTo(uint64_t t) {
-  uint64_t cur = now_.load();
-  while (cur < t && !now_.compare_exchange_weak(cur, t)) {
-  }
-}
 
 std::string ModemResult(const std::string& text) { return "\r\n" + text + "\r\n"; }
 

@@ -12,24 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "link/call_notice.h"
+#include "link/call/call_notice.h"
 #include "link/modem_link.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
+#include "tests/support/fake_clocks.h"
 
 using namespace brenko;
-
-class FakeClock : public Clock {
- public:
-  void SleepMs(uint32_t ms) override { now_ += ms; }
-  uint64_t TickMs() override { return now_; }
-  // 20 December 2026, 10:00:00 at virtual time 0.
-  LocalTime Now() override;
-  void AdvanceTo(uint64_t t);
-
- private:
-  std::atomic<uint64_t> now_{0};
-};
 
 // A result text as the modem frames it: CR LF text CR LF.
 std::string ModemResult(const std::string& text);
@@ -45,7 +34,7 @@ class FakeModem : public SerialPort {
     std::string text;
   };
 
-  explicit FakeModem(FakeClock& clock) : clock_(clock) {}
+  explicit FakeModem(SteppedClock& clock) : clock_(clock) {}
 
   // Behaviour, set before the link runs.
   bool echo = true;
@@ -98,7 +87,7 @@ class FakeModem : public SerialPort {
   void Queue(uint64_t at, const std::string& bytes);  // lock held
   void Answer(const std::string& unit, uint64_t at);  // lock held
 
-  FakeClock& clock_;
+  SteppedClock& clock_;
   mutable std::mutex mutex_;
   CommTimeouts timeouts_{50, 1, 50, 1, 50};
   std::deque<Chunk> input_;  // ordered by arrival
@@ -141,7 +130,7 @@ class RecordingWindow : public CallNotice {
 
 // A recording link with a fake modem attached, in virtual time.
 struct ModemBench {
-  FakeClock clock;
+  SteppedClock clock;
   RecordingLink link{clock};
   FakeModem* modem;
   RecordingWindow window{link};

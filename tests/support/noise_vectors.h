@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "link/noise_handshake.h"
+#include "link/secure/noise_handshake.h"
 #include "tests/support/files.h"
 #include "tests/support/tiny_json.h"
 

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 
 ChildProcess::ChildProcess(std::vector<std::string> argv, const std::string& dir,
@@ -18,6 +20,12 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, const std::string& dir
     dup2(err[1], 2);
     if (chdir(dir.c_str()) != 0) _exit(127);
     for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    // As systemd does for a service whose output is the journal.
+    if (env.count("JOURNAL_STREAM") && env.at("JOURNAL_STREAM") == kStderrIsJournal) {
+      struct stat st {};
+      fstat(2, &st);
+      setenv("JOURNAL_STREAM", (std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)).c_str(), 1);
+    }
     // The child must not inherit the test's blocked signals.
     sigset_t none;
     sigemptyset(&none);

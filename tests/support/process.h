@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+// An environment value of JOURNAL_STREAM that the child replaces with its
+// standard error's own "DEVICE:INODE": the child writes to the journal.
+inline constexpr char kStderrIsJournal[] = "<stderr>";
+
 class ChildProcess {
  public:
   // Starts `argv` in `dir` with `env` added to this process's environment.

@@ -1,6 +1,7 @@
 // A directory of the test's own under /tmp, removed with everything in it
 // when the test is done, so no test touches the real user's files or
-// another test's.
+// another test's. Its name starts with brenko-<tag>-, to tell whose a
+// leftover is; any number of threads may make them at once.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,9 +12,9 @@
 
 struct TempDir {
   std::string path;
-  TempDir() {
-    char pattern[] = "/tmp/brenko-test-XXXXXX";
-    char* made = mkdtemp(pattern);
+  explicit TempDir(const std::string& tag = "test") {
+    std::string pattern = "/tmp/brenko-" + tag + "-XXXXXX";
+    char* made = mkdtemp(pattern.data());
     EXPECT_NE(made, nullptr);
     path = made ? made : "";
   }

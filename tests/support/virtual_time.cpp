@@ -68,10 +68,3 @@ uint64_t VirtualClock::TickMs() {
   return time_.NowUs() / 1000;
 }
 
-LocalTime VirtualClock::Now() {
-  uint64_t s = TickMs() / 1000 + 10 * 3600;
-  LocalTime t;
-  t.year = 2026, t.month = 12, t.day = 20 + int(s / 86400);
-  t.hour = int(s / 3600 % 24), t.minute = int(s / 60 % 60), t.second = int(s % 60);
-  return t;
-}

@@ -1,14 +1,15 @@
 // Virtual time shared by the threads of one simulation. Every participant
 // blocks only through Block(); when all of them are blocked, time jumps to
 // the earliest wake-up among them. So a call that waits minutes on the line
-// runs in milliseconds, and the same seed gives the same run.
+// runs in milliseconds, and the same seed gives the same run. Each
+// participant's Clock is a VirtualClock (fake_clocks.h).
 #pragma once
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
-#include "platform/clock.h"
+#include "tests/support/fake_clocks.h"
 
 using namespace brenko;
 
@@ -43,17 +44,4 @@ class VirtualTime {
   std::condition_variable changed_;
   std::vector<Participant> participants_;
   uint64_t nowUs_ = 0;
-};
-
-// A participant's clock: pauses wait in virtual time.
-class VirtualClock : public Clock {
- public:
-  VirtualClock(VirtualTime& time, int id) : time_(time), id_(id) {}
-  void SleepMs(uint32_t ms) override;
-  uint64_t TickMs() override;
-  LocalTime Now() override;  // 20 December 2026, 10:00:00 plus the virtual time
-
- private:
-  VirtualTime& time_;
-  int id_;
 };

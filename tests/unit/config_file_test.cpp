@@ -9,9 +9,9 @@
 #include "sched/front_end.h"
 #include "config/config_file.h"
 #include "config/records.h"
-#include "config_test_dirs.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "tests/support/config_dirs.h"
 
 using namespace brenko;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "config/key_store.h"
-#include "config_test_dirs.h"
+#include "tests/support/config_dirs.h"
 
 using namespace brenko;
 

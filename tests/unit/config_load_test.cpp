@@ -8,8 +8,8 @@
 #include "config/configuration.h"
 #include "config/key_store.h"
 #include "config/scramble.h"
-#include "config_test_dirs.h"
 #include "platform/files.h"
+#include "tests/support/config_dirs.h"
 
 using namespace brenko;
 

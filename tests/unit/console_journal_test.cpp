@@ -41,7 +41,7 @@ TEST(ConsoleJournal, ProgressLineGivesPercentBytesRateAndTimeLeft) {
 }
 
 TEST(ConsoleJournal, ProgressIsToldAtTheStartEveryFiveSecondsAndAtTheEnd) {
-  ConsoleFrontEnd console;
+  ConsoleFrontEnd console(/*toJournal=*/true);
   testing::internal::CaptureStderr();
   for (uint64_t ms : {0, 1000, 4999, 5000, 6000, 9999, 10'000}) console.TransferProgressed(At(int64_t(ms) * 10, ms));
   console.TransferProgressed(At(1'000'000, 11'000));
@@ -57,6 +57,21 @@ TEST(ConsoleJournal, ProgressIsToldAtTheStartEveryFiveSecondsAndAtTheEnd) {
   EXPECT_NE(lines[2].find("(100000 of"), std::string::npos) << lines[2];
   EXPECT_NE(lines[3].find("100% (1000000 of"), std::string::npos) << lines[3];
   EXPECT_EQ(lines[4], "<4>dial attempt 1: BUSY");
+}
+
+// The journal reads a level from "<N>"; a terminal or a file shows it as
+// noise. A message box's line is English, whatever its caption.
+TEST(ConsoleJournal, LevelPrefixesOnlyToTheJournalAndBoxesInEnglish) {
+  for (bool toJournal : {true, false}) {
+    ConsoleFrontEnd console(toJournal);
+    testing::internal::CaptureStderr();
+    console.DialAttemptFailed("RINGING", 2);
+    console.UnownedErrorBox("Ошибка работы с файлом настроек\nconfig.bin: Permission denied", "Error");
+    const std::string prefixW = toJournal ? "<4>" : "", prefixE = toJournal ? "<3>" : "";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              prefixW + "dial attempt 2: no answer (it rang, nobody picked up)\n" + prefixE +
+                  "config.bin cannot be read or written: config.bin: Permission denied\n");
+  }
 }
 
 }  // namespace

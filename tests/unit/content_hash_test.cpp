@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "link/content_hash.h"
+#include "link/store/content_hash.h"
 
 using namespace brenko;
 

@@ -9,7 +9,7 @@
 #include "config/key_store.h"
 #include "config/scramble.h"
 #include "config/settings_form.h"
-#include "config_test_dirs.h"
+#include "tests/support/config_dirs.h"
 #include "tests/support/sample_configuration.h"
 
 using namespace brenko;

@@ -11,9 +11,11 @@
 #include <fstream>
 
 #include "frames_scripted_port.h"
-#include "link/ext_ack.h"
-#include "link/ext_frames.h"
-#include "link/ext_session.h"
+#include "link/ext/ext_ack.h"
+#include "link/ext/ext_frames.h"
+#include "link/ext/ext_session.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 using namespace brenko;
 
@@ -26,14 +28,14 @@ namespace fs = std::filesystem;
 // comes in a read of its own, as the modem's answers come after our writes.
 class DroppingModem : public SerialPort {
  public:
-  DroppingModem(CountingClock& clock, int writesBeforeLoss, bool echo, std::string afterEachWrite)
+  DroppingModem(SteppedClock& clock, int writesBeforeLoss, bool echo, std::string afterEachWrite)
       : clock_(clock), left_(writesBeforeLoss), echo_(echo), afterEachWrite_(std::move(afterEachWrite)) {}
   void Configure(const SerialParams&) override {}
   CommTimeouts GetTimeouts() override { return timeouts_; }
   void SetTimeouts(const CommTimeouts& t) override { timeouts_ = t; }
   int Read(uint8_t* buf, int n) override {
     if (said_.empty()) {
-      clock_.elapsed += std::max<uint32_t>(timeouts_.readTotalConstant, 1);
+      clock_.Advance(std::max<uint32_t>(timeouts_.readTotalConstant, 1));
       return 0;
     }
     Bytes& next = said_.front();
@@ -50,7 +52,7 @@ class DroppingModem : public SerialPort {
       ++writtenAfterLoss;
     } else if (--left_ == 0) {
       lost_ = true;
-      lostAtMs = clock_.elapsed;
+      lostAtMs = clock_.TickMs();
       Say("\r\nNO CARRIER\r\n");
     }
     return n;
@@ -67,7 +69,7 @@ class DroppingModem : public SerialPort {
   uint64_t lostAtMs = 0;
 
  private:
-  CountingClock& clock_;
+  SteppedClock& clock_;
   int left_;
   bool echo_;
   std::string afterEachWrite_;
@@ -100,28 +102,28 @@ TEST(ExtCarrierLoss, TheModemsWordEndsTheFileAtOnceWhateverItAnswersAfter) {
       {"in the middle of the data, then the echo and ERROR", true, 4, true, "\r\nERROR\r\n"},
       {"in the middle of the data, then the echo alone", true, 4, true, ""},
   };
-  const fs::path path = fs::temp_directory_path() / ("brenko-unit-ext-loss-" + std::to_string(::getpid()));
-  std::ofstream(path, std::ios::binary) << std::string(200'000, 'x');
+  TempDir dir;
+  const fs::path path = dir / "outbox";
+  WriteWholeFile(path, std::string(200'000, 'x'));
   // In a call both ways the far side's frames may be its own large data
   // frames, one every frame time of a slow line: the modem's word counts
   // after longer when our echo keeps the line busy.
   for (bool bothWays : {false, true})
     for (const auto& c : cases) {
       ScriptedLink link;
-      link.clockImpl.elapsed = 1'000'000;  // a monotonic tick long after its start
+      link.clockImpl.AdvanceTo(1'000'000);  // a monotonic tick long after its start
       auto port = std::make_unique<DroppingModem>(link.clockImpl, c.writesBeforeLoss, c.echo, c.afterEachWrite);
       DroppingModem* modem = port.get();
       if (c.answered) modem->Say(HoldsNothing(bothWays ? kExtFromAnswerer : 0));
       link.AttachPort(std::move(port));
       const uint16_t features = uint16_t(kFeatureExtended | (bothWays ? kFeatureBothWays : 0));
-      link.ext = std::make_unique<ExtSession>(link, Negotiation{{}, {}, features, uint32_t(kExtMaxData)}, false);
+      ExtSession session(link.context(), Negotiation{{}, {}, features, uint32_t(kExtMaxData)}, false);
 
-      EXPECT_FALSE(link.ext->SendFile(path.c_str(), "f")) << c.what << (bothWays ? ", both ways" : "");
+      EXPECT_EQ(session.SendFile(path.c_str(), "f").outcome, Sent::BrokeOff) << c.what << (bothWays ? ", both ways" : "");
       EXPECT_EQ(std::count(link.log.begin(), link.log.end(), "Нет несущей, передача прервана"), 1) << c.what;
-      EXPECT_LT(link.clockImpl.elapsed - modem->lostAtMs, bothWays && c.echo ? 25'000u : 5'000u)
+      EXPECT_LT(link.clockImpl.TickMs() - modem->lostAtMs, bothWays && c.echo ? 25'000u : 5'000u)
           << c.what << (bothWays ? ", both ways" : "");
     }
-  fs::remove(path);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "link/ext_compress.h"
+#include "link/ext/ext_compress.h"
 
 using namespace brenko;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "link/ext_frames.h"
+#include "link/ext/ext_frames.h"
 
 using namespace brenko;
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "frames_scripted_port.h"
-#include "link/ext_negotiation.h"
-#include "link/payload_text.h"
+#include "link/ext/ext_negotiation.h"
+#include "link/basic/payload_text.h"
 
 using namespace brenko;
 
@@ -51,9 +51,9 @@ bool HasBlock(const Bytes& bytes, NegotiationStage stage, Negotiation& n) {
 // repeat: `nonce` is every nonce it draws. The secure call, which replaces
 // the scripted password step, is left out here.
 void Offering(ScriptedLink& link, const Nonce& nonce) {
-  link.offerExtended = true;
-  link.offerSecure = false;
-  link.makeNonce = [nonce](uint8_t* out, size_t n) { std::memcpy(out, nonce.data(), n); };
+  link.offer.extended = true;
+  link.offer.secure = false;
+  link.offer.makeNonce = [nonce](uint8_t* out, size_t n) { std::memcpy(out, nonce.data(), n); };
 }
 
 const char* ProtocolLine(bool extended) { return extended ? "Протокол: расширенный" : "Протокол: базовый"; }
@@ -97,7 +97,7 @@ TEST(ExtNegotiation, CallerTakesTheExtendedTransferOnlyFromAnAnswerOfThisCall) {
     Offering(link, kOurs);
     link.scripted->deliveries = {c.helloReply, c.loginAccepted, ok};
     ASSERT_TRUE(link.Login("l", "p")) << c.what;
-    EXPECT_EQ(link.ext != nullptr, c.extended) << c.what;
+    EXPECT_EQ(link.extended(), c.extended) << c.what;
     EXPECT_EQ(link.log, (Log{"Вводим логин", "Вводим пароль", ProtocolLine(c.extended)})) << c.what;
 
     const auto& w = link.scripted->writes;
@@ -158,7 +158,7 @@ TEST(ExtNegotiation, AnswererAgreesOnlyWithAConfirmationOfThisCall) {
     link.scripted->deliveries = {c.hello, c.login, password};
     int32_t index = -1;
     ASSERT_TRUE(link.VerifyCaller(&station, 1, index)) << c.what;
-    EXPECT_EQ(link.ext != nullptr, c.extended) << c.what;
+    EXPECT_EQ(link.extended(), c.extended) << c.what;
     EXPECT_EQ(link.log, (Log{"Станция - Филиал", ProtocolLine(c.extended)})) << c.what;
 
     // Each reply is the frame received with its kind replaced; only the

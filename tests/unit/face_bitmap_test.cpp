@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes) {
 
 // Reads an uncompressed bottom-up 24-bit bitmap; anything else is left empty.
 Picture ReadBitmap(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string whole = ReadWholeFile(path);
+  const std::vector<uint8_t> b(whole.begin(), whole.end());
   Picture p;
   if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return p;
   p.width = int32_t(Le(b, 18, 4));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "tests/support/temp_dir.h"
 
 using namespace brenko;
 
@@ -18,8 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ListDirectory, DirectoriesAreToldApartFromFilesAndLinksAreFollowed) {
-  fs::path dir = fs::temp_directory_path() / ("list-dir-" + std::to_string(getpid()));
-  fs::remove_all(dir);
+  TempDir dir;
   fs::create_directories(dir / "sub");
   fs::create_directories(dir / ".hidden");
   std::ofstream(dir / "file.txt") << "x";
@@ -28,7 +28,7 @@ TEST(ListDirectory, DirectoriesAreToldApartFromFilesAndLinksAreFollowed) {
   fs::create_symlink(dir / "gone", dir / "dangling");
 
   std::map<std::string, bool> seen;
-  ASSERT_TRUE(ListDirectory(dir.c_str(), [&](const DirEntry& e) {
+  ASSERT_TRUE(ListDirectory(dir.path.c_str(), [&](const DirEntry& e) {
     seen[e.name] = e.isDirectory;
     return true;
   }));
@@ -36,7 +36,6 @@ TEST(ListDirectory, DirectoriesAreToldApartFromFilesAndLinksAreFollowed) {
       {".", true},           {"..", true},           {"sub", true},      {".hidden", true},
       {"link-to-dir", true}, {"link-to-file", false}, {"dangling", false}, {"file.txt", false}};
   EXPECT_EQ(seen, expected);
-  fs::remove_all(dir);
 }
 
 TEST(ListDirectory, AMissingDirectoryCannotBeListed) {

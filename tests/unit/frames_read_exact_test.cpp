@@ -71,12 +71,12 @@ TEST(ReadExact, SilentLineMakesTenAttemptsPerPatience) {
     EXPECT_FALSE(link.ReadExact(dst, 2, c.patience));
     EXPECT_EQ(link.scripted->reads, c.attempts) << c.patience;
     EXPECT_EQ(link.clockImpl.sleeps, c.attempts);
-    EXPECT_EQ(link.clockImpl.elapsed, 10u * c.attempts);
+    EXPECT_EQ(link.clockImpl.TickMs(), 10u * c.attempts);
   }
 }
 
 TEST(ReadExact, NoPortIsASilentLine) {
-  CountingClock clock;
+  SteppedClock clock;
   ModemLink link(clock);
   uint8_t dst[2];
   EXPECT_FALSE(link.ReadExact(dst, 2, 1));
@@ -111,7 +111,7 @@ TEST(ReadExact, TheModemsNoCarrierEndsAShortUnitAtOnce) {
     link.scripted->deliveries.assign(c.deliveries.begin(), c.deliveries.end());
     uint8_t dst[256];
     EXPECT_EQ(link.ReadExact(dst, 256, 100), c.read);
-    EXPECT_EQ(link.carrierLost, c.lost);
+    EXPECT_EQ(link.CarrierLost(), c.lost);
     EXPECT_LE(link.scripted->reads, c.mostReads);
   }
 }

@@ -1,5 +1,5 @@
 // A serial port that hands out scripted deliveries, one per Read, and keeps
-// every write; with a clock that only counts pauses and a link that keeps
+// every write; on a clock that moves only by its pauses, and a link that keeps
 // its log lines. For the frame and handshake tests.
 #pragma once
 #include <cstring>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/modem_link.h"
+#include "tests/support/fake_clocks.h"
 
 using namespace brenko;
 
@@ -43,24 +44,12 @@ class ScriptedPort : public SerialPort {
   int discards = 0;
 };
 
-class CountingClock : public Clock {
- public:
-  void SleepMs(uint32_t ms) override {
-    ++sleeps;
-    elapsed += ms;
-  }
-  uint64_t TickMs() override { return elapsed; }
-  LocalTime Now() override { return {}; }
-  int sleeps = 0;
-  uint64_t elapsed = 0;
-};
-
 class ScriptedLink : public ModemLink {
  public:
   // The far side is a script of the basic protocol: ours keeps to it too
   // unless a test asks for the extended offer.
   ScriptedLink() : ModemLink(clockImpl) {
-    offerExtended = false;
+    offer.extended = false;
     auto p = std::make_unique<ScriptedPort>();
     scripted = p.get();
     AttachPort(std::move(p));
@@ -71,7 +60,7 @@ class ScriptedLink : public ModemLink {
     return true;
   }
 
-  CountingClock clockImpl;
+  SteppedClock clockImpl;
   ScriptedPort* scripted;
   std::vector<std::string> log;
   int hangUps = 0;

@@ -15,6 +15,8 @@
 #include <string>
 
 #include "platform/held_file.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 using namespace brenko;
 
@@ -25,13 +27,9 @@ namespace fs = std::filesystem;
 class HeldFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("held-file-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = (dir_ / "report.csv").string();
+    path_ = dir_ / "report.csv";
     Write(path_, std::string(33000, 'a'), std::ios::trunc);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   static void Write(const std::string& path, const std::string& bytes, std::ios::openmode how) {
     std::ofstream(path, std::ios::binary | how) << bytes;
@@ -42,7 +40,7 @@ class HeldFileTest : public ::testing::Test {
     return id;
   }
 
-  fs::path dir_;
+  TempDir dir_;
   std::string path_;
 };
 
@@ -61,7 +59,7 @@ TEST_F(HeldFileTest, AFileOpenForWritingIsNotHeldUntilItsWriterCloses) {
   std::unique_ptr<HeldFile> second;
   EXPECT_EQ(HoldForSending(path_.c_str(), second), Hold::InUse);
   EXPECT_EQ(HoldForSending((dir_ / "gone").c_str(), second), Hold::Failed);
-  EXPECT_EQ(HoldForSending(dir_.c_str(), second), Hold::Failed);
+  EXPECT_EQ(HoldForSending(dir_.path.c_str(), second), Hold::Failed);
 }
 
 TEST_F(HeldFileTest, AFileNobodyOpenedForWritingIsDeleted) {
@@ -100,9 +98,7 @@ TEST_F(HeldFileTest, AWriterThatOpensAHeldFileGoesOnAtOnceAndTheFileStays) {
   EXPECT_LT(writer.get(), 20'000);
 
   EXPECT_EQ(held->DeleteDelivered(path_.c_str(), sent), Removal::Changed);
-  std::ifstream in(path_, std::ios::binary);
-  const std::string kept((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(kept, std::string(33000, 'a') + "tail");
+  EXPECT_EQ(ReadWholeFile(path_), std::string(33000, 'a') + "tail");
 }
 
 // Opened for writing and closed again without a byte written: its size and
@@ -121,7 +117,7 @@ TEST_F(HeldFileTest, AnOpenForWritingSinceTheHoldKeepsTheFileEvenWithNothingWrit
 // file another user wrote holds it unwatched, and falls back on identity.
 TEST_F(HeldFileTest, AnotherUsersFileIsHeldUnwatched) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-  fs::permissions(dir_, fs::perms::all);
+  fs::permissions(dir_.path, fs::perms::all);
   fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
   pid_t child = fork();
   ASSERT_GE(child, 0);

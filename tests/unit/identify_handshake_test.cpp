@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "frames_scripted_port.h"
-#include "link/payload_text.h"
+#include "link/basic/payload_text.h"
 
 using namespace brenko;
 
@@ -19,6 +19,12 @@ StationRecord Station(const char* name, const char* login, const char* password)
   std::strcpy(s.password, password);
   return s;
 }
+
+// Why the link said the identification failed.
+struct RefusalsHeard : LinkEvents {
+  std::vector<std::pair<Refusal, std::string>> heard;
+  void IdentificationFailed(Refusal why, const std::string& who) override { heard.push_back({why, who}); }
+};
 
 std::vector<uint8_t> KindsWritten(const ScriptedPort& port) {
   std::vector<uint8_t> kinds;
@@ -52,21 +58,26 @@ TEST(Login, FailureRows) {
     std::vector<Bytes> replies;
     std::vector<uint8_t> kinds;
     Log log;
+    Refusal why;
   } cases[] = {
-      {"silent", {}, {2}, {}},
-      {"hello answered wrongly", {FrameOfKind(4)}, {2}, {}},
-      {"login refused (silence)", {FrameOfKind(3)}, {2, 7}, {"Вводим логин"}},
+      {"silent", {}, {2}, {}, Refusal::NoReply},
+      {"hello answered wrongly", {FrameOfKind(4)}, {2}, {}, Refusal::NoReply},
+      {"login refused (silence)", {FrameOfKind(3)}, {2, 7}, {"Вводим логин"}, Refusal::LoginUnanswered},
       {"login answered wrongly", {FrameOfKind(3), FrameOfKind(12)}, {2, 7},
-       {"Вводим логин", "Доступ запрещен"}},
+       {"Вводим логин", "Доступ запрещен"}, Refusal::LoginRefused},
       {"password refused (silence)", {FrameOfKind(3), FrameOfKind(4)}, {2, 7, 8},
-       {"Вводим логин", "Вводим пароль"}},
+       {"Вводим логин", "Вводим пароль"}, Refusal::PasswordUnanswered},
       {"password answered wrongly", {FrameOfKind(3), FrameOfKind(4), FrameOfKind(4)}, {2, 7, 8},
-       {"Вводим логин", "Вводим пароль", "Неправильный пароль"}},
+       {"Вводим логин", "Вводим пароль", "Неправильный пароль"}, Refusal::PasswordRefused},
   };
   for (const auto& c : cases) {
     ScriptedLink link;
+    RefusalsHeard heard;
+    link.events = &heard;
     link.scripted->deliveries.assign(c.replies.begin(), c.replies.end());
     EXPECT_FALSE(link.Login("l", "p")) << c.what;
+    ASSERT_EQ(heard.heard.size(), 1u) << c.what;
+    EXPECT_EQ(heard.heard[0].first, c.why) << c.what;
     EXPECT_EQ(KindsWritten(*link.scripted), c.kinds) << c.what;
     EXPECT_EQ(link.log, c.log) << c.what;
   }
@@ -111,7 +122,14 @@ TEST(VerifyCaller, LookupIsExactAndFirstMatchWins) {
     link.scripted->deliveries = {FrameOfKind(2), FrameOfKind(7, c.login),
                                  FrameOfKind(8, c.password)};
     int32_t index = -5;
+    RefusalsHeard heard;
+    link.events = &heard;
     EXPECT_EQ(link.VerifyCaller(st, c.count, index), c.ok) << c.login;
+    // Refused, the link says why and with which login.
+    using Heard = std::vector<std::pair<Refusal, std::string>>;
+    const Heard expected = c.ok ? Heard{}
+                                : Heard{{c.index >= 0 ? Refusal::WrongPassword : Refusal::UnknownLogin, c.login}};
+    EXPECT_EQ(heard.heard, expected) << c.login;
     EXPECT_EQ(index, c.index) << c.login;
     EXPECT_EQ(link.log, c.log) << c.login;
     // A refusal sends nothing after the hello reply (and the login echo).

@@ -149,7 +149,7 @@ TEST(ModemDial, ModemSilentAfterTheDialCommandFailsTheTryAfterTheLimit) {
 }
 
 TEST(ModemDial, WithNoPortEveryTryFailsWithItsPauses) {
-  FakeClock clock;
+  SteppedClock clock;
   RecordingLink link(clock);
   EXPECT_FALSE(link.Dial("5551234", 1, 1));
   EXPECT_EQ(link.LogLines(), (std::vector<std::string>{"Ответ модема: нет ответа", "Повторная попытка",

@@ -2,11 +2,11 @@
 // and the record layout of its file.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
+#include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "tests/unit/modemsim_virtual_line.h"
 #include "tools/modemsim/capture.h"
 
@@ -71,10 +71,8 @@ TEST(ModemsimCapture, HoldsWhatWasSentBeforeTheLineDamagedIt) {
 }
 
 TEST(ModemsimCapture, FileRecordsAreDirectionCallLengthAndDataAppended) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "modemsim-capture-XXXXXX";
-  std::string pattern = dir.string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::string path = pattern + "/line.cap";
+  TempDir dir;
+  const std::string path = dir / "line.cap";
   std::string error;
   {
     CaptureFile file;
@@ -86,8 +84,7 @@ TEST(ModemsimCapture, FileRecordsAreDirectionCallLengthAndDataAppended) {
     ASSERT_TRUE(file.Open(path, error)) << error;
     EXPECT_TRUE(file.Append({'<', 258, std::string("\0\xFF", 2)}));
   }
-  std::ifstream in(path, std::ios::binary);
-  const std::string whole(std::istreambuf_iterator<char>(in), {});
+  const std::string whole = ReadWholeFile(path);
   EXPECT_EQ(whole, Bytes({'>', 1, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c',  //
                           '<', 2, 1, 0, 0, 2, 0, 0, 0, 0, 0xFF}));
 
@@ -105,10 +102,9 @@ TEST(ModemsimCapture, FileRecordsAreDirectionCallLengthAndDataAppended) {
     ASSERT_GE(chunks.size(), 1u);
     EXPECT_EQ(chunks[0], both[0]);
   }
-  std::filesystem::remove_all(pattern);
 
   CaptureFile nowhere;
-  EXPECT_FALSE(nowhere.Open(pattern + "/gone/line.cap", error));
+  EXPECT_FALSE(nowhere.Open(dir / "gone/line.cap", error));
   EXPECT_NE(error.find("gone/line.cap"), std::string::npos) << error;
 }
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "link/noise_cipher.h"
+#include "link/secure/noise_cipher.h"
 #include "tests/support/noise_vectors.h"
 
 using namespace brenko;

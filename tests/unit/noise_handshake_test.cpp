@@ -2,7 +2,7 @@
 // completes and what ends it for good.
 #include <gtest/gtest.h>
 
-#include "link/noise_handshake.h"
+#include "link/secure/noise_handshake.h"
 
 using namespace brenko;
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "link/noise_symmetric.h"
+#include "link/secure/noise_symmetric.h"
 #include "tests/support/noise_vectors.h"
 
 using namespace brenko;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "link/password_key.h"
+#include "link/secure/password_key.h"
 #include "tests/support/noise_vectors.h"
 
 using namespace brenko;

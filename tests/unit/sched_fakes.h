@@ -17,13 +17,14 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "config/configuration.h"
-#include "link/file_to_send.h"
+#include "link/store/file_to_send.h"
 #include "link/modem_link.h"
 #include "sched/front_end.h"
 #include "sched/scheduler.h"
@@ -125,31 +126,39 @@ class FakeLink : public ModemLink {
   bool Dial(const char* phone, int32_t, bool) override {
     log_.Add(std::string("dial ") + phone + " answerThreads=" +
              std::to_string(sched->AnswerThreadsRunning()));
+    if (!dialOk && !dialReply.empty() && events) events->DialAttemptFailed(dialReply, 1);
     return dialOk;
   }
   bool Login(const char* login, const char* password) override {
     log_.Add(std::string("login ") + login + " " + password);
+    if (!loginOk && refusal && events) events->IdentificationFailed(*refusal, {});
     return loginOk;
   }
   // Takes the file's identity at the start, as the real one does at open;
   // `holdsFiles`: holds it as the real one does, too.
-  bool SendFile(const char* path, const char* name) override {
+  SendResult Send(const char* path, const char* name) override {
     log_.Add(std::string("send ") + name);
-    sentFile = FileIdentity{};
+    SendResult result;
     if (holdsFiles) {
-      if (!OpenFileToSend(*this, path, name)) return false;
+      if (!OpenFileToSend(context(), path, name, result)) return result;
     } else if (auto file = OpenFile(path, FileOpen::ReadExisting, FileShare::Read)) {
-      file->Identify(sentFile);
+      file->Identify(result.file);
     }
+    result.outcome = Sent::BrokeOff;
     if (duringSend) duringSend(path);
-    if (++sends_ > kRunaway) return Runaway();
-    headerRefused = refuse.count(name) > 0;
-    if (headerRefused) return false;
+    if (++sends_ > kRunaway) {
+      Runaway();
+      return result;
+    }
+    if (refuse.count(name) > 0) {
+      result.outcome = Sent::Refused;
+      return result;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
-    if (sendResults.empty()) return true;
-    bool ok = sendResults.front();
-    sendResults.pop_front();
-    return ok;
+    bool ok = sendResults.empty() || sendResults.front();
+    if (!sendResults.empty()) sendResults.pop_front();
+    if (ok) result.outcome = Sent::Delivered;
+    return result;
   }
   bool holdsFiles = false;
   bool SendNoMoreFiles() override {
@@ -218,6 +227,10 @@ class FakeLink : public ModemLink {
 
   bool dialOk = true;
   bool loginOk = true;
+  // What a failed dial's modem said, and why a failed login failed, told
+  // to the listener as the real link tells them (none: nothing told).
+  std::string dialReply;
+  std::optional<Refusal> refusal;
   bool connectOnTakeOver = false;
   std::deque<bool> sendResults;
   std::deque<bool> openResults;

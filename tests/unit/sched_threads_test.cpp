@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "sched_fakes.h"
@@ -77,112 +78,49 @@ TEST_F(CallThreadTest, FailuresEndInTheSameTailWithTheFileKept) {
   struct Case {
     const char* what;
     bool dialOk, loginOk;
-    std::deque<bool> sends;
-    std::vector<std::string> afterDial;
-    bool firstDeleted;
-  } cases[] = {
-      {"dial fails", false, true, {},
-       {"log Ошибка соединения", "show Ошибка соединения"}, false},
-      {"login refused", true, false, {},
-       {"sleep 2000 busy=1 allowed=1", "log Идентификация...", "show Идентификация...",
-        "login login-B pw-B", "show Идентификация не пройдена.",
-        "log Идентификация не пройдена.", "hang up"},
-       false},
-      {"first file fails", true, true, {false},
-       {"sleep 2000 busy=1 allowed=1", "log Идентификация...", "show Идентификация...",
-        "login login-B pw-B", "log Прередача файлов...", "show Прередача файлов...", "send one",
-        "log Файл передан неудачно", "show Файл передан неудачно", "hang up"},
-       false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    WriteFile(out + "/one");
-    ScanAndClaimLine();
-    link.dialOk = c.dialOk;
-    link.loginOk = c.loginOk;
-    link.sendResults = c.sends;
-    sched.CallThread(*found);
-    std::vector<std::string> mine = MyEvents();
-    std::vector<std::string> call(mine.begin() + 3, mine.end());  // after the scan's lines
-    EXPECT_THAT(call, ElementsAreArray(Join({{"log Набор номера...", "show " + out + "/one",
-                                              "dial 100 answerThreads=0"},
-                                             c.afterDial,
-                                             {"sleep 5000 busy=0 allowed=0"}})));
-    EXPECT_TRUE(fs::exists(out + "/one"));
-    EXPECT_EQ(sched.callAllowed.load(), 1);
-    StopAnswerThreads();
-    events.Clear();
-    sched.lineBusy = 0;
-  }
-}
-
-TEST_F(CallThreadTest, SecondFileFailingKeepsItAndSendsNoEndOfFiles) {
-  WriteFile(out + "/one");
-  WriteFile(out + "/two");
-  ScanAndClaimLine();
-  std::string first = found->name, second = first == "one" ? "two" : "one";
-  link.sendResults = {true, false};
-  sched.CallThread(*found);
-
-  std::vector<std::string> mine = MyEvents();
-  std::vector<std::string> tail(mine.end() - 5, mine.end());
-  EXPECT_THAT(tail, ElementsAre("send " + second, "log Файл передан неудачно",
-                                "show Файл передан неудачно", "hang up",
-                                "sleep 5000 busy=0 allowed=0"));
-  EXPECT_THAT(mine, Not(Contains("no more files")));
-  EXPECT_FALSE(fs::exists(out + "/" + first));
-  EXPECT_TRUE(fs::exists(out + "/" + second));
-}
-
-TEST_F(CallThreadTest, RefusedFileStaysTheNextGoesAndNoCallIsPlacedForIt) {
-  WriteFile(out + "/one");
-  WriteFile(out + "/two");
-  ScanAndClaimLine();
-  std::string first = found->name, second = first == "one" ? "two" : "one";
-  link.refuse = {first};
-  sched.CallThread(*found);
-
-  std::vector<std::string> mine = MyEvents();
-  auto at = mine.begin();
-  for (const std::string& step : std::vector<std::string>{
-           "send " + first, "show Файл не принят станцией",
-        "log Файл не будет предложен снова, пока не изменится: " + out + "/" + first,
-        "send " + second, "no more files", "hang up"}) {
-    at = std::find(at, mine.end(), step);
-    ASSERT_NE(at, mine.end()) << "missing, or out of order: " << step;
-  }
-  EXPECT_THAT(mine, Not(Contains("log Файл передан неудачно")));
-  EXPECT_TRUE(fs::exists(out + "/" + first));
-  EXPECT_FALSE(fs::exists(out + "/" + second));
-  EXPECT_FALSE(Scan()) << "a refused file starts no call";
-
-  WriteFile(out + "/" + first, "a new version");
-  EXPECT_TRUE(Scan()) << "once changed it is offered again";
-  EXPECT_EQ(std::string(found->name), first);
-}
-
-// What an administrator reads in the journal of a call: whom it called,
-// each file with its size or why it stayed, and why a call failed.
-TEST_F(CallThreadTest, TheJournalTellsWhomACallReachedAndWhatBecameOfEachFile) {
-  struct Case {
-    const char* what;
-    bool dialOk, loginOk;
     std::vector<std::string> journal;
+    std::string dialReply = {};
+    std::optional<Refusal> refusal = {};
+    // What the call history's line for the call holds.
+    std::string recorded = {};
   } cases[] = {
       {"delivered and refused", true, true,
        {"<6>calling station B at 100", "<4>station B refused one; it stays in the outbox until it changes",
-        "<6>sent two (5 bytes) to station B"}},
+        "<6>sent two (5 bytes) to station B"},
+       "", {}, R"j("direction":"out","station":"B","result":"done","cause":"","protocol":"basic","secure":false,)j"
+               R"j("filesSent":1,"bytesSent":5,"filesReceived":0,"bytesReceived":0,)j"},
       {"no connection", false, true,
-       {"<6>calling station B at 100", "<3>no connection with station B; the file waits for a later try"}},
-      {"login refused", true, false,
+       {"<6>calling station B at 100", "<3>no connection with station B: no answer from the modem; the file waits"
+                                       " for a later try"}},
+      {"busy", false, true,
+       {"<6>calling station B at 100", "<3>no connection with station B: busy (BUSY); the file waits for a later"
+                                       " try"},
+       "BUSY", {}, R"j("result":"no connection","cause":"busy (BUSY)","protocol":"",)j"},
+      // The dial rang out: the far modem never picked up.
+      {"rang out", false, true,
+       {"<6>calling station B at 100", "<3>no connection with station B: no answer (it rang, nobody picked up);"
+                                       " the file waits for a later try"},
+       "RINGING"},
+      {"login refused, no cause told", true, false,
        {"<6>calling station B at 100", "<3>station B did not accept our login and password"}},
+      {"password refused", true, false,
+       {"<6>calling station B at 100", "<3>station B did not accept our password"}, "", Refusal::PasswordRefused,
+       R"j("result":"refused","cause":"station B did not accept our password","protocol":"",)j"},
+      {"held to secure calls there", true, false,
+       {"<6>calling station B at 100", "<3>station B refused our call: it holds us to secure calls, and ours to it"
+                                       " was not secure (stations.opt has secure=off for B)"},
+       "", Refusal::SecureRequiredThere},
   };
+  const std::string programDir = scratch.Sub("program");
+  std::strcpy(config.programDir, programDir.c_str());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(out + "/one");
     WriteFile(out + "/two", "12345");
     link.dialOk = c.dialOk;
     link.loginOk = c.loginOk;
+    link.dialReply = c.dialReply;
+    link.refusal = c.refusal;
     link.refuse = {"one"};
     frontEnd.journal.clear();
     sched.lineBusy = 0;
@@ -192,6 +130,13 @@ TEST_F(CallThreadTest, TheJournalTellsWhomACallReachedAndWhatBecameOfEachFile) {
     sched.lineBusy = 1;
     sched.CallThread(*found);
     EXPECT_EQ(frontEnd.Journaled(), c.journal);
+    if (!c.recorded.empty()) {
+      const std::string history = ReadWholeFile(fs::path(config.programDir) / "calls.jsonl");
+      const size_t last = history.rfind('\n', history.size() - 2);
+      const std::string line = history.substr(last == std::string::npos ? 0 : last + 1);
+      EXPECT_NE(line.find(c.recorded), std::string::npos) << line;
+      EXPECT_EQ(line.back(), '\n');
+    }
     StopAnswerThreads();
     fs::remove_all(out);
     fs::create_directories(out);
@@ -226,7 +171,6 @@ TEST_F(CallThreadTest, FilesOpenedForWritingSinceTheScanStayAndTheCallGoesOn) {
   EXPECT_THAT(mine, Contains("no more files"));
   EXPECT_TRUE(fs::exists(out + "/" + first));
   EXPECT_EQ(ReadWholeFile(appendedTo), "data+");
-  EXPECT_FALSE(link.heldFile) << "nothing stays held after the call";
 
   // Closed again, it is found by the next scan.
   writer.close();

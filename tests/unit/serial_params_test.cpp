@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "config/records.h"
-#include "link/serial_params.h"
+#include "link/line/serial_params.h"
 
 using namespace brenko;
 

@@ -21,6 +21,7 @@
 #include "platform/posix/port_names.h"
 #include "platform/posix/serial_termios.h"
 #include "platform/serial_port.h"
+#include "tests/support/temp_dir.h"
 
 using namespace brenko;
 
@@ -40,22 +41,17 @@ long MsSince(Clock::time_point t) {
 class PtyPort : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dirTemplate[] = "/tmp/serial-test-XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    dir_ = dirTemplate;
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
     slavePath_ = ttyname(slave_);
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir_.path.c_str(), 1);
     WritePortsFile("# test ports\nCOM7=" + slavePath_ + "\n");
   }
   void TearDown() override {
     close(master_);
     close(slave_);
-    std::system(("rm -rf " + dir_).c_str());
   }
   void WritePortsFile(const std::string& text) {
-    std::system(("mkdir -p " + dir_ + "/brenko-terminal").c_str());
-    std::ofstream(dir_ + "/brenko-terminal/ports") << text;
+    std::ofstream(dir_.Sub("brenko-terminal") + "/ports") << text;
   }
   termios SlaveSettings() {
     termios t;
@@ -80,7 +76,8 @@ class PtyPort : public ::testing::Test {
   }
   static CommTimeouts LinkTimeouts() { return {50, 1, 50, 1, 50}; }
 
-  std::string dir_, slavePath_;
+  TempDir dir_;
+  std::string slavePath_;
   int master_ = -1, slave_ = -1;
 };
 
@@ -99,15 +96,15 @@ TEST_F(PtyPort, NamesMapThroughThePortsFileElseToTheUsualDevices) {
 
 TEST_F(PtyPort, PortsFileDefaultsToHomeConfig) {
   unsetenv("XDG_CONFIG_HOME");
-  setenv("HOME", dir_.c_str(), 1);
-  EXPECT_EQ(PortsFilePath(""), dir_ + "/.config/brenko-terminal/ports");
+  setenv("HOME", dir_.path.c_str(), 1);
+  EXPECT_EQ(PortsFilePath(""), dir_ / ".config/brenko-terminal/ports");
 }
 
 // A station kept whole in its program directory: a `ports` file there maps
 // its names, whatever the user's file says.
 TEST_F(PtyPort, APortsFileInTheProgramDirectoryIsThatStationsMap) {
   WritePortsFile("COM2=/dev/ttyUSB3\n");
-  std::string station = dir_ + "/station";
+  std::string station = dir_ / "station";
   std::filesystem::create_directories(station);
   EXPECT_EQ(SerialDevicePath("COM2", station.c_str()), "/dev/ttyUSB3");  // none of its own yet
   std::ofstream(station + "/ports") << "COM2=/dev/ttyACM0\n";

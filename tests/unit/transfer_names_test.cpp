@@ -1,7 +1,7 @@
 // Names from a file header: the directory part, refusals, numbered names.
 #include <gtest/gtest.h>
 
-#include "link/inbox_names.h"
+#include "link/store/inbox_names.h"
 
 using namespace brenko;
 

@@ -9,9 +9,10 @@
 #include <iterator>
 
 #include "frames_scripted_port.h"
-#include "link/payload_text.h"
-#include "link/resume_check.h"
+#include "link/basic/payload_text.h"
+#include "link/basic/resume_check.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 using namespace brenko;
 
@@ -38,13 +39,9 @@ Bytes Data(const std::string& bytes, uint8_t declared) {
 }
 
 struct Inbox {
-  Inbox() : dir(fs::temp_directory_path() / ("brenko-unit-inbox-" + std::to_string(::getpid()))) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~Inbox() { fs::remove_all(dir); }
   std::string Read(const char* name) const { return ReadWholeFile(dir / name); }
-  fs::path dir;
+  TempDir temp;
+  fs::path dir = temp.path;
 };
 
 std::vector<int> Acks(const ScriptedPort& port) {
@@ -158,6 +155,40 @@ TEST(ResumeCheck, TellsAgreementDisagreementAndAbsence) {
   AddResumeCheck(longName, 1000, 0);
   EXPECT_EQ(PayloadText(longName), std::string(240, 'n'));  // no room: the name stays whole
   EXPECT_EQ(CheckResume(longName, 1000), ResumeCheck::Absent);
+}
+
+// The scheduler's journal line of each file comes from these reports.
+TEST(ReceiveFiles, EachFileEndsWithAReportStoredOrBrokenOff) {
+  struct Reports : LinkEvents {
+    std::vector<ReceiveReport> seen;
+    void FileReceiveEnded(const ReceiveReport& r) override { seen.push_back(r); }
+  };
+  const std::string part(100, 'x');
+  struct Case {
+    const char* what;
+    std::vector<Bytes> frames;
+    ReceiveEnd end;
+    const char* name;
+    int64_t size, held;
+  } cases[] = {
+      {"stored", {Header("f.txt", 3), Data("abc", 3), FrameOfKind(FRAME_NO_MORE)}, ReceiveEnd::Stored, "f.txt", 3, 3},
+      {"the line goes mid-file", {Header("g.txt", 300), Data(part, 100)}, ReceiveEnd::LineBroke, "g.txt", 300, 100},
+      {"more than the file holds", {Header("h.txt", 50), Data(part, 100)}, ReceiveEnd::NotIntact, "h.txt", 50, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Inbox inbox;
+    ScriptedLink link;
+    Reports reports;
+    link.events = &reports;
+    link.scripted->deliveries.assign(c.frames.begin(), c.frames.end());
+    link.ReceiveFiles(inbox.dir.string().c_str());
+    ASSERT_EQ(reports.seen.size(), 1u);
+    EXPECT_EQ(reports.seen[0].end, c.end);
+    EXPECT_EQ(reports.seen[0].name, c.name);
+    EXPECT_EQ(reports.seen[0].size, c.size);
+    EXPECT_EQ(reports.seen[0].held, c.held);
+  }
 }
 
 TEST(ReceiveFiles, HeaderNameIsLoggedWithControlCharactersShownAsMarks) {

@@ -13,17 +13,16 @@
 #include <random>
 
 #include "frames_scripted_port.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct OutboxFile {
-  explicit OutboxFile(size_t size)
-      : path(fs::temp_directory_path() / ("brenko-unit-send-" + std::to_string(::getpid()))) {
-    std::ofstream(path, std::ios::binary) << std::string(size, 'x');
-  }
-  ~OutboxFile() { fs::remove(path); }
+  explicit OutboxFile(size_t size) : path(dir / "outbox") { WriteWholeFile(path, std::string(size, 'x')); }
+  TempDir dir;
   fs::path path;
 };
 
@@ -78,8 +77,8 @@ TEST(SendFile, OnlyAnEchoedRefusalMarksTheFileRefused) {
     OutboxFile file(10);
     ScriptedLink link;
     if (!c.reply.empty()) link.scripted->deliveries = {c.reply};
-    EXPECT_FALSE(link.SendFile(file.path.c_str(), "f"));
-    EXPECT_EQ(link.headerRefused, c.refused) << int(c.reply.empty() ? 0 : c.reply[1]);
+    EXPECT_EQ(link.Send(file.path.c_str(), "f").outcome, c.refused ? Sent::Refused : Sent::BrokeOff)
+        << int(c.reply.empty() ? 0 : c.reply[1]);
     EXPECT_EQ(DataFrames(*link.scripted), 0);
   }
 }
@@ -135,18 +134,19 @@ TEST(SendFile, AFileGrowingWhileSentGoesOnlyUpToTheSizeAnnounced) {
   AppendingPort* appending = port.get();
   appending->deliveries = {Resume("f", 0), Ack(ACK_NEXT), Ack(FRAME_OK)};
   link.AttachPort(std::move(port));
-  EXPECT_TRUE(link.SendFile(file.path.c_str(), "f"));
+  const SendResult sent = link.Send(file.path.c_str(), "f");
+  EXPECT_EQ(sent.outcome, Sent::Delivered);
   ASSERT_EQ(DataFrames(*appending), 2);
   LinkFrame last;
   std::memcpy(last.Bytes(), appending->writes.back().data(), FRAME_SIZE);
   ASSERT_TRUE(link.CheckFrame(last));
   EXPECT_EQ(last.Length(), 54u);  // 300 - 246: none of the bytes added
   // What the call thread compares before it deletes: the file as opened.
-  EXPECT_EQ(link.sentFile.size, 300);
+  EXPECT_EQ(sent.file.size, 300);
   struct stat st;
   ASSERT_EQ(stat(file.path.c_str(), &st), 0);
-  EXPECT_EQ(link.sentFile.file, uint64_t(st.st_ino));
-  EXPECT_EQ(link.sentFile.volume, uint64_t(st.st_dev));
+  EXPECT_EQ(sent.file.file, uint64_t(st.st_ino));
+  EXPECT_EQ(sent.file.volume, uint64_t(st.st_dev));
 }
 
 // Once the resume reply is read, the port turns into a modem that lost its

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "link/wire_bytes.h"
+#include "link/call/wire_bytes.h"
 
 using namespace brenko;
 

@@ -18,6 +18,7 @@
 #include "app/win32/ui_state.h"
 #include "app/win32/win32_front_end.h"
 #include "app/win32/win32_shell.h"
+#include "tests/support/fake_clocks.h"
 #include "tests/support/win32/dialog_driver.h"
 #include "tests/support/win32/dialog_layout.h"
 #include "tests/support/win32/wine_support.h"
@@ -77,15 +78,6 @@ bool RunPostedMessages() {
   });
 }
 
-// The time the front end paces the transfer's display by.
-class ManualClock : public Clock {
- public:
-  void SleepMs(uint32_t ms) override { now += ms; }
-  uint64_t TickMs() override { return now; }
-  LocalTime Now() override { return {}; }
-  std::atomic<uint64_t> now{100000};
-};
-
 RECT ClientRectOf(HWND child) {
   RECT r;
   GetWindowRect(child, &r);
@@ -119,7 +111,7 @@ class MainWindow : public ::testing::Test {
     return CreateMainWindow(GetModuleHandleA(nullptr), program.config.settings.alwaysOnTop != 0);
   }
 
-  ManualClock clock;
+  SteppedClock clock{100000};  // the time the front end paces the transfer's display by
   Win32FrontEnd frontEnd{clock};
   ModemLink link;  // never opened
   Program program{link, frontEnd};
@@ -333,15 +325,15 @@ TEST_F(MainWindow, TheFileOnTheLineShowsInTheTipAndTheNewestEntryAtMostOnceASeco
   ASSERT_TRUE(ReportFromWorker(frontEnd, Received(0, 0)));
   expectShown("отчет.zip 0%");
   // Within the second: not shown.
-  clock.now += 999;
+  clock.Advance(999);
   ASSERT_TRUE(ReportFromWorker(frontEnd, Received(20000, 999)));
   expectShown("отчет.zip 0%");
   // A second on: shown, with no estimate yet so early in the file.
-  clock.now += 1;
+  clock.Advance(1);
   ASSERT_TRUE(ReportFromWorker(frontEnd, Received(30000, 1000)));
   expectShown("отчет.zip 30%");
   // Minutes into the file the time left comes with it.
-  clock.now += 269000;
+  clock.Advance(269000);
   ASSERT_TRUE(ReportFromWorker(frontEnd, Received(45000, 270000)));
   expectShown("отчет.zip 45% (6 мин)");
 
@@ -362,7 +354,7 @@ TEST_F(MainWindow, TheFileOnTheLineShowsInTheTipAndTheNewestEntryAtMostOnceASeco
   EXPECT_EQ(std::wstring(ui.trayIcon.szTip), L"Brenko Terminal");
   program.scheduler.CurrentStatus(stored);
   EXPECT_EQ(WideTextOf(ui.statusPanel), FromCp1251(stored));
-  clock.now += 10;
+  clock.Advance(10);
   ASSERT_TRUE(ReportFromWorker(frontEnd, Received(50000, 10)));
   ASSERT_TRUE(RunPostedMessages());
   EXPECT_EQ(std::wstring(ui.trayIcon.szTip), L"Brenko Terminal - отчет.zip 50%");

@@ -30,7 +30,7 @@ std::unique_ptr<SerialPort> OpenWithLinkTimeouts(const char* name) {
 ULONGLONG MsSince(ULONGLONG start) { return GetTickCount64() - start; }
 
 // Real time that counts the pauses taken on it.
-class CountingClock : public Clock {
+class RealClockCountingPauses : public Clock {
  public:
   void SleepMs(uint32_t ms) override {
     ++sleeps;
@@ -118,7 +118,7 @@ TEST_F(Win32ReadPace, ReadExactWaitsForTheRestOfAFrameOnThePortNotOnItsClock) {
   ASSERT_NE(remote, nullptr);
   HANDLE firstPause = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   ASSERT_NE(firstPause, nullptr);
-  CountingClock clock;
+  RealClockCountingPauses clock;
   ModemLink link(clock);
   auto observed = std::make_unique<ObservedPort>(OpenWithLinkTimeouts("COM2"), firstPause);
   ObservedPort* port = observed.get();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/pair_key_file.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/field_text.h"
@@ -177,9 +178,11 @@ void CheckIdentity(Report& r, const StationList& table, size_t i, const StationR
   }
 }
 
-void CheckStation(Report& r, const StationList& table, size_t i, const LocalTime& now) {
+void CheckStation(Report& r, const StationList& table, size_t i, const LocalTime& now, const PairKeyTable& pairs) {
   StationRecord s = Terminated(table[i]);
   r.Line("station " + std::to_string(i + 1) + " \"" + s.name + "\":");
+  if (auto it = pairs.find(s.login); it != pairs.end() && it->second.Paired())
+    r.Line("  paired (pairs.key): its secure calls run under the pair key, never the password's");
   CheckWindow(r, s, now);
   if (s.phone[0] != 0) {
     if (char c = FirstUndialable(s.phone))
@@ -227,6 +230,9 @@ void CheckPort(Report& r, const SettingsBlock& settings, const char* programDir)
     case PortState::Failed:
       r.ErrorTop(port + probe.device + " cannot be opened: " + probe.reason);
       break;
+    case PortState::Network:
+      r.Line(port + probe.device + " (a network serial port; the check does not connect to it)");
+      break;
   }
 }
 
@@ -244,6 +250,27 @@ void CheckSettings(Report& r, const SettingsBlock& settings) {
               " take, and slowly (set toneDial 1)");
 }
 
+// pairs.key as the program will read it: a file it cannot read refuses
+// every paired call.
+PairKeyTable CheckPairKeys(Report& r, const Configuration& config, const StationList& stations) {
+  PairKeyTable pairs;
+  std::string why;
+  if (!LoadPairKeys(config.programDir, config.encryptionKey, pairs, why)) {
+    r.ErrorTop(std::string(kPairKeysFileName) + " cannot be read (" + why +
+               "): every call with a paired station is refused until it is restored, or the pairings are reset"
+               " on both sides (station edit INDEX pairing=reset)");
+    return {};
+  }
+  for (const auto& [login, entry] : pairs) {
+    bool known = false;
+    for (const StationRecord& st : stations) known = known || Terminated(st).login == login;
+    if (!known)
+      r.WarnTop(std::string(kPairKeysFileName) + " holds a pair key for the login \"" + login +
+                "\", which no station has (a station deleted, or its login changed by hand)");
+  }
+  return pairs;
+}
+
 }  // namespace
 
 int RunCheck(ToolSession& session, const Arguments& args) {
@@ -256,7 +283,8 @@ int RunCheck(ToolSession& session, const Arguments& args) {
   CheckPort(r, session.config.settings, session.config.programDir);
   CheckSettings(r, session.config.settings);
   StationSnapshot table = session.config.stations.Snapshot();
-  for (size_t i = 0; i < table->size(); ++i) CheckStation(r, *table, i, now);
+  PairKeyTable pairs = CheckPairKeys(r, session.config, *table);
+  for (size_t i = 0; i < table->size(); ++i) CheckStation(r, *table, i, now, pairs);
   if (r.errors() == 0 && r.warnings() == 0) {
     r.Line("nothing needs attention");
   } else {

@@ -21,6 +21,15 @@ const std::vector<Command>& Commands() {
       {"station", "edit INDEX FIELD=VALUE ...", "Change fields of station INDEX (from 1, as show numbers them).",
        RunStation},
       {"station", "delete INDEX", "Remove station INDEX.", RunStation},
+      {"pair", "export INDEX > FILE",
+       "Pair with station INDEX out of band: a new random pair key, held here\n"
+       "and written to FILE, a secret (made its owner's alone). Until the far\n"
+       "station imports it, calls with it are refused.",
+       RunPair},
+      {"pair", "import [FILE]",
+       "Take the pair key of a file from pair export (standard input without\n"
+       "FILE) for the station with its login. Delete the file afterwards.",
+       RunPair},
       {"check", "", "Explain the configuration as the program will act on it: when each\n"
                     "station's dialing window next opens and closes; an error for what\n"
                     "will never work (no port, a port that is no tty or this user may not\n"
@@ -34,6 +43,13 @@ const std::vector<Command>& Commands() {
                     "program's user. Exit status 0 with warnings only, 1 on an error, 65\n"
                     "or 66 when config.bin is damaged or cannot be opened.\n",
        RunCheck},
+      {"history", "[STATION] [--json]",
+       "Print the last 20 calls of the call history (calls.jsonl beside\n"
+       "config.bin), or the last 20 with STATION (its name): when, which way,\n"
+       "the result and its cause, the files and bytes each way. --json prints\n"
+       "the history's own lines. It only reads the file: it works while the\n"
+       "program runs.",
+       RunHistory},
   };
   return commands;
 }

@@ -13,6 +13,7 @@ enum class PortState {
   Forbidden,   // this user may not open it
   Busy,        // another program holds it
   Failed,      // any other refusal; `reason` says which
+  Network,     // an RFC 2217 server's port, which the check does not call
 };
 
 struct PortProbe {

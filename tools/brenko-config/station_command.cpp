@@ -3,6 +3,7 @@
 
 #include "config/station_options.h"
 #include "tools/brenko-config/commands.h"
+#include "tools/brenko-config/pair_changes.h"
 #include "tools/brenko-config/record_fields.h"
 
 namespace brenko {
@@ -14,7 +15,10 @@ namespace {
 struct Changes {
   bool record = false;
   bool options = false;
+  bool resetPairing = false;  // pairing=reset: the pair keys in pairs.key go
 };
+
+constexpr char kPairing[] = "pairing";
 
 // FIELD=VALUE pairs applied to `record` and `options`; on the first that
 // does not fit, the reason is printed and the exit status returned.
@@ -26,6 +30,11 @@ int ApplyFields(StationRecord& record, StationOptions& options, const Arguments&
       return Fail(kExitBadInput, "expected FIELD=VALUE, not \"" + args[i] + "\"");
     }
     std::string name = args[i].substr(0, eq), value = args[i].substr(eq + 1), error;
+    if (name == kPairing) {
+      if (value != "reset") return Fail(kExitBadInput, "pairing takes only reset");
+      if (changes) changes->resetPairing = true;
+      continue;
+    }
     bool option = IsStationOptionName(name);
     bool ok = option ? SetStationOption(options, name, value, error) : SetStationField(record, name, value, error);
     if (!ok) return Fail(kExitBadInput, error);
@@ -96,10 +105,13 @@ int EditOrDelete(ToolSession& session, const Arguments& args, bool edit) {
   ApplyFields(record, options, args, 2);
   // The options belong to the station, so they follow an edited login.
   std::string newLogin = LoginOf(record);
+  const std::string name = Terminated(record).name;
   bool moved = session.options.Rename(oldLogin, newLogin);
   if (changes.options) session.options.Set(newLogin, options);
   session.config.stations.Replace(std::move(stations));
   if (changes.record && !session.Save()) return kExitFileError;
+  if (changes.resetPairing && !ResetPairing(session, oldLogin, name)) return kExitFileError;
+  if (changes.record && !RenamePairing(session, oldLogin, newLogin)) return kExitFileError;
   if (!changes.options && !moved) return kExitOk;
   return session.SaveOptions() ? kExitOk : kExitFileError;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/posix/file_owner.h"
 #include "platform/posix/port_names.h"
+#include "platform/posix/rfc2217_port.h"
 #include "platform/text.h"
 
 namespace brenko {
@@ -16,6 +17,12 @@ namespace brenko {
 PortProbe ProbePort(const char* portName, const char* programDir) {
   PortProbe probe;
   probe.device = SerialDevicePath(portName, programDir);
+  // A connection of the check's own would take the server's port from the
+  // running program (or be refused while the program holds it).
+  if (IsRfc2217Address(probe.device)) {
+    probe.state = PortState::Network;
+    return probe;
+  }
   struct stat st;
   if (stat(probe.device.c_str(), &st) != 0) return probe;
   int fd = open(probe.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

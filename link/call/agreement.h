@@ -1,0 +1,24 @@
+// What the identification agreed on between two stations of this program:
+// the call's two nonces and the features both take. The extended transfer
+// and the secure call are built on it (the agreement's bytes on the line:
+// ext/ext_negotiation.h).
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace brenko {
+
+// Both directions: the answerer sends its files for the caller in the same
+// call, while the caller sends its own.
+enum ExtFeature : uint16_t { kFeatureExtended = 1, kFeatureZlib = 2, kFeatureSecure = 4, kFeatureBothWays = 8 };
+inline constexpr uint16_t kOurFeatures = kFeatureExtended | kFeatureZlib | kFeatureSecure | kFeatureBothWays;
+
+using Nonce = std::array<uint8_t, 8>;
+
+struct Negotiation {
+  Nonce caller{}, answerer{};
+  uint16_t features = 0;    // ours in an offer; the agreed ones after
+  uint32_t peerMaxData = 0; // the far side's largest frame data
+};
+
+}  // namespace brenko

@@ -1,0 +1,36 @@
+// What this station asks of the calls with one login, given to the link,
+// and what a call learns that must outlive it, taken from the link. The
+// scheduler keeps both in the station options; the link reads and writes
+// no file of its own for them.
+#pragma once
+#include <string>
+
+#include "link/call/pair_keys.h"
+
+namespace brenko {
+
+struct CallPolicy {
+  bool offer = true;         // offers (and takes) the secure call
+  bool require = false;      // refuses a call without it
+  bool sendOnAnswer = true;  // its files go out when that station calls
+};
+
+class CallPolicies {
+ public:
+  virtual ~CallPolicies() = default;
+  virtual CallPolicy For(const std::string& login) = 0;
+  // A secure call with `login` has been proven: from now on a plain call
+  // under that login is refused. False, with `why`, when it could not be
+  // kept (the link logs it: the memory is the downgrade's only guard).
+  virtual bool RememberSecured(const std::string& login, std::string& why) = 0;
+  // The keys held for the secure calls with `login` (none kept: the
+  // password-derived key alone).
+  virtual PairKeys PairKeysFor(const std::string& /*login*/) { return {}; }
+  // Keeps what a call changed. False, with `why`, when it could not be kept:
+  // the call then goes no further than this step allows (see identify.cpp).
+  virtual bool StorePairKeys(const std::string& /*login*/, const PairKeys& /*keys*/, std::string& /*why*/) {
+    return true;
+  }
+};
+
+}  // namespace brenko

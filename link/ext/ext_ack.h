@@ -1,0 +1,37 @@
+// The receiving side's acknowledgement in the extended transfer: which
+// frames have arrived, and, while it has something to say about the file in
+// hand, what it holds of it. Every acknowledgement repeats that state, so a
+// lost one costs nothing: the next tells the same.
+//
+//   0  4  cumulative: the first frame number not yet arrived
+//   4  4  selective: bit i set when frame cumulative + 1 + i has arrived
+//  (then, while there is a file state:)
+//   8  4  the number of the file's File frame
+//  12  1  state: 1 holds `held` bytes (resume there), 2 stored whole,
+//            3 refused, 4 failed (try at a later call), 5 end of the call
+//  13  3  zero
+//  16  8  held bytes, little-endian
+//  24 32  SHA-256 of the held bytes
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "link/store/content_hash.h"
+
+namespace brenko {
+
+enum class ExtFileState : uint8_t { None = 0, Holds = 1, Stored = 2, Refused = 3, Failed = 4, End = 5 };
+
+struct ExtAck {
+  uint32_t cumulative = 0;
+  uint32_t selective = 0;
+  uint32_t file = 0;
+  ExtFileState state = ExtFileState::None;
+  int64_t held = 0;
+  ContentHash heldHash{};
+};
+
+std::vector<uint8_t> EncodeAck(const ExtAck& ack);
+bool DecodeAck(const std::vector<uint8_t>& data, ExtAck& out);
+
+}  // namespace brenko

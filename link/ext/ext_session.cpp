@@ -1,0 +1,425 @@
+#include "link/ext/ext_session.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "link/store/content_hash.h"
+#include "link/ext/ext_compress.h"
+#include "link/ext/ext_outgoing.h"
+#include "link/ext/file_frames.h"
+#include "link/store/file_to_send.h"
+#include "link/call/lost_bytes.h"
+#include "link/call/wire_bytes.h"
+
+namespace brenko {
+
+namespace {
+
+constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
+constexpr size_t kReadChunk = 4096;
+// The sender gives up when nothing it sent is acknowledged for this long;
+// the receiver, when no frame comes within a file, or between files.
+constexpr uint64_t kSenderPatienceMs = 90'000;
+constexpr uint64_t kInFilePatienceMs = 60'000;
+constexpr uint64_t kBetweenFilesPatienceMs = 300'000;
+constexpr uint64_t kWriteStallMs = 30'000;
+constexpr uint64_t kKeepAliveMs = 1'000;
+constexpr uint64_t kNoMoreWaitMs = 15'000;
+constexpr size_t kBasicFrame = FRAME_SIZE;
+
+// A frame still waiting for its length after the line has been quiet this
+// long was cut short.
+constexpr uint64_t kQuietForCutFrameMs = 200;
+
+}  // namespace
+
+ExtSession::ExtSession(CallContext& call, const Negotiation& agreed, bool answering,
+                       std::unique_ptr<FrameSealer> sealer, std::function<void()> secured)
+    : call_(call),
+      agreed_(agreed),
+      answering_(answering),
+      bothWays_((agreed.features & kFeatureBothWays) != 0),
+      ownFlag_(bothWays_ && answering ? kExtFromAnswerer : 0),
+      sealed_(std::move(sealer), std::move(secured)),
+      sender_([this](const std::vector<uint8_t>& b) { return WriteAll(b); }, agreed.peerMaxData) {
+  if (sealed_.secure()) sender_.seal = [this](ExtFrame& f) { sealed_.Seal(f); };
+  if (bothWays_) sender_.CarryBothWays();
+}
+
+uint32_t ExtSession::Queue(ExtType type, uint8_t flags, std::vector<uint8_t> data) {
+  return sender_.Send(type, uint8_t(flags | ownFlag_), std::move(data), Now());
+}
+
+ExtSession::~ExtSession() = default;
+
+uint64_t ExtSession::Now() { return call_.clock().TickMs(); }
+
+// Reads what arrives within `waitMs` (nothing waited for 0) and acts on
+// every frame in it. False when nothing came.
+bool ExtSession::Pump(uint32_t waitMs) {
+  uint8_t buf[kReadChunk];
+  // Bytes a write took in count as part of this read.
+  if (!drained_) carrier_.NewRead();
+  int n = ReadSome(buf, sizeof buf, drained_ ? 0 : waitMs);
+  const bool any = n > 0 || drained_;
+  drained_ = false;
+  if (n > 0)
+    Take(buf, size_t(n));
+  else if (!any && !QuietLineEndsSomething())
+    return false;
+  ActOnFrames();
+  const uint64_t now = Now();
+  CheckCarrier(now);
+  KeepAcknowledging(now);
+  return true;
+}
+
+// Every acknowledgement repeats what the receiver has to say of its file,
+// so one lost costs a second at most. The end of the call is not repeated:
+// both ways it would hold a second of our line in every few hundred bytes
+// while our own files go, and a far side that missed it sends its end
+// frame again, which is answered.
+void ExtSession::KeepAcknowledging(uint64_t now) {
+  if (!receiver_ || now - lastAckSentMs_ <= kKeepAliveMs) return;
+  const ExtFileState state = receiver_->Ack().state;
+  if (state != ExtFileState::None && state != ExtFileState::End) SendAck();
+}
+
+// Reads what has come without acting on it (a write is under way).
+void ExtSession::DrainInput() {
+  uint8_t buf[kReadChunk];
+  int n = ReadSome(buf, sizeof buf, 0);
+  if (n <= 0) return;
+  Take(buf, size_t(n));
+  drained_ = true;
+}
+
+// One read with time-outs of its own; the link's are back when it returns.
+int ExtSession::ReadSome(uint8_t* buf, size_t size, uint32_t waitMs) {
+  SerialPort* port = call_.stream();
+  if (!port || port->LineDropped()) {
+    carrier_.Lost();
+    return 0;
+  }
+  const CommTimeouts saved = port->GetTimeouts();
+  CommTimeouts t = saved;
+  t.readInterval = waitMs == 0 ? kMaxDword : 5;
+  t.readTotalMultiplier = 0;
+  t.readTotalConstant = waitMs;
+  port->SetTimeouts(t);
+  int n = port->Read(buf, int(size));
+  port->SetTimeouts(saved);
+  return n;
+}
+
+void ExtSession::CheckCarrier(uint64_t now) { carrier_.Check(now, receiver_ || bothWays_); }
+
+void ExtSession::Take(const uint8_t* bytes, size_t n) {
+  carrier_.Took(bytes, n, Now());
+  if (!scanner_.anyFrame() && firstBytes_.size() < kBasicFrame)
+    firstBytes_.insert(firstBytes_.end(), bytes, bytes + std::min(n, kBasicFrame - firstBytes_.size()));
+  scanner_.Feed(bytes, n);
+}
+
+// On a quiet line the modem's "NO CARRIER" counts, and a frame still
+// waiting for its length was cut short. True when that freed a frame.
+bool ExtSession::QuietLineEndsSomething() {
+  const uint64_t now = Now();
+  CheckCarrier(now);
+  return now - carrier_.lastByteMs() >= kQuietForCutFrameMs && scanner_.DropCutFrame();
+}
+
+// Only the far station's own frames show the line is up. Both ways, frames
+// of ours that came back were dropped before; one way, they are frames of
+// the kind this side sends.
+bool ExtSession::FromFarSide(const ExtFrame& f) const {
+  return bothWays_ || (f.type == ExtType::Ack) != (receiver_ != nullptr);
+}
+
+void ExtSession::ActOnFrames() {
+  ExtFrame f;
+  while (scanner_.Next(f)) {
+    if (bothWays_ && (f.flags & kExtFromAnswerer) == ownFlag_) continue;
+    if (!sealed_.Open(f)) continue;
+    // And only one after the modem's word (a read may bring both, the
+    // frame first).
+    if (FromFarSide(f)) carrier_.FarSideHeard();
+    ++framesIn_;
+    if (f.type == ExtType::Ack) {
+      ExtAck ack;
+      if (!DecodeAck(f.data, ack)) continue;
+      sender_.OnAck(ack, Now());
+      if (ack.state != ExtFileState::None) heard_ = ack;
+    } else if (receiver_) {
+      receiver_->OnFrame(std::move(f));
+    } else {
+      early_.push_back(std::move(f));  // came with the secure call's proof
+    }
+  }
+  if (receiver_ && receiver_->ackDue) SendAck();
+}
+
+// The port may take less than asked (its write time-out runs out while the
+// modem's buffer is full): the rest goes after it, until it stalls for good.
+bool ExtSession::WriteAll(const std::vector<uint8_t>& bytes) {
+  SerialPort* port = call_.stream();
+  if (!port) return false;
+  size_t done = 0;
+  uint64_t lastMove = Now();
+  while (done < bytes.size()) {
+    int w = port->Write(bytes.data() + done, int(bytes.size() - done));
+    // Both ways, what the far side sent while a long write waited for the
+    // modem is taken in before the next piece goes.
+    if (bothWays_) DrainInput();
+    if (w > 0) {
+      done += size_t(w);
+      lastMove = Now();
+      continue;
+    }
+    // A line that has dropped (a network port whose connection went) takes
+    // nothing more: the call ends as on a lost carrier, not after the stall.
+    if (port->LineDropped()) {
+      carrier_.Lost();
+      return false;
+    }
+    if (Now() - lastMove > kWriteStallMs) return false;
+    call_.clock().SleepMs(5);
+  }
+  return true;
+}
+
+void ExtSession::SendAck() {
+  receiver_->ackDue = false;
+  lastAckSentMs_ = Now();
+  ExtFrame ack{ExtType::Ack, ownFlag_, uint32_t(++acksOut_), EncodeAck(receiver_->Ack())};
+  if (sealed_.secure()) sealed_.Seal(ack);
+  WriteAll(EncodeExtFrame(ack));
+}
+
+// The sender's end of a broken line: the modem said the carrier is gone,
+// or nothing sent has been answered for too long.
+bool ExtSession::GaveUp() {
+  if (carrier_.gone()) {
+    call_.LogLine("Нет несущей, передача прервана");
+    return true;
+  }
+  // Our inbox failed us: the call ends, both ways resume at the next one.
+  if (receiver_ && receiver_->Broken()) return true;
+  return Now() - sender_.LastProgressMs() > kSenderPatienceMs;
+}
+
+// A resend that could not be written: the sending breaks off here, and when
+// the line has dropped the log says so as for a lost carrier.
+bool ExtSession::BrokeOff() {
+  if (carrier_.gone()) call_.LogLine("Нет несущей, передача прервана");
+  return false;
+}
+
+// Waits for what the far side says of the file numbered `file`.
+bool ExtSession::AwaitFileState(uint32_t file, ExtAck& state) {
+  for (;;) {
+    if (heard_.file == file && heard_.state != ExtFileState::None) {
+      state = heard_;
+      return true;
+    }
+    if (GaveUp()) return false;
+    Pump(50);
+    if (!sender_.Resend(Now())) return BrokeOff();
+  }
+}
+
+SendResult ExtSession::SendFile(const char* path, const char* name) {
+  SendResult result;
+  FileHandle* file = OpenFileToSend(call_, path, name, result);
+  if (!file) return result;
+  result.outcome = Sent::BrokeOff;
+  const int64_t size = result.file.size;
+  ContentHash hash;
+  if (!HashFilePrefix(*file, size, hash)) {
+    call_.LogLine("Ошибка чтения файла");
+    return result;
+  }
+  const uint64_t resentBefore = sender_.ResentBytes();
+  const uint32_t number = Queue(ExtType::File, 0, EncodeFileAnnouncement({size, hash, name}));
+
+  bool ok = false;
+  ExtAck state;
+  if (AwaitFileState(number, state)) {
+    switch (state.state) {
+      case ExtFileState::Stored: ok = true; break;
+      case ExtFileState::Refused:
+        result.outcome = Sent::Refused;
+        call_.LogLine("Файл отклонен принимающей станцией");
+        break;
+      case ExtFileState::Holds: {
+        // Resumed only where what the far side holds is this file's start.
+        int64_t offset = 0;
+        ContentHash ours;
+        if (state.held > 0 && state.held <= size && HashFilePrefix(*file, state.held, ours) &&
+            ours == state.heldHash)
+          offset = state.held;
+        bool compressed = (agreed_.features & kFeatureZlib) && WorthCompressing(*file, offset, size);
+        ok = SendData(*file, name, size, offset, compressed, number);
+        break;
+      }
+      default: break;
+    }
+  }
+  call_.LogLine(LostBytesText(int64_t(sender_.ResentBytes() - resentBefore)).c_str());
+  if (!ok && state.state != ExtFileState::Refused) sendFailed_ = true;
+  if (ok) result.outcome = Sent::Delivered;
+  return result;
+}
+
+bool ExtSession::SendData(FileHandle& file, const char* name, int64_t size, int64_t offset,
+                          bool compressed, uint32_t number) {
+  Queue(ExtType::Start, compressed ? 1 : 0, EncodeDataStart({number, offset}));
+
+  ProgressReport report(call_.events(), call_.clock(), name, size, offset, false);
+  std::deque<std::pair<uint32_t, int64_t>> reached;  // frame, file position after it
+  OutgoingStream stream(file, offset, size, compressed);
+  for (;;) {
+    while (!stream.Done() && sender_.HasRoom()) {
+      std::vector<uint8_t> data;
+      if (!stream.Next(sender_.FrameData(), data)) {
+        call_.LogLine("Ошибка чтения файла");
+        return false;
+      }
+      if (!data.empty()) reached.emplace_back(Queue(ExtType::Data, 0, std::move(data)), stream.Position());
+    }
+    Pump(!stream.Done() && sender_.HasRoom() ? 0 : 50);
+    if (!sender_.Resend(Now())) return BrokeOff();
+    while (!reached.empty() && sender_.Acknowledged(reached.front().first)) {
+      report.Reached(reached.front().second);
+      reached.pop_front();
+    }
+    if (heard_.file == number && heard_.state == ExtFileState::Stored) break;
+    if (heard_.file == number && heard_.state == ExtFileState::Failed) return false;
+    if (GaveUp()) return false;
+  }
+  report.Reached(size);
+  LogWindow(compressed);
+  return true;
+}
+
+void ExtSession::LogWindow(bool compressed) {
+  call_.LogLine(("Окно: " + std::to_string(sender_.LargestWindowFrames()) + " кадров, кадр: " +
+                 std::to_string(sender_.LargestFrameData()) + " байт, сжатие: " + (compressed ? "да" : "нет"))
+                    .c_str());
+}
+
+bool ExtSession::SendNoMore() {
+  noMoreSeq_ = Queue(ExtType::NoMore, 0, {});
+  const uint64_t from = Now();
+  while (!carrier_.gone() && Now() - from < kNoMoreWaitMs) {
+    if (NoMoreHeard()) return true;
+    Pump(50);
+    if (!sender_.Resend(Now())) return BrokeOff();
+  }
+  return false;
+}
+
+// A caller that took our last confirmation for damage speaks the basic
+// protocol: its first frame is a basic header or end frame, 256 bytes,
+// where no extended frame is found.
+bool ExtSession::FellBackToBasic() {
+  if (!answering_ || scanner_.anyFrame() || firstBytes_.size() < kBasicFrame) return false;
+  return firstBytes_[1] == FRAME_FILE_HEADER || firstBytes_[1] == FRAME_NO_MORE;
+}
+
+// `why` is logged when a file was in hand; `hangUp` ends the connection on
+// the answerer's side (the caller's call thread hangs up itself).
+// Both ways, a call that ends after the far side's end frame, with every
+// file of ours answered, has lost at most the answer to our own end frame.
+Received ExtSession::EndReceiving(Received how, const char* why, bool hangUp) {
+  if (how == Received::Failed && bothWays_ && receiver_ && receiver_->NoMore() && noMoreSeq_ != 0 && !sendFailed_) {
+    how = Received::Done;
+    why = nullptr;
+  }
+  if (receiver_) receiver_->Abandon(why);
+  receiver_.reset();
+  if (hangUp && answering_) call_.HangUp();
+  return how;
+}
+
+void ExtSession::SendProof() {
+  ExtFrame proof{ExtType::Ack, ownFlag_, uint32_t(++acksOut_), EncodeAck(ExtAck{1, 0})};
+  sealed_.Seal(proof);
+  WriteAll(EncodeExtFrame(proof));
+}
+
+bool ExtSession::AwaitProof() {
+  const uint64_t from = Now();
+  while (!sealed_.opened() && !sealed_.wrongKey() && !carrier_.gone() && Now() - from < kInFilePatienceMs) Pump(100);
+  return sealed_.opened();
+}
+
+void ExtSession::StartReceiving(const char* inboxDir) {
+  if (receiver_) return;
+  receiver_ = std::make_unique<ExtReceiver>(call_, inboxDir);
+  for (auto& f : early_) receiver_->OnFrame(std::move(f));
+  early_.clear();
+}
+
+bool ExtSession::ReceiveAlongside(const char* inboxDir) {
+  if (!bothWays_) return false;
+  StartReceiving(inboxDir);
+  const uint64_t from = Now();
+  while (answering_ && framesIn_ == 0 && !carrier_.gone() && !FellBackToBasic() && Now() - from < kInFilePatienceMs)
+    Pump(100);
+  return framesIn_ > 0 || !answering_;
+}
+
+// The far side has heard our end frame: acknowledged it, or answered it
+// with the end of the call.
+bool ExtSession::NoMoreHeard() const {
+  return noMoreSeq_ != 0 && (sender_.Acknowledged(noMoreSeq_) ||
+                             (heard_.file == noMoreSeq_ && heard_.state == ExtFileState::End));
+}
+
+// One way, the receiving side has nothing of its own to finish.
+bool ExtSession::OwnFilesDone() const { return !bothWays_ || NoMoreHeard(); }
+
+Received ExtSession::ReceiveFiles(const char* inboxDir) {
+  StartReceiving(inboxDir);
+  uint64_t lastFrameMs = Now(), framesSeen = framesIn_, farDoneMs = 0;
+  for (;;) {
+    if (FellBackToBasic()) {
+      receiver_.reset();
+      return Received::FellBack;
+    }
+    // Our sending broke off: the call ends here. A side that sent nothing
+    // has nothing to send (the answerer says so once the caller has shown
+    // it speaks the extended protocol).
+    if (bothWays_ && sendFailed_) return EndReceiving(Received::Failed, "Разрыв связи...", true);
+    if (bothWays_ && noMoreSeq_ == 0 && (framesIn_ > 0 || !answering_)) noMoreSeq_ = Queue(ExtType::NoMore, 0, {});
+    Pump(100);
+    const uint64_t now = Now();
+    if (framesIn_ != framesSeen) {
+      framesSeen = framesIn_;
+      lastFrameMs = now;
+    }
+    if (receiver_->NoMore() && !farDoneMs) farDoneMs = now;
+    // The answer to our end frame is waited for as SendNoMore waits.
+    if (receiver_->NoMore() && (OwnFilesDone() || (noMoreSeq_ != 0 && now - farDoneMs > kNoMoreWaitMs))) {
+      SendAck();
+      return EndReceiving(Received::Done, nullptr, true);
+    }
+    if (receiver_->Broken()) return EndReceiving(Received::Failed, nullptr, true);
+    if (sealed_.wrongKey()) {
+      call_.LogLine("Неверный пароль");
+      return EndReceiving(Received::Failed, nullptr, true);
+    }
+    if (carrier_.gone()) return EndReceiving(Received::Failed, "Разрыв связи...", true);
+    if (bothWays_ && (!sender_.Resend(now) || (!OwnFilesDone() && now - sender_.LastProgressMs() > kSenderPatienceMs)))
+      return EndReceiving(Received::Failed, "Разрыв связи...", true);
+    if (receiver_->InFile() && now - lastFrameMs > kInFilePatienceMs)
+      return EndReceiving(Received::Failed, "Разрыв связи...", true);
+    if (!receiver_->InFile() && now - lastFrameMs > kBetweenFilesPatienceMs)
+      return EndReceiving(Received::Failed, nullptr, false);
+  }
+}
+
+}  // namespace brenko

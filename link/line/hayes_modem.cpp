@@ -1,0 +1,281 @@
+#include "link/line/hayes_modem.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "link/line/modem_reply.h"
+
+namespace brenko {
+
+namespace {
+
+constexpr uint32_t kCommandPauseMs = 1000;  // command to reply, and around "+++"
+constexpr uint32_t kDialPauseMs = 2000;     // before the first command of a dial
+constexpr uint32_t kRetryPauseMs = 10000;   // after every failed try
+constexpr uint32_t kAnswerPollMs = 1000;    // before each auto-answer read
+constexpr int kLineRead = 255;              // replies: read 255, look at 254
+constexpr int kLineLooked = 254;
+constexpr int kAnswerRead = 100;            // auto-answer: read 100, look at 98
+constexpr int kAnswerLooked = 98;
+constexpr int kMaxRinging = 7;              // over a whole Dial
+
+// The modem answers the escape once its own guard after "+++" is over; data
+// from the far station may still come before its OK.
+constexpr uint32_t kEscapeReplyLimitMs = 2000;
+// Long enough for any modem's DTR detection (S25 is a few hundredths of a
+// second) and for a simulator that looks at its lines every 50 ms.
+constexpr uint32_t kDtrLowMs = 500;
+
+bool StartsWith(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// Clears a flag when the scope ends, waking whoever waits on it.
+struct FlagScope {
+  std::atomic<bool>& flag;
+  explicit FlagScope(std::atomic<bool>& f) : flag(f) { flag = true; }
+  ~FlagScope() {
+    flag = false;
+    flag.notify_all();
+  }
+};
+
+}  // namespace
+
+int HayesModem::ReadPort(uint8_t* buf, int n) {
+  SerialPort* port = call_.stream();
+  if (!port) return 0;
+  int got = port->Read(buf, n);
+  return got > 0 ? got : 0;
+}
+
+// What came in before a command (a late result, or a modem that lost its
+// carrier echoing the frames written to it) would be read as its reply.
+void HayesModem::DiscardStaleInput() {
+  if (SerialPort* port = call_.stream()) port->DiscardInput();
+}
+
+int HayesModem::WritePort(const void* data, int n) {
+  SerialPort* port = call_.stream();
+  if (!port) return 0;
+  int done = port->Write(static_cast<const uint8_t*>(data), n);
+  return done > 0 ? done : 0;
+}
+
+// One set-up command of the auto-answer, exchanged as SendAndExpect does
+// with EXPECT_ECHO_OK, except that a call ringing meanwhile does not make
+// the reply wrong: its ring notices are counted in `rings` instead.
+bool HayesModem::ArmStep(const std::string& command, int& rings) {
+  uint8_t buf[kLineRead + 1] = {};
+  SendCommand(command.c_str());
+  call_.clock().SleepMs(kCommandPauseMs);
+  ReadPort(buf, kLineRead);
+  char reply[kLineLooked + 1];
+  LinesLeftOut leftOut{nullptr, rings};
+  CleanReply(buf, kLineLooked, reply, &leftOut);
+  return command + "OK" == reply;
+}
+
+int HayesModem::SendCommand(const char* text) {
+  if (std::strcmp(text, "+++") == 0) {
+    // The escape needs a second of silence on both sides of it, counted
+    // from the last byte on the line: output still queued behind flow
+    // control would carry the pause and the "+++" along as data.
+    if (SerialPort* port = call_.stream()) port->Flush();
+    call_.clock().SleepMs(kCommandPauseMs);
+    DiscardStaleInput();
+    int n = WritePort("+++", 3);
+    call_.clock().SleepMs(kCommandPauseMs);
+    return n;
+  }
+  std::string unit = text;
+  unit += '\r';
+  DiscardStaleInput();
+  return WritePort(unit.data(), int(unit.size()));
+}
+
+bool HayesModem::SendAndExpect(const char* text, ExpectMode mode) {
+  uint8_t buf[kLineRead + 1] = {};
+  SendCommand(text);
+  call_.clock().SleepMs(kCommandPauseMs);
+  ReadPort(buf, kLineRead);
+  char reply[kLineLooked + 1];
+  CleanReply(buf, kLineLooked, reply);
+
+  std::string expected;
+  if (mode == EXPECT_ECHO_OK || mode == EXPECT_ECHO) expected = text;
+  if (mode == EXPECT_ECHO_OK || mode == EXPECT_OK) expected += "OK";
+  return expected == reply;
+}
+
+int HayesModem::ReadModemLine(char* text) {
+  // A modem ends every dial with a result text; a device that falls silent
+  // instead must not hold the caller for ever.
+  const uint64_t start = call_.clock().TickMs();
+  uint8_t buf[kLineRead + 1];
+  for (;;) {
+    std::memset(buf, 0, sizeof buf);
+    if (ReadPort(buf, kLineRead) > 0) break;
+    if (!call_.stream() || call_.clock().TickMs() - start >= kDialResultLimitMs) {
+      call_.LogLine("Модем не сообщил результат набора номера");
+      text[0] = 0;
+      return 0;
+    }
+  }
+  return CleanReply(buf, kLineLooked, text);
+}
+
+// One try: reset, factory settings, the dial command, then the modem's
+// replies until a connection or anything else. `ringing` counts over the
+// whole Dial.
+// `result` gets the modem's last reply when the try fails (empty when it
+// gave none).
+bool HayesModem::DialOnce(const std::string& command, int& ringing, std::string& result) {
+  result.clear();
+  if (!SendAndExpect("ATZ", EXPECT_ECHO_OK)) return false;
+  if (!SendAndExpect("AT&F", EXPECT_ECHO_OK)) return false;
+  if (!SendAndExpect(command.c_str(), EXPECT_ECHO)) return false;
+  char reply[kLineLooked + 1];
+  for (;;) {
+    ReadModemLine(reply);
+    if (StartsWith(reply, "CONNECT")) {
+      call_.LogLine(reply);
+      return true;
+    }
+    if (StartsWith(reply, "RINGING") && ringing < kMaxRinging) {
+      ++ringing;
+      continue;
+    }
+    result = reply;
+    // Given up on while it still calls (its rings counted out, or no result
+    // at all), the modem would go on calling, and the far one could pick up
+    // a call that nobody here serves. Any character ends a dial.
+    if (reply[0] == 0 || StartsWith(reply, "RINGING")) SendCommand("");
+    return false;
+  }
+}
+
+namespace {
+
+// Why a try failed, in the log beside its retry: the modem's own words.
+void LogDialFailure(CallContext& call, const std::string& result, int32_t attempt) {
+  call.LogLine(("Ответ модема: " + (result.empty() ? std::string("нет ответа") : result)).c_str());
+  if (LinkEvents* events = call.events()) events->DialAttemptFailed(result, attempt);
+}
+
+}  // namespace
+
+bool HayesModem::Dial(const char* phone, int32_t attempts, bool toneDial) {
+  FlagScope dialing(dialing_);
+  waiting_ = false;  // ends a WaitForCall polling on the other thread
+  std::string command = toneDial ? "ATDT" : "ATDP";
+  command += phone;
+  int32_t tries = 0;
+  int ringing = 0;
+
+  call_.clock().SleepMs(kDialPauseMs);
+  // A WaitForCall still sending its set-up commands keeps the port until
+  // it has returned; only then is the modem ours.
+  while (inWaitForCall_.load()) inWaitForCall_.wait(true);
+
+  std::string result;
+  for (;;) {
+    if (DialOnce(command, ringing, result)) return true;
+    ++tries;
+    LogDialFailure(call_, result, tries);
+    call_.clock().SleepMs(kRetryPauseMs);
+    call_.LogLine("Повторная попытка");
+    if (!(tries <= attempts)) return false;
+  }
+}
+
+bool HayesModem::WaitForCall(CallNotice* window, int32_t rings) {
+  char setRings[24];
+  std::snprintf(setRings, sizeof setRings, "ATS0=%d", int(rings));
+  if (!portOpen_) return false;
+
+  FlagScope inside(inWaitForCall_);
+  waiting_ = true;
+  if (dialing_.load()) {
+    // A Dial has begun (it may have cleared `waiting` before we set it).
+    waiting_ = false;
+    return false;
+  }
+  // A call may ring while the modem is being reset and armed (one that
+  // follows the last call closely does): its rings are no fault of the
+  // modem's replies.
+  int ringsWhileReset = 0, ringsWhileArmed = 0;
+  if (!ArmStep("ATZ", ringsWhileReset) || !ArmStep("AT&F", ringsWhileReset) ||
+      !ArmStep(setRings, ringsWhileArmed))
+    return false;
+  // The reset cleared the modem's ring count, so a call that rang only
+  // before "ATS0=" took effect would have to ring the full count again,
+  // and its caller may give up first: answer it now. A call that rang
+  // after it is the modem's own to pick up; a command then would abort a
+  // pick-up already under way. With no rings set, nothing is answered.
+  const char* answerEcho = nullptr;
+  if (rings > 0 && ringsWhileReset > 0 && ringsWhileArmed == 0 && waiting_.load()) {
+    SendCommand("ATA");
+    answerEcho = "ATA";
+  }
+
+  for (;;) {
+    uint8_t buf[kAnswerRead + 1] = {};
+    int got;
+    do {
+      call_.clock().SleepMs(kAnswerPollMs);
+      got = ReadPort(buf, kAnswerRead);
+    } while (got == 0 && waiting_.load());
+    char reply[kAnswerLooked + 1];
+    int ringsPolled = 0;  // the modem answers them by itself
+    LinesLeftOut leftOut{answerEcho, ringsPolled};
+    CleanReply(buf, kAnswerLooked, reply, &leftOut);
+    if (StartsWith(reply, "CONNECT")) {
+      if (window) window->CallerConnected();
+      waiting_ = false;
+      call_.LogLine(reply);
+      return true;
+    }
+    if (!waiting_.load()) return false;
+  }
+}
+
+// Hanging up: the escape to command mode, ATH and ATZ; and DTR dropped when
+// the modem does not take the escape, so that the call ends all the same.
+// Reads until what came in ends with the modem's OK (line ends dropped), or
+// until the limit has passed.
+bool HayesModem::EscapeAnswered() {
+  const uint64_t start = call_.clock().TickMs();
+  std::string tail;
+  uint8_t buf[256];
+  while (SerialPort* port = call_.stream()) {
+    int got = port->Read(buf, int(sizeof buf));
+    for (int i = 0; i < got; ++i)
+      if (buf[i] != '\r' && buf[i] != '\n') tail += char(buf[i]);
+    if (tail.size() > 2) tail.erase(0, tail.size() - 2);
+    if (got > 0 && tail == "OK") return true;
+    if (call_.clock().TickMs() - start >= kEscapeReplyLimitMs) return false;
+  }
+  return false;
+}
+
+// AT&D2, every modem's factory setting (AT&F): DTR going low hangs up.
+void HayesModem::DropDtr() {
+  SerialPort* port = call_.stream();
+  if (!port || !port->SetDtr(false)) return;
+  call_.clock().SleepMs(kDtrLowMs);
+  port->SetDtr(true);
+}
+
+bool HayesModem::HangUp() {
+  SendCommand("+++");
+  if (EscapeAnswered() && SendAndExpect("ATH", EXPECT_ECHO_OK))
+    return SendAndExpect("ATZ", EXPECT_ECHO_OK);
+  // Still in the call, or unsure: what we would type next would go to the
+  // far station as data.
+  DropDtr();
+  return false;
+}
+
+}  // namespace brenko

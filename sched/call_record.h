@@ -1,0 +1,36 @@
+// One call as the call history keeps it: a JSON object on one line, so that
+// a line is a whole call and `jq` or a spreadsheet reads the file as it is.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+
+namespace brenko {
+
+struct CallRecord {
+  LocalTime start, end;
+  int line = 1;             // the program's modem line (one today)
+  bool outgoing = true;
+  std::string station;      // CP1251; empty: a caller never identified
+  // "done", "no connection", "refused", "broke off".
+  std::string result = "done";
+  std::string cause;        // CP1251, the journal's words; empty when done
+  std::string protocol;     // "basic", "extended"; empty: never identified
+  bool secure = false;
+  int filesSent = 0, filesReceived = 0;
+  int64_t bytesSent = 0, bytesReceived = 0;
+  uint64_t lineMs = 0;      // from the connection to the hang-up
+};
+
+// "2027-01-02T14:26:21+03:00".
+std::string IsoTime(const LocalTime& t);
+
+// The record as one line of JSON (UTF-8), without the line's end.
+std::string CallRecordJson(const CallRecord& r);
+
+// One field of such a line as text (a string unescaped, UTF-8; a number or
+// true/false as written); empty when the line has no such field.
+std::string CallRecordField(const std::string& jsonLine, const std::string& key);
+
+}  // namespace brenko

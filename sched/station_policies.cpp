@@ -1,0 +1,77 @@
+#include "sched/station_policies.h"
+
+#include <memory>
+
+#include "config/directory_lock.h"
+#include "config/pair_key_file.h"
+#include "config/station_options.h"
+
+namespace brenko {
+
+namespace {
+
+// The call goes on meanwhile: an editor holds the lock for milliseconds.
+constexpr int kRememberPatienceMs = 5000;
+
+}  // namespace
+
+CallPolicy StationPolicies::For(const std::string& login) {
+  CallPolicy policy;
+  if (!programDir_ || !*programDir_) return policy;
+  StationOptionsTable table;
+  LoadStationOptions(programDir_, table);
+  StationOptions o = table.For(login);
+  if (o.secure == SecureMode::Off) policy.offer = false;
+  policy.require = o.secure == SecureMode::Required || o.secured;
+  policy.sendOnAnswer = o.sendOnAnswer;
+  return policy;
+}
+
+bool StationPolicies::RememberSecured(const std::string& login, std::string& why) {
+  if (!programDir_ || !*programDir_) return true;
+  // Read afresh under the lock: an operator's edit a moment ago stays, and
+  // one a moment later reads what this wrote.
+  std::unique_ptr<UpdateLock> lock = LockProgramDirectory(programDir_, LockKind::Exclusive, why, kRememberPatienceMs);
+  if (!lock) return false;
+  StationOptionsTable table;
+  if (!LoadStationOptions(programDir_, table)) {
+    why = std::string(kStationOptionsFileName) + " cannot be read";
+    return false;
+  }
+  StationOptions o = table.For(login);
+  if (o.secured) return true;
+  o.secured = true;
+  table.Set(login, o);
+  return SaveStationOptions(programDir_, table, &why);
+}
+
+PairKeys StationPolicies::PairKeysFor(const std::string& login) {
+  PairKeys keys;
+  if (!programDir_ || !*programDir_) return keys;
+  PairKeyTable table;
+  std::string why;
+  if (!LoadPairKeys(programDir_, scrambleKey_, table, why)) {
+    keys.password = false;  // unreadable: neither a pair key nor the password's
+    return keys;
+  }
+  auto it = table.find(login);
+  if (it == table.end()) return keys;
+  keys.password = it->second.password;
+  keys.keys.assign(it->second.keys.begin(), it->second.keys.end());
+  return keys;
+}
+
+bool StationPolicies::StorePairKeys(const std::string& login, const PairKeys& keys, std::string& why) {
+  if (!programDir_ || !*programDir_) return true;
+  std::unique_ptr<UpdateLock> lock = LockProgramDirectory(programDir_, LockKind::Exclusive, why, kRememberPatienceMs);
+  if (!lock) return false;
+  PairKeyTable table;
+  if (!LoadPairKeys(programDir_, scrambleKey_, table, why)) return false;
+  PairKeyEntry entry;
+  entry.password = keys.password;
+  entry.keys.assign(keys.keys.begin(), keys.keys.end());
+  table[login] = entry;
+  return SavePairKeys(programDir_, scrambleKey_, table, why);
+}
+
+}  // namespace brenko

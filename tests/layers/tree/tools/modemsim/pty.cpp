@@ -1,0 +1,2 @@
+// A tool's portable code is portable too.
+#include <unistd.h>

@@ -1,0 +1,2 @@
+// A folder the table has no row for.
+#include "platform/files.h"

@@ -1,0 +1,76 @@
+#include "tools/brenko-config/pair_changes.h"
+
+#include <cstdio>
+
+#include "config/pair_key_file.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace brenko {
+
+namespace {
+
+bool Change(ToolSession& session, const std::string& login, const PairKeyEntry* entry) {
+  PairKeyTable table;
+  std::string why;
+  const char* dir = session.config.programDir;
+  if (!LoadPairKeys(dir, session.config.encryptionKey, table, why)) {
+    Fail(kExitFileError, why);
+    return false;
+  }
+  if (entry)
+    table[login] = *entry;
+  else
+    table.erase(login);
+  if (!SavePairKeys(dir, session.config.encryptionKey, table, why)) {
+    Fail(kExitFileError, PairKeysPath(dir) + " cannot be written: " + why);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ResetPairing(ToolSession& session, const std::string& login, const std::string& name) {
+  if (!Change(session, login, nullptr)) return false;
+  LogToTermLog(session, "Пара со станцией " + name + " сброшена (brenko-config)");
+  Fail(0, "note: the pairing with " + name +
+              " is reset here; reset it at that station too (station edit ... pairing=reset), or its calls "
+              "are refused: the next call between the two then pairs them again");
+  return true;
+}
+
+bool RenamePairing(ToolSession& session, const std::string& from, const std::string& to) {
+  PairKeyTable table;
+  std::string why;
+  if (from == to || !LoadPairKeys(session.config.programDir, session.config.encryptionKey, table, why) ||
+      !table.count(from))
+    return true;
+  PairKeyEntry entry = table[from];
+  table.erase(from);
+  table[to] = entry;
+  if (SavePairKeys(session.config.programDir, session.config.encryptionKey, table, why)) return true;
+  Fail(kExitFileError, PairKeysPath(session.config.programDir) + " cannot be written: " + why);
+  return false;
+}
+
+bool SetPairKey(ToolSession& session, const std::string& login, const std::array<uint8_t, 32>& key) {
+  PairKeyEntry entry;
+  entry.password = false;
+  entry.keys.push_back(key);
+  return Change(session, login, &entry);
+}
+
+void LogToTermLog(const ToolSession& session, const std::string& cp1251) {
+  const std::string path = JoinPath(session.config.programDir, "term.log");
+  std::unique_ptr<FileHandle> log = OpenFile(path.c_str(), FileOpen::ReadWrite, FileShare::Read);
+  if (!log) return;
+  const LocalTime t = SystemClock().Now();
+  char stamp[16];
+  std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d - ", t.hour, t.minute, t.second);
+  const std::string line = stamp + cp1251 + "\n";
+  log->SeekEnd();
+  log->Write(line.data(), int(line.size()));
+}
+
+}  // namespace brenko
