@@ -6,8 +6,8 @@
 
 #include "link/basic/basic_transfer.h"
 #include "link/basic/frame_checks.h"
+#include "link/basic/frame_line.h"
 #include "link/basic/read_exact.h"
-#include "link/link_line.h"
 #include "link/modem_link.h"
 
 namespace brenko {

@@ -3,9 +3,9 @@
 #include "link/modem_link.h"
 
 #include "link/basic/basic_transfer.h"
-#include "link/ext/ext_session.h"
-#include "link/link_line.h"
+#include "link/basic/frame_line.h"
 #include "link/call/crypto_library.h"
+#include "link/ext/ext_session.h"
 #include "link/secure/pair_agreement.h"
 
 #include <cstdio>
@@ -15,9 +15,38 @@
 
 namespace brenko {
 
+// The link's own line as the pieces of a call see it: its port, clock and
+// log, and the specified frame operations, which go through the link's
+// slots (so a test that replaces one replaces it for them too).
+class ModemLink::Line final : public FrameLine {
+ public:
+  explicit Line(ModemLink& link) : link_(link) {}
+
+  SerialPort* stream() override { return link_.port.get(); }
+  Clock& clock() override { return link_.clock(); }
+  void LogLine(const char* text) override { link_.LogLine(text); }
+  LinkEvents* events() override { return link_.events; }
+  std::mutex& storing() override { return link_.storing(); }
+  void SetOnStop(std::function<void()> secure) override { link_.secureOnStop_ = std::move(secure); }
+  void HangUp() override { link_.HangUp(); }
+
+  LinkFrame& frame() override { return link_.frame; }
+  AckFrame& ack() override { return link_.ack; }
+  bool WriteFrame() override { return link_.WriteFrame(); }
+  bool ReadExact(uint8_t* dst, int count, int patience) override { return link_.ReadExact(dst, count, patience); }
+  bool CarrierLost() override { return link_.CarrierLost(); }
+  bool SealFrame(LinkFrame& f) override { return link_.SealFrame(f); }
+  bool CheckFrame(LinkFrame& f) override { return link_.CheckFrame(f); }
+  bool SealAck(AckFrame& a) override { return link_.SealAck(a); }
+  bool CheckAck(const AckFrame& a) override { return link_.CheckAck(a); }
+
+ private:
+  ModemLink& link_;
+};
+
 ModemLink::ModemLink(Clock& clock)
     : clock_(clock),
-      line_(std::make_unique<LinkLine>(*this)),
+      line_(std::make_unique<Line>(*this)),
       basic_(std::make_unique<BasicTransfer>(*line_)),
       modem_(std::make_unique<HayesModem>(*line_, waiting, portOpen)) {
   offer.makeNonce = FillNonce;

@@ -29,7 +29,7 @@
 namespace brenko {
 
 class BasicTransfer;
-class LinkLine;
+class FrameLine;
 class ExtSession;
 class FrameSealer;
 
@@ -145,11 +145,11 @@ class ModemLink {
   } offer;
 
  protected:
-  friend class LinkLine;
+  // The link's own line as the call's parts see it (modem_link.cpp).
+  class Line;
   // The transfer the identification chose: the extended one, or the basic.
   Transfer& transfer();
   // A new extended connection for this call; `login` is remembered as
-  // secured once its sealed frames open.
   // secured once its sealed frames open; then `nextPairKey`, when the call
   // agreed one, becomes the only key held for it.
   std::unique_ptr<ExtSession> StartExtended(const Negotiation& agreed, bool answering,
@@ -174,7 +174,7 @@ class ModemLink {
   // Set under storing() while a file is being received.
   std::function<void()> secureOnStop_;
   bool carrierLost_ = false;
-  std::unique_ptr<LinkLine> line_;
+  std::unique_ptr<FrameLine> line_;
   std::unique_ptr<BasicTransfer> basic_;
   // How calls are set up and torn down on this line.
   std::unique_ptr<HayesModem> modem_;
