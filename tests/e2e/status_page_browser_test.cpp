@@ -5,6 +5,7 @@
 // spelt, and each station's numbers those of the call history.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
