@@ -67,7 +67,9 @@ std::string CallChartSvg(const StationDays& station, const ChartScale& scale, co
            Tooltip(day, t) + Rect(x, 0, kCallsHeight + kBytesHeight, "hover");
     const double done = double(kCallsHeight) * t.done / scale.calls;
     const double failed = double(kCallsHeight) * (t.calls - t.done) / scale.calls;
-    const double bytes = double(kBytesHeight) * double(t.bytesSent + t.bytesReceived) / double(scale.bytes);
+    // A day with any bytes keeps a visible column, however small beside the busiest.
+    const int64_t dayBytes = t.bytesSent + t.bytesReceived;
+    const double bytes = dayBytes ? std::max(1.0, double(kBytesHeight) * double(dayBytes) / double(scale.bytes)) : 0;
     if (t.done) svg += Rect(x, axis - done, done, "done");
     if (t.calls > t.done) svg += Rect(x, axis - done - failed, failed, "failed");
     if (bytes > 0) svg += Rect(x, axis + 1, bytes, "bytes");

@@ -18,7 +18,7 @@ const char kStyle[] =
     "body{font-family:sans-serif;margin:1.5em;color:#222;background:#fff}"
     "h1{font-size:1.4em;margin:0 0 .2em}h2{font-size:1.15em;margin:1.5em 0 .5em}"
     "table{border-collapse:collapse}th,td{border:1px solid #ccc;padding:.25em .6em;text-align:left}"
-    "th{background:#f0f0f0}td.n{text-align:right}"
+    "th{background:#f0f0f0}td.n{text-align:right}td.t{white-space:nowrap}"
     ".state{font-weight:bold;border-radius:.3em;padding:.1em .5em;white-space:nowrap}"
     ".overdue .state{background:#c62828;color:#fff}.failing .state{background:#f9a825}"
     ".ok .state{background:#2e7d32;color:#fff}.never .state{background:#9e9e9e;color:#fff}"
@@ -66,20 +66,29 @@ std::string StateText(const StationStatus& s) {
   }
 }
 
-std::string LastCallText(const StationStatus& s) {
-  if (!s.attempted) return "&mdash;";
-  std::string text = TimeText(s.lastAttempt);
-  if (!s.lastResult.empty()) text += ", " + HtmlEscaped(s.lastResult);
-  if (!s.lastCause.empty()) text += ": " + HtmlEscaped(s.lastCause);
-  return text;
+// The call history's result in the page's words; one it does not know, as written.
+std::string ResultText(const std::string& result) {
+  static const char* const kWords[][2] = {
+      {"done", "успешно"}, {"no connection", "нет соединения"}, {"refused", "отказ"}, {"broke off", "обрыв"}};
+  for (const auto& w : kWords)
+    if (result == w[0]) return w[1];
+  return HtmlEscaped(result);
+}
+
+// When, how it ended, and the cause in the journal's own words (the same
+// text an admin finds there and in the call history).
+std::string LastCallCells(const StationStatus& s) {
+  if (!s.attempted) return Cell("&mdash;") + Cell("") + Cell("");
+  return Cell(TimeText(s.lastAttempt), "t") + Cell(ResultText(s.lastResult), "result") +
+         Cell(HtmlEscaped(s.lastCause), "cause");
 }
 
 std::string StationRow(const StationStatus& s) {
   return "<tr class=\"station " + std::string(RowClass(s)) + "\" data-station=\"" + HtmlEscaped(s.name) + "\">" +
          Cell(std::to_string(s.number), "n") + Cell(HtmlEscaped(s.name), "name") +
          Cell("<span class=\"state\">" + StateText(s) + "</span>") +
-         Cell(s.succeeded ? TimeText(s.lastSuccess) : "&mdash;") + Cell(LastCallText(s)) +
-         Cell(s.answerOnly ? "звонит нам сама" : HtmlEscaped(s.nextWindow)) + "</tr>";
+         Cell(s.succeeded ? TimeText(s.lastSuccess) : "&mdash;", "t") + LastCallCells(s) +
+         Cell(s.answerOnly ? "звонит нам сама" : HtmlEscaped(s.nextWindow), "t") + "</tr>";
 }
 
 std::string QueueCells(const FileQueue& q) {
@@ -95,7 +104,8 @@ std::string QueueRow(const StationStatus& s) {
 std::string Tables(const StationStatuses& listed) {
   std::string html =
       "<h2>Станции</h2><table id=\"stations\"><thead><tr><th>№</th><th>Станция</th><th>Состояние</th>"
-      "<th>Последний обмен</th><th>Последний звонок</th><th>Следующее окно</th></tr></thead><tbody>";
+      "<th>Последний обмен</th><th>Последний звонок</th><th>Итог</th><th>Причина</th><th>Следующее окно</th>"
+      "</tr></thead><tbody>";
   for (const StationStatus& s : listed) html += StationRow(s);
   html +=
       "</tbody></table><h2>Очереди</h2><table id=\"queues\"><thead><tr><th rowspan=\"2\">Станция</th>"
@@ -133,10 +143,10 @@ std::string Charts(const StationStatuses& listed, const std::vector<CallRecord>&
   shown.insert(shown.end(), tallied.begin(), tallied.end());
   const ChartScale scale = ScaleOf(shown);
   std::string html = "<h2>Звонки за " + std::to_string(kStatusPageDays) +
-                     " дней</h2><p class=\"legend\">Над чертой звонки за день, под ней байты в обе стороны "
-                     "(шкала общая: не более " +
-                     std::to_string(scale.calls) + " звонков и " + GroupedNumber(scale.bytes) +
-                     " байт в день):<span style=\"background:#2e7d32\"></span>успешные<span "
+                     " дней</h2><p class=\"legend\">Над чертой звонки за день, под ней байты в обе стороны; шкала "
+                     "общая для всех станций: до " +
+                     std::to_string(scale.calls) + " звонков и до " + GroupedNumber(scale.bytes) +
+                     " байт в день.<span style=\"background:#2e7d32\"></span>успешные<span "
                      "style=\"background:#e57373\"></span>прочие<span style=\"background:#1565c0\"></span>байты</p>";
   for (const StationDays& station : shown) html += ChartBlock(station, scale, now);
   return html;

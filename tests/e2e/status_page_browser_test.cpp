@@ -39,6 +39,7 @@ StationStatuses Stations() {
                 fresh = Station(4, "Новая");
   store.attempted = store.succeeded = true;
   store.lastAttempt = store.lastSuccess = {2027, 1, 2, 8, 0, 0, 180};
+  store.lastResult = north.lastResult = "done";
   store.inbox = {2, 2048, 3700};
   south.attempted = south.succeeded = true;
   south.lastAttempt = {2027, 1, 2, 9, 0, 0, 180};
@@ -153,6 +154,9 @@ TEST(StatusPageInBrowser, ShowsTheOverdueStationFirstAndTheHistorysNumbers) {
             (std::vector<std::string>{Cp1251ToUtf8("Север"), south, Cp1251ToUtf8("Склад"), Cp1251ToUtf8("Новая"),
                                       Cp1251ToUtf8("Север"), south, Cp1251ToUtf8("Склад"), Cp1251ToUtf8("Новая")}));
   EXPECT_EQ(dom.find(Cp1251ToUtf8("<b>Юг")), std::string::npos) << "a station's name became markup";
+  const size_t southRow = dom.find("<td class=\"name\">" + south);
+  EXPECT_EQ(TextAfter(dom, southRow, "<td class=\"result\">"), Cp1251ToUtf8("нет соединения"));
+  EXPECT_EQ(TextAfter(dom, southRow, "<td class=\"cause\">"), "NO ANSWER");
 
   EXPECT_EQ(ChartTotals(dom, Cp1251ToUtf8("Склад")), (Totals{"3", "3", Grouped("1507"), Grouped("2000")}));
   EXPECT_EQ(ChartTotals(dom, south), (Totals{"4", "1", Grouped("1234567"), "0"}));
