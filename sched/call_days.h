@@ -17,7 +17,7 @@ struct DayTally {
 };
 
 struct StationDays {
-  std::string station;        // CP1251, as in the history; empty: callers never identified
+  std::string station;         // CP1251, as in the history; empty: callers never identified
   std::vector<DayTally> days;  // oldest first, the last one today
   DayTally total;
 };

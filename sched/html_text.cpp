@@ -3,16 +3,17 @@
 namespace brenko {
 
 std::string HtmlEscaped(const std::string& text) {
+  static const char* const kEntities[][2] = {
+      {"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}, {"\"", "&quot;"}, {"'", "&#39;"}};
   std::string out;
   for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
+    const char* entity = nullptr;
+    for (const auto& e : kEntities)
+      if (c == e[0][0]) entity = e[1];
+    if (entity)
+      out += entity;
+    else
+      out += c;
   }
   return out;
 }

@@ -54,10 +54,10 @@ ChartScale ScaleOf(const std::vector<StationDays>& stations) {
 
 std::string CallChartSvg(const StationDays& station, const ChartScale& scale, const LocalTime& today) {
   const int days = int(station.days.size());
-  const int width = kLeft + days * kColumn + kRight, axis = kCallsHeight, height = kCallsHeight + kBytesHeight + kLabels;
-  std::string svg = "<svg class=\"days\" width=\"" + std::to_string(width) +
-                    "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +
-                    std::to_string(height) + "\" role=\"img\">";
+  const int width = kLeft + days * kColumn + kRight, axis = kCallsHeight,
+            height = kCallsHeight + kBytesHeight + kLabels;
+  std::string svg = "<svg class=\"days\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+                    "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) + "\" role=\"img\">";
   const int64_t firstDay = DayNumber(today) - days + 1;
   for (int i = 0; i < days; ++i) {
     const DayTally& t = station.days[size_t(i)];

@@ -12,8 +12,8 @@
 namespace brenko {
 
 struct ChartScale {
-  int calls = 1;        // the most calls of one station on one day
-  int64_t bytes = 1;    // the most bytes (both ways) of one station on one day
+  int calls = 1;      // the most calls of one station on one day
+  int64_t bytes = 1;  // the most bytes (both ways) of one station on one day
 };
 
 ChartScale ScaleOf(const std::vector<StationDays>& stations);

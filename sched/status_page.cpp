@@ -45,7 +45,7 @@ std::string Cell(const std::string& html, const char* cssClass = nullptr) {
   return cssClass ? "<td class=\"" + std::string(cssClass) + "\">" + html + "</td>" : "<td>" + html + "</td>";
 }
 
-// The group a station is listed in, and the words of its state.
+// The group a station is listed in: overdue, failing, well, never called.
 int Rank(const StationStatus& s) {
   if (s.overdue) return 0;
   if (s.consecutiveFailures > 0) return 1;
@@ -59,10 +59,14 @@ const char* RowClass(const StationStatus& s) {
 
 std::string StateText(const StationStatus& s) {
   switch (Rank(s)) {
-    case 0: return "просрочена";
-    case 1: return "неудач подряд: " + std::to_string(s.consecutiveFailures);
-    case 2: return "в порядке";
-    default: return "связи ещё не было";
+    case 0:
+      return "просрочена";
+    case 1:
+      return "неудач подряд: " + std::to_string(s.consecutiveFailures);
+    case 2:
+      return "в порядке";
+    default:
+      return "связи ещё не было";
   }
 }
 
@@ -132,7 +136,8 @@ std::string Charts(const StationStatuses& listed, const std::vector<CallRecord>&
   std::vector<StationDays> tallied = TallyLastDays(calls, now, kStatusPageDays);
   std::vector<StationDays> shown;
   for (const StationStatus& s : listed) {
-    auto found = std::find_if(tallied.begin(), tallied.end(), [&](const StationDays& d) { return d.station == s.name; });
+    auto found =
+        std::find_if(tallied.begin(), tallied.end(), [&](const StationDays& d) { return d.station == s.name; });
     if (found != tallied.end()) {
       shown.push_back(*found);
       tallied.erase(found);
@@ -160,10 +165,11 @@ std::string StatusPageHtml(const StationStatuses& stations, const std::vector<Ca
   std::stable_sort(listed.begin(), listed.end(), [](const StationStatus& a, const StationStatus& b) {
     return Rank(a) != Rank(b) ? Rank(a) < Rank(b) : a.number < b.number;
   });
-  const std::string page = "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Станции: " +
-                           TimeText(now) + "</title><style>" + kStyle + "</style></head><body><h1>Обмен со станциями</h1>" +
-                           "<p id=\"now\">Состояние на " + TimeText(now) + "</p>" + Tables(listed) +
-                           Charts(listed, calls, now) + "</body></html>\n";
+  const std::string page =
+      "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Станции: " + TimeText(now) +
+      "</title><style>" + kStyle + "</style></head><body><h1>Обмен со станциями</h1>" + "<p id=\"now\">Состояние на " +
+      TimeText(now) + " (UTC" + IsoTime(now).substr(19) + ")</p>" + Tables(listed) + Charts(listed, calls, now) +
+      "</body></html>\n";
   return Cp1251ToUtf8(page);
 }
 

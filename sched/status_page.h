@@ -18,8 +18,7 @@ inline constexpr int kStatusPageDays = 30;
 // The page in UTF-8: the stations overdue first, then those whose calls
 // fail, then the rest, each group in the stations' order; their queues;
 // and the chart of `calls` over the days up to `now`.
-std::string StatusPageHtml(const StationStatuses& stations, const std::vector<CallRecord>& calls,
-                           const LocalTime& now);
+std::string StatusPageHtml(const StationStatuses& stations, const std::vector<CallRecord>& calls, const LocalTime& now);
 
 // Writes the page of `stations` and the call history whole in place of the
 // last one (a reader sees the old page or the new); false when it cannot.

@@ -1,8 +1,9 @@
 // Reading the call history back: the rotated file's calls before the
 // current file's, damaged lines and a line still being appended passed over.
+#include "sched/call_history.h"
+
 #include <gtest/gtest.h>
 
-#include "sched/call_history.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,8 +25,7 @@ TEST(CallHistory, ReadsTheRotatedFileFirstAndPassesOverDamagedLines) {
   TempDir dir("history");
   WriteWholeFile(dir / "calls.jsonl.1", Line("A", 1) + "{\"start\":\"2027-01-0\n" + Line("B", 2));
   const std::string appending = Line("D", 4);
-  WriteWholeFile(dir / "calls.jsonl",
-                 "garbage\n" + Line("C", 3) + "\n" + appending.substr(0, appending.size() - 1));
+  WriteWholeFile(dir / "calls.jsonl", "garbage\n" + Line("C", 3) + "\n" + appending.substr(0, appending.size() - 1));
   const std::vector<CallRecord> calls = ReadCallRecords(dir.path.c_str());
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].station, "A");

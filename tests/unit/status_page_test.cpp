@@ -1,11 +1,12 @@
 // The status page on its own: it needs nothing beside it, and its chart's
 // days are calendar days however months and years end.
+#include "sched/status_page.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "sched/call_days.h"
-#include "sched/status_page.h"
 
 using namespace brenko;
 
@@ -30,8 +31,8 @@ TEST(CallDays, CountsCalendarDays) {
     LocalTime date;
     int64_t day;
   } cases[] = {
-      {{1970, 1, 1}, 0},     {{2000, 2, 29}, 11016}, {{2000, 3, 1}, 11017},
-      {{2026, 12, 31}, 20818}, {{2027, 1, 1}, 20819}, {{2028, 2, 29}, 21243},
+      {{1970, 1, 1}, 0},       {{2000, 2, 29}, 11016}, {{2000, 3, 1}, 11017},
+      {{2026, 12, 31}, 20818}, {{2027, 1, 1}, 20819},  {{2028, 2, 29}, 21243},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DayNumber(c.date), c.day) << c.date.year << "-" << c.date.month << "-" << c.date.day;
