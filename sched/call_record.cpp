@@ -1,6 +1,8 @@
 #include "sched/call_record.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "platform/text.h"
 
@@ -23,6 +25,34 @@ std::string JsonText(const std::string& cp1251) {
     }
   }
   return out + "\"";
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 0;
+}
+
+bool ParseIsoTime(const std::string& text, LocalTime& t) {
+  char sign = 0, rest = 0;
+  int offsetHours = 0, offsetMinutes = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                  &t.second, &sign, &offsetHours, &offsetMinutes, &rest) != 9 ||
+      (sign != '+' && sign != '-') || text.size() != 25)
+    return false;
+  t.utcOffsetMinutes = (sign == '-' ? -1 : 1) * (offsetHours * 60 + offsetMinutes);
+  return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31;
+}
+
+std::optional<int64_t> Count(const std::string& text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  int64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
 }
 
 }  // namespace
@@ -67,13 +97,48 @@ std::string CallRecordField(const std::string& line, const std::string& key) {
     }
     const char escaped = line[++at];
     if (escaped == 'u' && at + 4 < line.size()) {
-      value += char(std::stoi(line.substr(at + 1, 4), nullptr, 16) & 0x7F);  // only controls are escaped
+      // Only controls are escaped; a damaged escape reads as some control, never throws.
+      unsigned code = 0;
+      for (int i = 1; i <= 4; ++i) code = code * 16 + unsigned(HexDigit(line[at + i]));
+      value += char(code & 0x7F);
       at += 4;
     } else {
       value += escaped;
     }
   }
   return value;
+}
+
+bool ParseCallRecord(const std::string& line, CallRecord& r) {
+  if (line.size() < 2 || line.front() != '{' || line.back() != '}') return false;
+  auto text = [&](const char* key, std::string& cp1251) { return Utf8ToCp1251(CallRecordField(line, key), cp1251); };
+  std::string direction;
+  if (!ParseIsoTime(CallRecordField(line, "start"), r.start) || !ParseIsoTime(CallRecordField(line, "end"), r.end) ||
+      !text("direction", direction) || (direction != "in" && direction != "out") || !text("station", r.station) ||
+      !text("result", r.result) || r.result.empty() || !text("cause", r.cause) || !text("protocol", r.protocol))
+    return false;
+  r.outgoing = direction == "out";
+  const std::string secure = CallRecordField(line, "secure");
+  if (secure != "true" && secure != "false") return false;
+  r.secure = secure == "true";
+  auto bytes = [&](const char* key, int64_t& out) {
+    const std::optional<int64_t> n = Count(CallRecordField(line, key));
+    if (n) out = *n;
+    return n.has_value();
+  };
+  auto count = [&](const char* key, int& out) {
+    int64_t n = 0;
+    if (!bytes(key, n) || n > INT32_MAX) return false;
+    out = int(n);
+    return true;
+  };
+  int64_t seconds = 0;
+  if (!count("line", r.line) || !count("filesSent", r.filesSent) || !bytes("bytesSent", r.bytesSent) ||
+      !count("filesReceived", r.filesReceived) || !bytes("bytesReceived", r.bytesReceived) ||
+      !bytes("secondsOnLine", seconds))
+    return false;
+  r.lineMs = uint64_t(seconds) * 1000;
+  return true;
 }
 
 }  // namespace brenko

@@ -33,4 +33,9 @@ std::string CallRecordJson(const CallRecord& r);
 // true/false as written); empty when the line has no such field.
 std::string CallRecordField(const std::string& jsonLine, const std::string& key);
 
+// The call a line of the history holds (texts back in CP1251, the time on
+// the line in whole seconds); false for a line that is no whole record: cut
+// short, damaged, or of a writer that spells the fields otherwise.
+bool ParseCallRecord(const std::string& jsonLine, CallRecord& record);
+
 }  // namespace brenko
