@@ -6,9 +6,7 @@
 
 namespace brenko {
 
-namespace {
-
-std::string JsonText(const std::string& cp1251) {
+std::string JsonString(const std::string& cp1251) {
   std::string out = "\"";
   for (unsigned char c : Cp1251ToUtf8(cp1251)) {
     if (c == '"' || c == '\\') {
@@ -25,8 +23,6 @@ std::string JsonText(const std::string& cp1251) {
   return out + "\"";
 }
 
-}  // namespace
-
 std::string IsoTime(const LocalTime& t) {
   const int offset = t.utcOffsetMinutes < 0 ? -t.utcOffsetMinutes : t.utcOffsetMinutes;
   char text[40];
@@ -37,7 +33,7 @@ std::string IsoTime(const LocalTime& t) {
 
 std::string CallRecordJson(const CallRecord& r) {
   auto field = [](const char* name, const std::string& json) { return std::string("\"") + name + "\":" + json; };
-  auto text = [&](const char* name, const std::string& cp1251) { return field(name, JsonText(cp1251)); };
+  auto text = [&](const char* name, const std::string& cp1251) { return field(name, JsonString(cp1251)); };
   auto number = [&](const char* name, int64_t n) { return field(name, std::to_string(n)); };
   std::string line = "{" + field("start", "\"" + IsoTime(r.start) + "\"") + "," +
                      field("end", "\"" + IsoTime(r.end) + "\"") + "," + number("line", r.line) + "," +
