@@ -122,7 +122,7 @@ bool ParseStatusFile(const std::string& text, ProgramState& state) {
   return true;
 }
 
-StatusLoad LoadStatusFile(const char* programDir, ProgramState& state) {
+StatusLoad LoadStatusFile(const char* programDir, ProgramState& state, std::string* whole) {
   state = {};
   const std::string path = StatusPath(programDir);
   if (!PathExists(path.c_str())) return StatusLoad::Missing;
@@ -135,7 +135,9 @@ StatusLoad LoadStatusFile(const char* programDir, ProgramState& state) {
     if (n < 0) return StatusLoad::Unreadable;
     text.append(buf, size_t(n));
   }
-  return ParseStatusFile(text, state) ? StatusLoad::Read : StatusLoad::Unreadable;
+  if (!ParseStatusFile(text, state)) return StatusLoad::Unreadable;
+  if (whole) *whole = std::move(text);
+  return StatusLoad::Read;
 }
 
 bool SaveStatusFile(const char* programDir, const ProgramState& state, const LocalTime& written) {

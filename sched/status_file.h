@@ -17,8 +17,9 @@ std::string StatusFileText(const ProgramState& state, const LocalTime& written);
 bool ParseStatusFile(const std::string& text, ProgramState& state);
 
 enum class StatusLoad { Read, Missing, Unreadable };
-// The file in `programDir`; `state` is left empty unless it was read.
-StatusLoad LoadStatusFile(const char* programDir, ProgramState& state);
+// The file in `programDir` (its text into `text` when given); `state` is
+// left empty unless it was read.
+StatusLoad LoadStatusFile(const char* programDir, ProgramState& state, std::string* text = nullptr);
 // False, with the old file untouched, when it cannot be written.
 bool SaveStatusFile(const char* programDir, const ProgramState& state, const LocalTime& written);
 
