@@ -65,8 +65,8 @@ bool LoadProgramOptions(const char* programDir, ProgramOptions& options) {
 
 bool SaveProgramOptions(const char* programDir, const ProgramOptions& options) {
   const std::string text = options.Format();
-  return ReplaceFileContent(JoinPath(programDir, kProgramOptionsFileName).c_str(), text.data(),
-                            int64_t(text.size()), kConfigBusyPatienceMs);
+  return ReplaceFileContent(JoinPath(programDir, kProgramOptionsFileName).c_str(), text.data(), int64_t(text.size()),
+                            kConfigBusyPatienceMs);
 }
 
 }  // namespace brenko

@@ -61,13 +61,17 @@ std::string MetricsText(const ProgramState& state) {
   for (const StationState& s : state.stations)
     if (s.status.succeeded)
       out.Sample("brenko_station_last_success_timestamp_seconds", StationLabel(s), UnixSeconds(s.status.lastSuccess));
-  PerStation(out, state, "brenko_station_consecutive_failures", "Calls with the station that failed since the last one done.",
+  PerStation(out, state, "brenko_station_consecutive_failures",
+             "Calls with the station that failed since the last one done.",
              [](const StationStatus& st) { return int64_t(st.consecutiveFailures); });
-  PerStation(out, state, "brenko_station_overdue", "1 when the station has not exchanged for the windows its admin allows.",
+  PerStation(out, state, "brenko_station_overdue",
+             "1 when the station has not exchanged for the windows its admin allows.",
              [](const StationStatus& st) { return int64_t(st.overdue); });
-  Queue(out, state, "brenko_station_queue_files", "Files waiting: in the outbox to go to the station, in the inbox to be taken.",
+  Queue(out, state, "brenko_station_queue_files",
+        "Files waiting: in the outbox to go to the station, in the inbox to be taken.",
         [](const FileQueue& q) { return int64_t(q.files); });
-  Queue(out, state, "brenko_station_queue_bytes", "Bytes of the files waiting.", [](const FileQueue& q) { return q.bytes; });
+  Queue(out, state, "brenko_station_queue_bytes", "Bytes of the files waiting.",
+        [](const FileQueue& q) { return q.bytes; });
   Queue(out, state, "brenko_station_queue_oldest_age_seconds", "How long the oldest file waiting has been there.",
         [](const FileQueue& q) { return q.oldestAgeSeconds; });
   out.Header("brenko_station_calls_total", "counter", "Calls with the station, by the call history's result.");

@@ -37,16 +37,17 @@ std::string OverdueWarning(const StationState& s, const StationRecord& station, 
   const std::string what = WindowEverOpens(station) ? " of its dialing windows" : " days (it only calls us)";
   const std::string since = s.status.succeeded ? "its last exchange was " + IsoTime(s.status.lastSuccess)
                                                : "no exchange since " + IsoTime(s.trackedSince);
-  return "station " + name + " is overdue: no exchange in the last " + std::to_string(windows) + what + ", " +
-         since + "; see why with brenko-config history " + name + ", then check its line, modem and window";
+  return "station " + name + " is overdue: no exchange in the last " + std::to_string(windows) + what + ", " + since +
+         "; see why with brenko-config history " + name + ", then check its line, modem and window";
 }
 
 std::string AgeWarning(const StationState& s, bool outbox, const char* dir, int limitHours) {
   const int64_t hours = (outbox ? s.status.outbox : s.status.inbox).oldestAgeSeconds / 3600;
-  const std::string where = std::string(outbox ? " in the outbox" : " in the inbox") + " of station " +
-                            s.status.name + " (" + dir + ")";
-  const std::string todo = outbox ? "; see brenko-config status and history " + s.status.name + " for why it does not go"
-                                  : "; nobody has taken it: tell the users of that inbox";
+  const std::string where =
+      std::string(outbox ? " in the outbox" : " in the inbox") + " of station " + s.status.name + " (" + dir + ")";
+  const std::string todo = outbox
+                               ? "; see brenko-config status and history " + s.status.name + " for why it does not go"
+                               : "; nobody has taken it: tell the users of that inbox";
   return "a file has waited " + std::to_string(hours) + " hours" + where + ", more than the " +
          std::to_string(limitHours) + " allowed" + todo;
 }
@@ -107,8 +108,7 @@ void FollowTable(ProgramState& state, const StationList& table, int count, const
 
 int64_t WindowsClosed(const StationRecord& station, const LocalTime& since, const LocalTime& now) {
   // A window closes at its end's minute each day; a day ends at midnight.
-  const int64_t close =
-      WindowEverOpens(station) ? int64_t(station.windowEndHour) * 60 + station.windowEndMinute : 0;
+  const int64_t close = WindowEverOpens(station) ? int64_t(station.windowEndHour) * 60 + station.windowEndMinute : 0;
   const int64_t closed = FloorDays(LocalMinutes(now) - close) - FloorDays(LocalMinutes(since) - close);
   return closed > 0 ? closed : 0;
 }

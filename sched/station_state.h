@@ -17,7 +17,7 @@ namespace brenko {
 
 struct StationState {
   StationStatus status;
-  LocalTime trackedSince;                       // when this program first knew the station
+  LocalTime trackedSince;                        // when this program first knew the station
   std::map<std::string, int64_t> callsByResult;  // the call history's results
   // Warnings journalled for a trouble not over yet: said once, not at every
   // look, and again only after it was over.
@@ -25,8 +25,8 @@ struct StationState {
 };
 
 struct ProgramState {
-  std::vector<StationState> stations;         // in the station table's order
-  std::map<int, uint64_t> lineBusyMs;          // by line, from 1
+  std::vector<StationState> stations;  // in the station table's order
+  std::map<int, uint64_t> lineBusyMs;  // by line, from 1
 };
 
 // The state of the station named `name`; null when there is none.

@@ -20,7 +20,8 @@ std::string Time(const char* name, bool set, const LocalTime& t) {
 
 std::string CallsJson(const std::map<std::string, int64_t>& calls) {
   std::string json = "{";
-  for (const auto& [result, n] : calls) json += (json.size() > 1 ? "," : "") + JsonString(result) + ":" + std::to_string(n);
+  for (const auto& [result, n] : calls)
+    json += (json.size() > 1 ? "," : "") + JsonString(result) + ":" + std::to_string(n);
   return json + "}";
 }
 
@@ -85,7 +86,8 @@ StationState StationOf(const std::string& line) {
   st.consecutiveFailures = int(NumberOf(line, "consecutiveFailures"));
   st.answerOnly = flag("answerOnly");
   st.nextWindow = text("nextWindow");
-  st.outbox = {int(NumberOf(line, "outboxFiles")), NumberOf(line, "outboxBytes"), NumberOf(line, "outboxOldestSeconds")};
+  st.outbox = {int(NumberOf(line, "outboxFiles")), NumberOf(line, "outboxBytes"),
+               NumberOf(line, "outboxOldestSeconds")};
   st.inbox = {int(NumberOf(line, "inboxFiles")), NumberOf(line, "inboxBytes"), NumberOf(line, "inboxOldestSeconds")};
   st.overdue = flag("overdue");
   s.callsByResult = CallsOf(line);

@@ -59,8 +59,7 @@ void StatusKeeper::Write(const LocalTime& now) {
   ProgramOptions program;
   LoadProgramOptions(config_.programDir, program);
   const std::string metrics = program.Get(kMetricsFileOption);
-  if (!metrics.empty())
-    TellOnce(!WriteMetricsFile(metrics, state_), metricsFailTold_, "the metrics file " + metrics);
+  if (!metrics.empty()) TellOnce(!WriteMetricsFile(metrics, state_), metricsFailTold_, "the metrics file " + metrics);
 }
 
 void StatusKeeper::CallEnded(const CallRecord& record) {

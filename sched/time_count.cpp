@@ -37,9 +37,7 @@ int64_t LocalMinutes(const LocalTime& t) {
   return DaysFromCivil(t.year, t.month, t.day) * 1440 + t.hour * 60 + t.minute;
 }
 
-int64_t UnixSeconds(const LocalTime& t) {
-  return (LocalMinutes(t) - t.utcOffsetMinutes) * 60 + t.second;
-}
+int64_t UnixSeconds(const LocalTime& t) { return (LocalMinutes(t) - t.utcOffsetMinutes) * 60 + t.second; }
 
 LocalTime FromLocalMinutes(int64_t minutes, const LocalTime& zone) {
   LocalTime t;

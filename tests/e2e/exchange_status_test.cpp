@@ -31,13 +31,15 @@ class ExchangeStatus : public World {
   // Waits until the state of `name` at `station` names the last call of
   // the call history as a success and counts as many done calls as it holds.
   bool WaitForAgreement(const std::string& station, const std::string& name, size_t calls) {
-    return WaitUntil([&] {
-      const std::vector<std::string> history = Calls(station);
-      const std::string line = StationLine(station, name);
-      return history.size() == calls && !line.empty() &&
-             CallRecordField(line, "lastSuccess") == CallRecordField(history.back(), "start") &&
-             line.find("\"calls\":{\"done\":" + std::to_string(calls) + "}") != std::string::npos;
-    }, 120s);
+    return WaitUntil(
+        [&] {
+          const std::vector<std::string> history = Calls(station);
+          const std::string line = StationLine(station, name);
+          return history.size() == calls && !line.empty() &&
+                 CallRecordField(line, "lastSuccess") == CallRecordField(history.back(), "start") &&
+                 line.find("\"calls\":{\"done\":" + std::to_string(calls) + "}") != std::string::npos;
+        },
+        120s);
   }
 };
 
@@ -77,10 +79,15 @@ TEST_F(ExchangeStatus, AgreesWithTheCallHistoryAndGoesOnAfterARestart) {
   LocalTime start;
   ASSERT_TRUE(ParseIsoTime(CallRecordField(call, "start"), start));
   const std::string station = "station=\"" + Cp1251ToUtf8("Филиал Б") + "\"";
-  ASSERT_TRUE(WaitUntil([&] { return fs::exists(Root() / "a.prom"); }, 30s));
-  const std::string metrics = ReadWholeFile(Root() / "a.prom");
+  // (written just after the state file)
+  std::string metrics;
+  ASSERT_TRUE(WaitUntil(
+      [&] { return (metrics = ReadWholeFile(Root() / "a.prom")).find("calls_total{") != std::string::npos; }, 30s))
+      << metrics;
   EXPECT_NE(metrics.find("brenko_station_last_success_timestamp_seconds{" + station + "} " +
-                         std::to_string(UnixSeconds(start)) + "\n"), std::string::npos) << metrics;
+                         std::to_string(UnixSeconds(start)) + "\n"),
+            std::string::npos)
+      << metrics;
   EXPECT_NE(metrics.find("brenko_station_calls_total{" + station + ",result=\"done\"} 1\n"), std::string::npos)
       << metrics;
   EXPECT_NE(metrics.find("brenko_station_queue_files{" + station + ",queue=\"outbox\"} 0\n"), std::string::npos)
@@ -94,7 +101,8 @@ TEST_F(ExchangeStatus, AgreesWithTheCallHistoryAndGoesOnAfterARestart) {
   ASSERT_TRUE(WaitForFile(Inbox("B", "A") / "three.txt", three));
   ASSERT_TRUE(WaitForAgreement("A", "Филиал Б", 2)) << StationLine("A", "Филиал Б");
   a = StationLine("A", "Филиал Б");
-  EXPECT_EQ(CallRecordField(a, "trackedSince").substr(0, 10), CallRecordField(Calls("A").front(), "start").substr(0, 10));
+  EXPECT_EQ(CallRecordField(a, "trackedSince").substr(0, 10),
+            CallRecordField(Calls("A").front(), "start").substr(0, 10));
 
   // brenko-config status reads it while the program runs.
   ChildProcess status({BRENKO_CONFIG_PATH, "--dir", Dir("A").string(), "status"}, Root().string(),
@@ -121,7 +129,9 @@ TEST_F(ExchangeStatus, AFileWaitingPastTheLimitIsJournalledOnce) {
   const std::string warning = Cp1251ToUtf8("a file has waited 2 hours in the outbox of station Филиал Б (" +
                                            Outbox("A", "B").string() + "), more than the 1 allowed");
   ASSERT_TRUE(Program("A").WaitForError(warning, 60s)) << Program("A").Errors();
-  ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(Dir("A") / "status.json").find("\"outboxAgeTold\":true") != std::string::npos; }, 30s));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return ReadWholeFile(Dir("A") / "status.json").find("\"outboxAgeTold\":true") != std::string::npos; },
+      30s));
   // Nor again by the next run, which reads the state back: the file still waits.
   const std::string before = ReadWholeFile(Dir("A") / "status.json");
   Stop("A");

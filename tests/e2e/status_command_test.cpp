@@ -29,9 +29,9 @@ class StatusCommand : public ConfigDirs {
     ASSERT_EQ(run.exitCode, 0) << args[0] << ": " << run.err;
   }
   void AddStations() {
-    ASSERT_NO_FATAL_FAILURE(MustRun({"station", "add", "name=Филиал Б", "login=b", "password=secret",
-                                     "outboxDir=" + programDir.Sub("out-b"), "inboxDir=" + programDir.Sub("in-b"),
-                                     "window=08:00-18:00"}));
+    ASSERT_NO_FATAL_FAILURE(
+        MustRun({"station", "add", "name=Филиал Б", "login=b", "password=secret",
+                 "outboxDir=" + programDir.Sub("out-b"), "inboxDir=" + programDir.Sub("in-b"), "window=08:00-18:00"}));
     ASSERT_NO_FATAL_FAILURE(MustRun({"station", "add", "name=C", "login=c", "password=secret",
                                      "outboxDir=" + programDir.Sub("out-c"), "inboxDir=" + programDir.Sub("in-c")}));
   }
@@ -62,13 +62,14 @@ TEST_F(StatusCommand, PrintsTheStateFileAsATableOrAsItIs) {
 
   ToolRun table = Tool({"status"});
   ASSERT_EQ(table.exitCode, 0) << table.err;
-  EXPECT_EQ(table.out, Cp1251ToUtf8(
-      "No  Station   State    Last success      Failures  Next window             Outbox                    "
-      "Inbox                Last call\n"
-      "1   Филиал Б  OVERDUE  2027-01-02 10:15  3         2027-01-05 08:00-18:00  2 (30011 B, oldest 1d2h)  "
-      "0                    2027-01-05 08:30 no connection: no answer\n"
-      "2   C         no call  never             0         answer only             0                         "
-      "1 (5 B, oldest 59s)  -\n"));
+  EXPECT_EQ(table.out,
+            Cp1251ToUtf8(
+                "No  Station   State    Last success      Failures  Next window             Outbox                    "
+                "Inbox                Last call\n"
+                "1   Филиал Б  OVERDUE  2027-01-02 10:15  3         2027-01-05 08:00-18:00  2 (30011 B, oldest 1d2h)  "
+                "0                    2027-01-05 08:30 no connection: no answer\n"
+                "2   C         no call  never             0         answer only             0                         "
+                "1 (5 B, oldest 59s)  -\n"));
 
   ToolRun json = Tool({"status", "--json"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
@@ -86,8 +87,9 @@ TEST_F(StatusCommand, WithoutTheFileSaysSoAndCountsTheQueues) {
   ToolRun table = Tool({"status"});
   ASSERT_EQ(table.exitCode, 0) << table.err;
   const std::vector<std::string> lines = {
-      "# " + programDir.path + "/status.json does not exist (the program writes it at its first check): the queues "
-      "counted now",
+      "# " + programDir.path +
+          "/status.json does not exist (the program writes it at its first check): the queues "
+          "counted now",
       "No  Station   Outbox",
       "1   Филиал Б  2 (15 B, oldest ",
       "2   C         0     ",

@@ -44,7 +44,8 @@ TEST(MetricsText, IsTheTextExpositionFormatLineByLine) {
   EXPECT_EQ(text.back(), '\n');
   const std::string a = "station=\"Филиал \\\"Б\\\"\\\\\"";  // CP1251 source, the file's UTF-8 compared below
   const std::vector<std::string> expected = {
-      "# HELP brenko_station_last_success_timestamp_seconds When the last call with the station that was done began, in seconds since the epoch.",
+      "# HELP brenko_station_last_success_timestamp_seconds When the last call with the station that was done began, "
+      "in seconds since the epoch.",
       "# TYPE brenko_station_last_success_timestamp_seconds gauge",
       "brenko_station_last_success_timestamp_seconds{" + a + "} 1798889181",
       "# HELP brenko_station_consecutive_failures Calls with the station that failed since the last one done.",

@@ -46,7 +46,8 @@ TEST(TimeCount, CountsTheInstantAndTheLocalCalendar) {
   LocalTime parsed;
   ASSERT_TRUE(ParseIsoTime("2026-12-31T23:59:59-05:30", parsed));
   EXPECT_EQ(IsoTime(parsed), "2026-12-31T23:59:59-05:30");
-  for (const char* bad : {"", "2027-01-02", "2027-01-02T14:26:21", "2027-01-02T14:26:21+03:00x", "2027-01-02 14:26:21+03:00"})
+  for (const char* bad :
+       {"", "2027-01-02", "2027-01-02T14:26:21", "2027-01-02T14:26:21+03:00x", "2027-01-02 14:26:21+03:00"})
     EXPECT_FALSE(ParseIsoTime(bad, parsed)) << bad;
 }
 
@@ -133,9 +134,10 @@ TEST(StationState, WarnsOnceForEachTroubleAndAgainAfterItWasOver) {
   std::vector<std::string> said = UpdateWarnings(s, station, limits, At(2, 18, 0));
   ASSERT_EQ(said.size(), 1u);
   EXPECT_TRUE(s.status.overdue);
-  EXPECT_EQ(said[0], "station Филиал is overdue: no exchange in the last 2 of its dialing windows, no exchange since "
-                     "2027-01-01T07:00:00+03:00; see why with brenko-config history Филиал, then check its line, "
-                     "modem and window");
+  EXPECT_EQ(said[0],
+            "station Филиал is overdue: no exchange in the last 2 of its dialing windows, no exchange since "
+            "2027-01-01T07:00:00+03:00; see why with brenko-config history Филиал, then check its line, "
+            "modem and window");
   EXPECT_TRUE(UpdateWarnings(s, station, limits, At(3, 18, 0)).empty());  // still overdue: said already
   EXPECT_TRUE(s.status.overdue);
 
@@ -151,8 +153,9 @@ TEST(StationState, WarnsOnceForEachTroubleAndAgainAfterItWasOver) {
   s.status.inbox.oldestAgeSeconds = 24 * 3600;  // not more than the limit
   said = UpdateWarnings(s, station, limits, At(6, 18, 1));
   ASSERT_EQ(said.size(), 1u);
-  EXPECT_EQ(said[0], "a file has waited 25 hours in the outbox of station Филиал (/srv/out), more than the 24 "
-                     "allowed; see brenko-config status and history Филиал for why it does not go");
+  EXPECT_EQ(said[0],
+            "a file has waited 25 hours in the outbox of station Филиал (/srv/out), more than the 24 "
+            "allowed; see brenko-config status and history Филиал for why it does not go");
   s.status.inbox.oldestAgeSeconds = 30 * 3600;
   said = UpdateWarnings(s, station, limits, At(6, 18, 2));
   ASSERT_EQ(said.size(), 1u);

@@ -70,7 +70,8 @@ void PrintTable(const std::vector<Row>& rows) {
     for (size_t i = 0; i + 1 < r.size(); ++i) width[i] = std::max(width[i], r[i].size());
   for (const Row& r : rows) {
     std::string line;
-    for (size_t i = 0; i < r.size(); ++i) line += i + 1 < r.size() ? r[i] + std::string(width[i] - r[i].size() + 2, ' ') : r[i];
+    for (size_t i = 0; i < r.size(); ++i)
+      line += i + 1 < r.size() ? r[i] + std::string(width[i] - r[i].size() + 2, ' ') : r[i];
     PrintLine(line);
   }
 }
@@ -80,7 +81,8 @@ void PrintStations(const ProgramState& state, bool counted) {
   if (counted)
     rows.push_back({"No", "Station", "Outbox", "Inbox"});
   else
-    rows.push_back({"No", "Station", "State", "Last success", "Failures", "Next window", "Outbox", "Inbox", "Last call"});
+    rows.push_back(
+        {"No", "Station", "State", "Last success", "Failures", "Next window", "Outbox", "Inbox", "Last call"});
   for (const StationState& s : state.stations) rows.push_back(RowOf(s.status, counted));
   PrintTable(rows);
 }
@@ -121,7 +123,8 @@ int RunStatus(ToolSession& session, const Arguments& args) {
       return kExitOk;
     case StatusLoad::Missing: break;
   }
-  const std::string missing = path + " does not exist (the program writes it at its first check): the queues counted now";
+  const std::string missing =
+      path + " does not exist (the program writes it at its first check): the queues counted now";
   if (!CountQueues(session, state)) return kExitFileError;
   if (json) {
     std::fprintf(stderr, "brenko-config: %s\n", ToTerminal(missing).c_str());
