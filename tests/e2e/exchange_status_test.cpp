@@ -115,7 +115,8 @@ TEST_F(ExchangeStatus, AgreesWithTheCallHistoryAndGoesOnAfterARestart) {
 
 // A file older than the admin's limit in the outbox of a station that is
 // never called: one warning with the station's name and what to do, not
-// one at every look nor one at every start.
+// one at every look nor one at every start; the queue is counted again as
+// it changes.
 TEST_F(ExchangeStatus, AFileWaitingPastTheLimitIsJournalledOnce) {
   ASSERT_NO_FATAL_FAILURE(StartLine({{"A", "101"}}));
   ASSERT_NO_FATAL_FAILURE(Configure("A", {{"Филиал Б", "B", "branch", "secret", ""}}));
@@ -138,6 +139,17 @@ TEST_F(ExchangeStatus, AFileWaitingPastTheLimitIsJournalledOnce) {
   ASSERT_NO_FATAL_FAILURE(Start("A"));
   ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(Dir("A") / "status.json") != before; }, 60s));
   EXPECT_EQ(Program("A").Errors().find(warning), std::string::npos) << Program("A").Errors();
+
+  // A file dropped into the outbox is counted at the next looks.
+  EXPECT_NE(ReadWholeFile(Dir("A") / "status.json").find("\"outboxFiles\":1,\"outboxBytes\":4,"), std::string::npos);
+  WriteWholeFile(Outbox("A", "B") / "new.txt", "new file\n");
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return ReadWholeFile(Dir("A") / "status.json").find("\"outboxFiles\":2,\"outboxBytes\":13,") !=
+               std::string::npos;
+      },
+      60s))
+      << ReadWholeFile(Dir("A") / "status.json");
 }
 
 }  // namespace
