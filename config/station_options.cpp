@@ -1,6 +1,7 @@
 #include "config/station_options.h"
 
 #include <memory>
+#include <string>
 
 #include "config/busy_patience.h"
 #include "platform/files.h"
@@ -12,6 +13,11 @@ namespace {
 constexpr const char* kSecure = "secure";
 constexpr const char* kSendOnAnswer = "sendOnAnswer";
 constexpr const char* kSecured = "secured";
+constexpr const char* kOverdueWindows = "overdueWindows";
+constexpr const char* kMaxFileAgeHours = "maxFileAgeHours";
+// Ten years of days or hours is more than any admin means; a bound keeps
+// the arithmetic far from overflow.
+constexpr int kMaxCount = 100000;
 
 bool ParseSecureMode(const std::string& text, SecureMode& mode) {
   for (SecureMode m : {SecureMode::Required, SecureMode::Auto, SecureMode::Off}) {
@@ -29,11 +35,21 @@ bool ParseFlag(const std::string& text, bool& flag) {
   return true;
 }
 
+bool ParseCount(const std::string& text, int& count) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const int n = std::stoi(text);
+  if (n > kMaxCount) return false;
+  count = n;
+  return true;
+}
+
 // Applies one pair to `options` if it is a known key with a readable value.
 void Apply(StationOptions& options, const std::string& key, const std::string& value) {
   if (key == kSecure) ParseSecureMode(value, options.secure);
   if (key == kSendOnAnswer) ParseFlag(value, options.sendOnAnswer);
   if (key == kSecured) ParseFlag(value, options.secured);
+  if (key == kOverdueWindows) ParseCount(value, options.overdueWindows);
+  if (key == kMaxFileAgeHours) ParseCount(value, options.maxFileAgeHours);
 }
 
 bool Escaped(char c) { return c == '\t' || c == '\r' || c == '\n' || c == '%'; }
@@ -85,11 +101,23 @@ std::vector<std::string> SplitTabs(const std::string& line) {
   return fields;
 }
 
-// The pairs a station's options are written as, in the file's order.
+// The pairs a station's options are written as, in the file's order. The
+// limits are off unless an admin sets them, and only then written or shown.
 std::vector<std::pair<std::string, std::string>> OptionPairs(const StationOptions& options) {
-  return {{kSecure, SecureModeName(options.secure)},
-          {kSendOnAnswer, options.sendOnAnswer ? "1" : "0"},
-          {kSecured, options.secured ? "1" : "0"}};
+  std::vector<std::pair<std::string, std::string>> pairs = {{kSecure, SecureModeName(options.secure)},
+                                                            {kSendOnAnswer, options.sendOnAnswer ? "1" : "0"},
+                                                            {kSecured, options.secured ? "1" : "0"}};
+  if (options.overdueWindows) pairs.emplace_back(kOverdueWindows, std::to_string(options.overdueWindows));
+  if (options.maxFileAgeHours) pairs.emplace_back(kMaxFileAgeHours, std::to_string(options.maxFileAgeHours));
+  return pairs;
+}
+
+// A limit set back to 0 drops its pairs, so the line reads as one never set.
+void DropLimitsOff(std::vector<std::pair<std::string, std::string>>& pairs, const StationOptions& options) {
+  std::erase_if(pairs, [&](const auto& pair) {
+    return (pair.first == kOverdueWindows && !options.overdueWindows) ||
+           (pair.first == kMaxFileAgeHours && !options.maxFileAgeHours);
+  });
 }
 
 std::string OptionsPath(const char* programDir) { return JoinPath(programDir, kStationOptionsFileName); }
@@ -142,6 +170,7 @@ void StationOptionsTable::Set(const std::string& login, const StationOptions& op
     }
     if (!found) line->pairs.emplace_back(key, value);
   }
+  DropLimitsOff(line->pairs, options);
 }
 
 bool StationOptionsTable::Rename(const std::string& from, const std::string& to) {
@@ -190,7 +219,8 @@ StationOptionsTable StationOptionsTable::Parse(const std::string& text) {
 // ---- brenko-config's view
 
 bool IsStationOptionName(const std::string& name) {
-  return name == kSecure || name == kSendOnAnswer || name == kSecured;
+  return name == kSecure || name == kSendOnAnswer || name == kSecured || name == kOverdueWindows ||
+         name == kMaxFileAgeHours;
 }
 
 bool SetStationOption(StationOptions& options, const std::string& name, const std::string& value,
@@ -207,6 +237,9 @@ bool SetStationOption(StationOptions& options, const std::string& name, const st
     ok = value == "0";
     changed.secured = false;
     if (!ok) error = "secured takes only 0 (the program sets it when a secure call completes)";
+  } else if (name == kOverdueWindows || name == kMaxFileAgeHours) {
+    ok = ParseCount(value, name == kOverdueWindows ? changed.overdueWindows : changed.maxFileAgeHours);
+    if (!ok) error = name + " takes a whole number from 0 (off) to " + std::to_string(kMaxCount) + ", not \"" + value + "\"";
   } else {
     error = "unknown option \"" + name + "\"";
   }

@@ -30,6 +30,12 @@ struct StationOptions {
   // A secure call with this login once completed (set by the program): from
   // then on a plain call under this login is not what the station does.
   bool secured = false;
+  // How many of its dialing windows (days, for a station that only calls
+  // us) may pass with no exchange before it is reported overdue; 0: never.
+  int overdueWindows = 0;
+  // A file waiting longer than this many hours in its outbox or inbox is
+  // reported; 0: never.
+  int maxFileAgeHours = 0;
 };
 
 inline constexpr char kStationOptionsFileName[] = "stations.opt";
@@ -63,8 +69,9 @@ class StationOptionsTable {
 // The value names as the file and brenko-config spell them.
 const char* SecureModeName(SecureMode mode);
 
-// The option keys brenko-config sets: secure, sendOnAnswer, and secured
-// (which only takes 0: the program alone sets it, a user may make it forget).
+// The option keys brenko-config sets: secure, sendOnAnswer, overdueWindows,
+// maxFileAgeHours, and secured (which only takes 0: the program alone sets
+// it, a user may make it forget).
 bool IsStationOptionName(const std::string& name);
 // False, with `error` set and `options` unchanged, for a value the key does
 // not take.

@@ -22,10 +22,6 @@ struct StationDays {
   DayTally total;
 };
 
-// Days since 1970-01-01 of the calendar date `t` names, and back.
-int64_t DayNumber(const LocalTime& t);
-LocalTime DayDate(int64_t dayNumber);
-
 // The last `dayCount` days up to the day of `today`, one entry per station
 // with a call in them, in the order of each station's first such call.
 std::vector<StationDays> TallyLastDays(const std::vector<CallRecord>& calls, const LocalTime& today, int dayCount);

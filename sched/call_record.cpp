@@ -5,12 +5,11 @@
 #include <optional>
 
 #include "platform/text.h"
+#include "sched/time_count.h"
 
 namespace brenko {
 
-namespace {
-
-std::string JsonText(const std::string& cp1251) {
+std::string JsonString(const std::string& cp1251) {
   std::string out = "\"";
   for (unsigned char c : Cp1251ToUtf8(cp1251)) {
     if (c == '"' || c == '\\') {
@@ -27,22 +26,13 @@ std::string JsonText(const std::string& cp1251) {
   return out + "\"";
 }
 
+namespace {
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return 0;
-}
-
-bool ParseIsoTime(const std::string& text, LocalTime& t) {
-  char sign = 0, rest = 0;
-  int offsetHours = 0, offsetMinutes = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute,
-                  &t.second, &sign, &offsetHours, &offsetMinutes, &rest) != 9 ||
-      (sign != '+' && sign != '-') || text.size() != 25)
-    return false;
-  t.utcOffsetMinutes = (sign == '-' ? -1 : 1) * (offsetHours * 60 + offsetMinutes);
-  return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31;
 }
 
 std::optional<int64_t> Count(const std::string& text) {
@@ -67,7 +57,7 @@ std::string IsoTime(const LocalTime& t) {
 
 std::string CallRecordJson(const CallRecord& r) {
   auto field = [](const char* name, const std::string& json) { return std::string("\"") + name + "\":" + json; };
-  auto text = [&](const char* name, const std::string& cp1251) { return field(name, JsonText(cp1251)); };
+  auto text = [&](const char* name, const std::string& cp1251) { return field(name, JsonString(cp1251)); };
   auto number = [&](const char* name, int64_t n) { return field(name, std::to_string(n)); };
   std::string line = "{" + field("start", "\"" + IsoTime(r.start) + "\"") + "," +
                      field("end", "\"" + IsoTime(r.end) + "\"") + "," + number("line", r.line) + "," +

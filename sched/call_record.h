@@ -26,6 +26,9 @@ struct CallRecord {
 // "2027-01-02T14:26:21+03:00".
 std::string IsoTime(const LocalTime& t);
 
+// A CP1251 text as a JSON string (UTF-8, quoted, escaped).
+std::string JsonString(const std::string& cp1251);
+
 // The record as one line of JSON (UTF-8), without the line's end.
 std::string CallRecordJson(const CallRecord& r);
 

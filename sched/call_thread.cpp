@@ -159,6 +159,7 @@ void Scheduler::RecordCall(CallRecord& record, uint64_t connectedMs) {
     frontEnd_.Journal(JournalLevel::Error, std::string("the call history ") +
                                                JoinPath(config_.programDir, kCallHistoryFileName) +
                                                " cannot be written");
+  status_.CallEnded(record);
 }
 
 namespace {

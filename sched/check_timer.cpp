@@ -11,7 +11,8 @@ Scheduler::Scheduler(Configuration& config, ModemLink& link, FrontEnd& frontEnd)
       panel_(frontEnd),
       policies_(config.programDir, config.encryptionKey),
       outboxes_(config, link, panel_),
-      inboxes_(config, link.clock()) {
+      inboxes_(config, link.clock()),
+      status_(config, link.clock(), frontEnd) {
   link.events = &watch_;
   link.offer.policies = &policies_;
 }
@@ -52,6 +53,7 @@ void Scheduler::OnCheckTimer() {
     if (lineBusy.compare_exchange_strong(expected, true)) StartCallThread(std::move(*call));
   }
   UpdateInboxAlert();
+  status_.OnCheckTimer();
 }
 
 }  // namespace brenko

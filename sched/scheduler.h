@@ -15,6 +15,7 @@
 #include "sched/outbox_scan.h"
 #include "sched/panel_text.h"
 #include "sched/station_policies.h"
+#include "sched/status_keeper.h"
 
 namespace brenko {
 
@@ -25,7 +26,8 @@ class Scheduler {
   Scheduler& operator=(const Scheduler&) = delete;
 
   // One tick of the check timer: the outbox scan, which may start a call,
-  // then the inbox alert (whatever the scan did, also during calls).
+  // then the inbox alert and the stations' state (whatever the scan did,
+  // also during calls).
   void OnCheckTimer();
   // Starts a new answer thread (detached).
   void StartAnswerThread();
@@ -92,6 +94,8 @@ class Scheduler {
   StationPolicies policies_;
   OutboxScan outboxes_;
   InboxCheck inboxes_;
+  // The far stations' state file and metrics.
+  StatusKeeper status_;
   std::atomic<int> answerThreads_{0};
   bool inboxAlert_ = false;
   int inboxStation_ = 0;

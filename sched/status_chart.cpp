@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "sched/html_text.h"
+#include "sched/time_count.h"
 
 namespace brenko {
 

@@ -13,7 +13,7 @@
 #include "brenko_config_run.h"
 #include "config/configuration.h"
 #include "platform/text.h"
-#include "tools/brenko-config/window_forecast.h"
+#include "sched/window_forecast.h"
 
 using namespace brenko;
 

@@ -99,3 +99,34 @@ TEST_F(StationOptionsFile, LivesBesideConfigBinAndIsReplacedWhole) {
   std::filesystem::create_directory(programDir / "stations.opt");
   EXPECT_FALSE(LoadStationOptions(config.programDir, again)) << "there, but not readable as a file";
 }
+
+// The admin's limits: written only while set, so a line reads as it did
+// before they were known; a value that is no count in range sets nothing.
+TEST(StationOptions, LimitsAreWrittenOnlyWhileSet) {
+  struct Case {
+    const char* text;
+    int overdueWindows, maxFileAgeHours;
+  } cases[] = {
+      {"b\toverdueWindows=3\tmaxFileAgeHours=48\r\n", 3, 48},
+      {"b\toverdueWindows=-1\tmaxFileAgeHours=1e3\r\n", 0, 0},
+      {"b\toverdueWindows=100001\tmaxFileAgeHours=\r\n", 0, 0},
+      {"b\toverdueWindows=100000\r\n", 100000, 0},
+  };
+  for (const Case& c : cases) {
+    const StationOptions o = StationOptionsTable::Parse(c.text).For("b");
+    EXPECT_EQ(o.overdueWindows, c.overdueWindows) << c.text;
+    EXPECT_EQ(o.maxFileAgeHours, c.maxFileAgeHours) << c.text;
+  }
+
+  StationOptionsTable table = StationOptionsTable::Parse("b\tsecure=off\r\n");
+  StationOptions o = table.For("b");
+  std::string error;
+  ASSERT_TRUE(SetStationOption(o, "overdueWindows", "2", error)) << error;
+  EXPECT_FALSE(SetStationOption(o, "maxFileAgeHours", "two", error));
+  EXPECT_EQ(error, "maxFileAgeHours takes a whole number from 0 (off) to 100000, not \"two\"");
+  table.Set("b", o);
+  EXPECT_EQ(table.Format(), "b\tsecure=off\tsendOnAnswer=1\tsecured=0\toverdueWindows=2\r\n");
+  ASSERT_TRUE(SetStationOption(o, "overdueWindows", "0", error));
+  table.Set("b", o);
+  EXPECT_EQ(table.Format(), "b\tsecure=off\tsendOnAnswer=1\tsecured=0\r\n");
+}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sched/call_days.h"
+#include "sched/time_count.h"
 
 using namespace brenko;
 

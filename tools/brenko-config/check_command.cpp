@@ -17,7 +17,7 @@
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/phone_text.h"
 #include "tools/brenko-config/port_device.h"
-#include "tools/brenko-config/window_forecast.h"
+#include "sched/window_forecast.h"
 
 namespace brenko {
 

@@ -50,6 +50,15 @@ const std::vector<Command>& Commands() {
        "the history's own lines. It only reads the file: it works while the\n"
        "program runs.",
        RunHistory},
+      {"status", "[--json]",
+       "Print each station's state as the running program last wrote it\n"
+       "(status.json beside config.bin): overdue or not, the last success,\n"
+       "the failures in a row, the next window, the files and bytes waiting\n"
+       "in its outbox and inbox and the oldest one's age, the last call's\n"
+       "result and cause. --json prints the file itself. Without the file\n"
+       "(the program never ran here) it says so and counts the queues alone.\n"
+       "It only reads: it works while the program runs.",
+       RunStatus},
   };
   return commands;
 }

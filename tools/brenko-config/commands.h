@@ -27,5 +27,6 @@ int RunStation(ToolSession& session, const Arguments& args);
 int RunCheck(ToolSession& session, const Arguments& args);
 int RunPair(ToolSession& session, const Arguments& args);
 int RunHistory(ToolSession& session, const Arguments& args);
+int RunStatus(ToolSession& session, const Arguments& args);
 
 }  // namespace brenko

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/field_text.h"
-#include "tools/brenko-config/window_forecast.h"
+#include "sched/window_forecast.h"
 
 namespace brenko {
 

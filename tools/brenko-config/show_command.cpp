@@ -2,6 +2,7 @@
 // the clear.
 #include <cstdint>
 
+#include "config/program_options.h"
 #include "config/station_options.h"
 #include "platform/le_bytes.h"
 #include "tools/brenko-config/commands.h"
@@ -26,6 +27,9 @@ int RunShow(ToolSession& session, const Arguments& args) {
   PrintLine(std::string("key=") + (session.config.encryptionKey[0] ? "******" : "(none)"));
   for (const std::string& line : DescribeSettings(session.config.settings)) PrintLine(line);
   PrintLine(CommConfigLine(session.config.settings));
+  ProgramOptions program;
+  if (!LoadProgramOptions(session.dir().c_str(), program)) return Fail(kExitFileError, "program.opt cannot be read");
+  if (!program.Get(kMetricsFileOption).empty()) PrintLine(std::string(kMetricsFileOption) + "=" + program.Get(kMetricsFileOption));
   StationSnapshot table = session.config.stations.Snapshot();
   PrintLine("stations=" + std::to_string(table->size()));
   for (size_t i = 0; i < table->size(); ++i) {

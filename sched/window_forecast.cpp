@@ -1,4 +1,4 @@
-#include "tools/brenko-config/window_forecast.h"
+#include "sched/window_forecast.h"
 
 #include "sched/dial_window.h"
 

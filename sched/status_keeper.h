@@ -1,0 +1,54 @@
+// Keeps the state of the far stations up to date while the program runs:
+// after every call and at the check timer's looks it recounts the queues,
+// judges who is overdue, journals what is new, and rewrites the state file
+// (and the metrics file, when the admin names one). Read back at the first
+// use, so counters go on across restarts.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "config/configuration.h"
+#include "platform/clock.h"
+#include "sched/call_record.h"
+#include "sched/front_end.h"
+#include "sched/station_state.h"
+
+namespace brenko {
+
+class StatusKeeper {
+ public:
+  // `config.programDir` is read at every use (start-up settles it after the
+  // scheduler is built); while it is empty nothing is kept.
+  StatusKeeper(const Configuration& config, Clock& clock, FrontEnd& frontEnd)
+      : config_(config), clock_(clock), frontEnd_(frontEnd) {}
+
+  // A call is over (its record as the call history got it). Any thread.
+  void CallEnded(const CallRecord& record);
+  // The check timer ticked: every kLookMs the queues are counted again. The
+  // files are rewritten when anything but the files' ages changed, and at
+  // least every kAgesMs while ages go on.
+  void OnCheckTimer();
+
+  static constexpr uint64_t kLookMs = 2000;
+  static constexpr uint64_t kAgesMs = 60000;
+
+ private:
+  bool Ready();
+  void Refresh(const LocalTime& now);
+  void Write(const LocalTime& now);
+  void TellOnce(bool failed, bool& told, const std::string& what);
+
+  const Configuration& config_;
+  Clock& clock_;
+  FrontEnd& frontEnd_;
+  std::mutex mutex_;
+  ProgramState state_;
+  bool loaded_ = false;
+  bool looked_ = false;
+  uint64_t lastLookMs_ = 0, lastWriteMs_ = 0;
+  std::string lastWritten_;  // the state as last written, its ages left out
+  bool statusFailTold_ = false, metricsFailTold_ = false;
+};
+
+}  // namespace brenko

@@ -1,0 +1,120 @@
+// brenko-config status on a prepared directory: the table and the file
+// itself from status.json; without it, what the tool can count alone; a
+// file that is no state is an error, not an empty table.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "brenko_config_run.h"
+#include "platform/text.h"
+#include "tests/support/config_dirs.h"
+
+using namespace brenko;
+
+namespace {
+
+using ::testing::HasSubstr;
+
+class StatusCommand : public ConfigDirs {
+ protected:
+  ToolRun Tool(std::vector<std::string> args) {
+    for (std::string& a : args) a = Cp1251ToUtf8(a);
+    args.insert(args.begin(), {"--dir", programDir.path});
+    return RunProgram(BRENKO_CONFIG_PATH, args, configHome.path);
+  }
+  void MustRun(const std::vector<std::string>& args) {
+    ToolRun run = Tool(args);
+    ASSERT_EQ(run.exitCode, 0) << args[0] << ": " << run.err;
+  }
+  void AddStations() {
+    ASSERT_NO_FATAL_FAILURE(
+        MustRun({"station", "add", "name=Филиал Б", "login=b", "password=secret",
+                 "outboxDir=" + programDir.Sub("out-b"), "inboxDir=" + programDir.Sub("in-b"), "window=08:00-18:00"}));
+    ASSERT_NO_FATAL_FAILURE(MustRun({"station", "add", "name=C", "login=c", "password=secret",
+                                     "outboxDir=" + programDir.Sub("out-c"), "inboxDir=" + programDir.Sub("in-c")}));
+  }
+};
+
+// What the program writes: two stations, the first overdue after failed calls.
+const char kState[] =
+    "{\"written\":\"2027-01-05T09:00:00+03:00\",\"stations\":[\n"
+    "{\"number\":1,\"name\":\"Филиал Б\",\"trackedSince\":\"2027-01-01T08:00:00+03:00\","
+    "\"lastAttempt\":\"2027-01-05T08:30:00+03:00\",\"lastSuccess\":\"2027-01-02T10:15:00+03:00\","
+    "\"lastResult\":\"no connection\",\"lastCause\":\"no answer\",\"consecutiveFailures\":3,\"answerOnly\":false,"
+    "\"nextWindow\":\"2027-01-05 08:00-18:00\",\"outboxFiles\":2,\"outboxBytes\":30011,"
+    "\"outboxOldestSeconds\":93784,\"inboxFiles\":0,\"inboxBytes\":0,\"inboxOldestSeconds\":0,\"overdue\":true,"
+    "\"calls\":{\"done\":4,\"no connection\":3},\"overdueTold\":true,\"outboxAgeTold\":false,\"inboxAgeTold\":false},\n"
+    "{\"number\":2,\"name\":\"C\",\"trackedSince\":\"2027-01-01T08:00:00+03:00\",\"lastAttempt\":\"\","
+    "\"lastSuccess\":\"\",\"lastResult\":\"\",\"lastCause\":\"\",\"consecutiveFailures\":0,\"answerOnly\":true,"
+    "\"nextWindow\":\"\",\"outboxFiles\":0,\"outboxBytes\":0,\"outboxOldestSeconds\":0,\"inboxFiles\":1,"
+    "\"inboxBytes\":5,\"inboxOldestSeconds\":59,\"overdue\":false,\"calls\":{},\"overdueTold\":false,"
+    "\"outboxAgeTold\":false,\"inboxAgeTold\":false}\n"
+    "],\"lines\":[\n"
+    "{\"line\":1,\"busyMs\":754000}\n"
+    "]}\n";
+
+TEST_F(StatusCommand, PrintsTheStateFileAsATableOrAsItIs) {
+  ASSERT_NO_FATAL_FAILURE(AddStations());
+  const std::string state = Cp1251ToUtf8(kState);
+  WriteWholeFile(programDir / "status.json", state);
+
+  ToolRun table = Tool({"status"});
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  EXPECT_EQ(table.out,
+            Cp1251ToUtf8(
+                "No  Station   State    Last success      Failures  Next window             Outbox                    "
+                "Inbox                Last call\n"
+                "1   Филиал Б  OVERDUE  2027-01-02 10:15  3         2027-01-05 08:00-18:00  2 (30011 B, oldest 1d2h)  "
+                "0                    2027-01-05 08:30 no connection: no answer\n"
+                "2   C         no call  never             0         answer only             0                         "
+                "1 (5 B, oldest 59s)  -\n"));
+
+  ToolRun json = Tool({"status", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.out, state);
+  EXPECT_EQ(json.err, "");
+}
+
+TEST_F(StatusCommand, WithoutTheFileSaysSoAndCountsTheQueues) {
+  ASSERT_NO_FATAL_FAILURE(AddStations());
+  WriteWholeFile(programDir / "out-b/one.txt", "0123456789");
+  WriteWholeFile(programDir / "out-b/two.txt", "abcde");
+  programDir.Sub("out-b/not-a-file");
+  WriteWholeFile(programDir / "in-c/got.txt", "xyz");
+
+  ToolRun table = Tool({"status"});
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  const std::vector<std::string> lines = {
+      "# " + programDir.path +
+          "/status.json does not exist (the program writes it at its first check): the queues "
+          "counted now",
+      "No  Station   Outbox",
+      "1   Филиал Б  2 (15 B, oldest ",
+      "2   C         0     ",
+  };
+  for (const std::string& line : lines) EXPECT_THAT(table.out, HasSubstr(Cp1251ToUtf8(line)));
+  EXPECT_THAT(table.out, HasSubstr("1 (3 B, oldest "));
+
+  ToolRun json = Tool({"status", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_THAT(json.err, HasSubstr("status.json does not exist"));
+  EXPECT_THAT(json.out, HasSubstr("\"outboxFiles\":2,\"outboxBytes\":15,"));
+  EXPECT_THAT(json.out, HasSubstr("\"inboxFiles\":1,\"inboxBytes\":3,"));
+  EXPECT_THAT(json.out, HasSubstr("\"lastAttempt\":\"\",\"lastSuccess\":\"\""));
+}
+
+TEST_F(StatusCommand, RefusesAFileThatIsNoStateAndOtherArguments) {
+  ASSERT_NO_FATAL_FAILURE(AddStations());
+  WriteWholeFile(programDir / "status.json", "{\"half\":");
+  ToolRun bad = Tool({"status"});
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_THAT(bad.err, HasSubstr("status.json cannot be read"));
+  EXPECT_EQ(bad.out, "");
+  ToolRun args = Tool({"status", "--all"});
+  EXPECT_EQ(args.exitCode, 2);
+  EXPECT_THAT(args.err, HasSubstr("status takes --json only"));
+}
+
+}  // namespace
