@@ -53,7 +53,23 @@ Refusal KeyRefusal(PairChoice choice, ModemLink& link) {
 
 bool ModemLink::Refused(Refusal why, const std::string& who) {
   if (events) events->IdentificationFailed(why, who);
+  if (!who.empty() && offer.policies) offer.policies->CallerRefused(who, why);
   return false;
+}
+
+bool ModemLink::Identified(const std::string& login) {
+  if (offer.policies) offer.policies->CallerIdentified(login);
+  LogProtocol();
+  return true;
+}
+
+// Before the answer to the password frame, whichever key or password it
+// carries: the caller still waits for it (the pause stays below its
+// patience), but every guess costs it that much longer.
+void ModemLink::PauseBeforeAnswer(int pauseMs) {
+  if (pauseMs <= 0) return;
+  LogLine(("Повторные ошибки входа: пауза перед ответом " + std::to_string(pauseMs / 1000) + " с").c_str());
+  clock_.SleepMs(uint32_t(pauseMs));
 }
 
 bool ModemLink::Login(const char* login, const char* password) {
@@ -184,6 +200,7 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
   reply(FRAME_LOGIN_ACCEPTED);
 
   if (!receive(FRAME_PASSWORD)) return Refused(Refusal::PasswordUnanswered, login);
+  PauseBeforeAnswer(policy.answerPauseMs);
   // A caller that took our last word for damage sends its password in the
   // basic way; one of a secure call marks its handshake message.
   Negotiation marked;
@@ -200,8 +217,7 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
   }
   reply(FRAME_OK);
   if (extended) extended_ = StartExtended(agreed, true);
-  LogProtocol();
-  return true;
+  return Identified(login);
 }
 
 // The password step of a secure call: the handshake's two messages travel
@@ -326,8 +342,7 @@ bool ModemLink::SecureAnswer(const std::string& login, const StationRecord& stat
   }
   extended_ = std::move(session);
   secured_ = true;
-  LogProtocol();
-  return true;
+  return Identified(login);
 }
 
 }  // namespace brenko

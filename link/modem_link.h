@@ -81,6 +81,9 @@ class ModemLink {
   // ReadExact's patience for each frame of the identification, the secure
   // password step's frames included: both ends of one handshake wait alike.
   static constexpr int kHandshakePatience = 100;
+  // The least time such a frame is waited for, however quickly the port's
+  // reads come back empty: ReadExact's own pauses between them.
+  static constexpr int kHandshakeLeastWaitMs = kHandshakePatience * 100;
   // Whether the last ReadExact stopped at the local modem's "NO CARRIER".
   bool CarrierLost() const { return carrierLost_; }
   // Writes the frame buffer as it stands; false without a port or when the
@@ -157,8 +160,12 @@ class ModemLink {
                                             const std::string& login = {},
                                             const PairKey* nextPairKey = nullptr);
   void LogProtocol();
-  // Tells the listener why the identification failed; always false.
+  // Tells the listener why the identification failed, and, answering a
+  // caller that sent a login (`who`), the policies; always false.
   bool Refused(Refusal why, const std::string& who = {});
+  // The answerer: the caller under `login` is identified; always true.
+  bool Identified(const std::string& login);
+  void PauseBeforeAnswer(int pauseMs);
   CallPolicy PolicyFor(const std::string& login);
   void RememberSecured(const std::string& login);
   PairKeys PairKeysFor(const std::string& login);

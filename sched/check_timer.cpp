@@ -9,7 +9,7 @@ Scheduler::Scheduler(Configuration& config, ModemLink& link, FrontEnd& frontEnd)
       frontEnd_(frontEnd),
       watch_(frontEnd),
       panel_(frontEnd),
-      policies_(config.programDir, config.encryptionKey),
+      policies_(config.programDir, config.encryptionKey, &frontEnd_),
       outboxes_(config, link, panel_),
       inboxes_(config, link.clock()),
       status_(config, link.clock(), frontEnd) {

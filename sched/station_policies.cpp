@@ -13,10 +13,20 @@ namespace {
 // The call goes on meanwhile: an editor holds the lock for milliseconds.
 constexpr int kRememberPatienceMs = 5000;
 
+// The refusals of a caller that did not prove it holds the station's
+// password or pair key; the others (the line, a station's own settings)
+// say nothing of the caller.
+bool FailedItsProof(Refusal why) {
+  return why == Refusal::WrongPassword || why == Refusal::PasswordKeyOnly || why == Refusal::PairKeyUnknown;
+}
+
+std::string Seconds(int ms) { return std::to_string(ms / 1000) + " s"; }
+
 }  // namespace
 
 CallPolicy StationPolicies::For(const std::string& login) {
   CallPolicy policy;
+  policy.answerPauseMs = failures_.PauseMsFor(login);
   if (!programDir_ || !*programDir_) return policy;
   StationOptionsTable table;
   LoadStationOptions(programDir_, table);
@@ -72,6 +82,27 @@ bool StationPolicies::StorePairKeys(const std::string& login, const PairKeys& ke
   entry.keys.assign(keys.keys.begin(), keys.keys.end());
   table[login] = entry;
   return SavePairKeys(programDir_, scrambleKey_, table, why);
+}
+
+void StationPolicies::CallerRefused(const std::string& login, Refusal why) {
+  if (!FailedItsProof(why)) return;
+  const int failures = failures_.Failed(login);
+  const int pauseMs = AnswerPauseMs(failures);
+  if (pauseMs == 0) return;
+  Journal(JournalLevel::Warning, "the callers under login \"" + login + "\" have failed the identification " +
+                                     std::to_string(failures) + " times in a row: calls under it now wait " +
+                                     Seconds(pauseMs) + " before the answer (someone may be guessing its password)");
+}
+
+void StationPolicies::CallerIdentified(const std::string& login) {
+  const int ended = failures_.Identified(login);
+  if (AnswerPauseMs(ended) == 0) return;
+  Journal(JournalLevel::Info, "the caller under login \"" + login + "\" was identified after " +
+                                  std::to_string(ended) + " failed identifications in a row: calls under it wait no more");
+}
+
+void StationPolicies::Journal(JournalLevel level, const std::string& text) {
+  if (journal_) journal_->Journal(level, text);
 }
 
 }  // namespace brenko

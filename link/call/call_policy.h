@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link/call/pair_keys.h"
+#include "link/call/transfer_progress.h"
 
 namespace brenko {
 
@@ -13,6 +14,9 @@ struct CallPolicy {
   bool offer = true;         // offers (and takes) the secure call
   bool require = false;      // refuses a call without it
   bool sendOnAnswer = true;  // its files go out when that station calls
+  // The answerer waits this long before it answers the password step
+  // (callers under the login have failed it again and again).
+  int answerPauseMs = 0;
 };
 
 class CallPolicies {
@@ -31,6 +35,11 @@ class CallPolicies {
   virtual bool StorePairKeys(const std::string& /*login*/, const PairKeys& /*keys*/, std::string& /*why*/) {
     return true;
   }
+  // The answerer: a caller that sent `login`, a station's, was refused for
+  // `why`, or proved its password or key; what the policies make of it
+  // shows in the next call's answerPauseMs.
+  virtual void CallerRefused(const std::string& /*login*/, Refusal /*why*/) {}
+  virtual void CallerIdentified(const std::string& /*login*/) {}
 };
 
 }  // namespace brenko

@@ -1,7 +1,8 @@
 // brenko-config's pairing commands with the built tool: pair export writes
 // a secret its owner alone may read and says so, pair import on the other
 // station takes it, both then hold the same key in pairs.key; a reset
-// forgets it and is logged; check reads the file.
+// forgets it and is logged; a deleted station's keys go with it; check
+// reads the file.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -96,6 +97,37 @@ TEST_F(PairCommand, ResetForgetsThePairKeysAndIsLogged) {
   ToolRun wrong = Tool(programDir.path, {"station", "edit", "1", "pairing=yes"});
   EXPECT_EQ(wrong.exitCode, 2);
   EXPECT_THAT(wrong.err, HasSubstr("pairing takes only reset"));
+}
+
+TEST_F(PairCommand, DeletingAStationDeletesItsPairKeysAndSaysSo) {
+  MustRun(programDir.path, {"station", "add", "name=Branch", "login=branch07", "password=0123456789"});
+  MustRun(programDir.path, {"station", "add", "name=Depot", "login=depot", "password=0123456789"});
+  MustRun(programDir.path, {"station", "add", "name=Plain", "login=plain", "password=0123456789"});
+  MustRun(programDir.path, {"station", "add", "name=Depot again", "login=depot", "password=0123456789"});
+  for (const char* index : {"1", "2"})
+    ASSERT_EQ(Shell(std::string(BRENKO_CONFIG_PATH) + " --dir " + programDir.path + " pair export " + index +
+                    " > " + (io / index))
+                  .exitCode,
+              0);
+
+  ToolRun branch = Tool(programDir.path, {"station", "delete", "1"});
+  ASSERT_EQ(branch.exitCode, 0) << branch.err;
+  EXPECT_THAT(branch.err, HasSubstr("the pair keys held for Branch are deleted with the station"));
+  EXPECT_THAT(Log(), HasSubstr("Ключи пары станции Branch удалены вместе со станцией (brenko-config)"));
+  PairKeyTable table;
+  std::string why;
+  ASSERT_TRUE(LoadPairKeys(programDir.path.c_str(), "", table, why)) << why;
+  EXPECT_EQ(table.count("branch07"), 0u);
+  EXPECT_TRUE(table["depot"].Paired());
+
+  // A station that held no keys says nothing of them; one whose login
+  // another station still has leaves the keys to that one.
+  for (const char* index : {"2", "1"}) {
+    ToolRun run = Tool(programDir.path, {"station", "delete", index});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.err, ::testing::Not(HasSubstr("pair keys"))) << index;
+  }
+  EXPECT_TRUE(Held(programDir.path, "depot").Paired());
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
-// A caller that logs in and then never sends a file header, in virtual
-// time: the answering station is not held beyond a few stray frames.
+// Hostile callers in virtual time: one that logs in and then never sends a
+// file header holds the answering station no longer than a few stray
+// frames; one that guesses the password call after call is slowed down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <thread>
+
+#include "sched/front_end.h"
+#include "sched/station_policies.h"
 
 #include "tests/sim/sim_call.h"
 
@@ -61,6 +67,69 @@ TEST(HostileCaller, StrayFramesAfterLoginEndTheConnectionSoon) {
   EXPECT_LT(endedMs, 9 * kEveryMs + 60'000);
   EXPECT_LT(sent, 12);
   EXPECT_TRUE(dirs.InboxFiles().empty());
+}
+
+// Journal lines, as the shell would show them.
+class JournalLines : public FrontEnd {
+ public:
+  void CallerConnected() override {}
+  void StatusChanged(const char*, const char*) override {}
+  void ErrorBox(const char*, const char*, bool) override {}
+  void Journal(JournalLevel, const std::string& text) override { lines.push_back(text); }
+  bool Has(const std::string& part) const {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  }
+  std::vector<std::string> lines;
+};
+
+// How long the answerer held its answer to the password frame back.
+uint64_t AnswerDelayUs(const sim::CallResult& r) {
+  const auto password = std::find_if(r.fromCaller.begin(), r.fromCaller.end(), sim::IsFrame(FRAME_PASSWORD));
+  const auto answer = std::find_if(r.fromAnswerer.begin(), r.fromAnswerer.end(), sim::IsFrame(FRAME_OK));
+  if (password == r.fromCaller.end() || answer == r.fromAnswerer.end()) return 0;
+  return answer->atUs - password->atUs;
+}
+
+// Someone who knows only the login guesses the password, call after call:
+// from the third failure on, the answer waits longer each time, up to a cap
+// the caller's patience outlasts, and the journal says so. The real caller
+// still gets through, and its call ends the slow-down.
+TEST(HostileCaller, RepeatedWrongProofsAreSlowedDownAndJournalled) {
+  sim::Dirs dirs("guessing");
+  JournalLines journal;
+  StationPolicies answererPolicies("", nullptr, &journal);
+  sim::Call call;
+  call.callerExtended = call.answererExtended = true;
+  call.answererPolicies = &answererPolicies;
+  call.password = "guess";
+  const int kPausesMs[] = {0, 0, 0, 1000, 2000, 4000, 5000};
+  const uint64_t unpaused = AnswerDelayUs(sim::RunCall(dirs, call));  // the line's own time
+  for (int i = 1; i < int(std::size(kPausesMs)); ++i) {
+    call.seed = uint64_t(i + 1);
+    const sim::CallResult r = sim::RunCall(dirs, call);
+    ASSERT_FALSE(r.loggedIn) << i;
+    EXPECT_EQ(sim::CountLines(r.answererLog, "Неверный пароль"), 1) << i;
+    const uint64_t pausedUs = AnswerDelayUs(r) - unpaused;
+    EXPECT_GE(pausedUs, uint64_t(kPausesMs[i]) * 1000) << "call " << i;
+    EXPECT_LT(pausedUs, uint64_t(kPausesMs[i]) * 1000 + 500'000) << "call " << i;
+    EXPECT_EQ(sim::CountLines(r.answererLog, "Повторные ошибки входа: пауза перед ответом " +
+                                                 std::to_string(kPausesMs[i] / 1000) + " с"),
+              kPausesMs[i] ? 1 : 0)
+        << i;
+  }
+  EXPECT_TRUE(journal.Has("the callers under login \"branch\" have failed the identification 3 times in a row: "
+                          "calls under it now wait 1 s before the answer"));
+  EXPECT_TRUE(journal.Has("7 times in a row: calls under it now wait 5 s"));
+
+  call.password = "secret";
+  call.seed = 100;
+  sim::CallResult real = sim::RunCall(dirs, call);
+  ASSERT_TRUE(real.loggedIn);
+  EXPECT_TRUE(real.verified);
+  EXPECT_GE(AnswerDelayUs(real) - unpaused, 5'000'000u);
+  EXPECT_TRUE(journal.Has("the caller under login \"branch\" was identified after 7 failed identifications in a "
+                          "row: calls under it wait no more"));
+  EXPECT_LT(AnswerDelayUs(sim::RunCall(dirs, call)) - unpaused, 500'000u);
 }
 
 }  // namespace

@@ -154,6 +154,9 @@ struct Call {
   bool secure = true;
   // The stations' program directories (their stations.opt); none by default.
   std::string callerDir, answererDir;
+  // The answerer's policies when they must outlive one call (its count of
+  // failed identifications); by default its own, of answererDir.
+  CallPolicies* answererPolicies = nullptr;
 };
 
 // Nonces from the run's seed, so that a seed repeats its run byte for byte.
@@ -251,6 +254,7 @@ inline CallResult RunCall(const Dirs& dirs, Call call) {
   caller.offer.secure = answerer.offer.secure = call.secure;
   caller.SetProgramDirectory(call.callerDir.c_str());
   answerer.SetProgramDirectory(call.answererDir.c_str());
+  if (call.answererPolicies) answerer.offer.policies = call.answererPolicies;
   caller.offer.makeNonce = SeededNonces(call.seed * 2 + 1);
   answerer.offer.makeNonce = SeededNonces(call.seed * 2 + 2);
 

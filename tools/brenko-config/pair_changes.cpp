@@ -40,6 +40,20 @@ bool ResetPairing(ToolSession& session, const std::string& login, const std::str
   return true;
 }
 
+bool DropPairing(ToolSession& session, const std::string& login, const std::string& name) {
+  PairKeyTable table;
+  std::string why;
+  if (!LoadPairKeys(session.config.programDir, session.config.encryptionKey, table, why)) {
+    Fail(kExitFileError, why + "; the pair keys of " + name + " may still be held there");
+    return false;
+  }
+  if (!table.count(login)) return true;
+  if (!Change(session, login, nullptr)) return false;
+  LogToTermLog(session, "Ключи пары станции " + name + " удалены вместе со станцией (brenko-config)");
+  Fail(0, "note: the pair keys held for " + name + " are deleted with the station (pairs.key)");
+  return true;
+}
+
 bool RenamePairing(ToolSession& session, const std::string& from, const std::string& to) {
   PairKeyTable table;
   std::string why;

@@ -13,6 +13,9 @@ namespace brenko {
 // again, once the far station has forgotten them too. False (reason
 // printed) when pairs.key cannot be read or written.
 bool ResetPairing(ToolSession& session, const std::string& login, const std::string& name);
+// A deleted station's keys go with it, and the tool says so (none held:
+// nothing is said). False (reason printed) as ResetPairing.
+bool DropPairing(ToolSession& session, const std::string& login, const std::string& name);
 // The pair keys follow a station whose login is edited.
 bool RenamePairing(ToolSession& session, const std::string& from, const std::string& to);
 // Holds `key` as the only key for `login` (pair export and import).

@@ -6,9 +6,11 @@
 
 namespace brenko {
 
+// File: a file now its owner's alone; Other: a pipe, a device, or a file
+// whose rights could not be restricted.
 enum class SecretOutput { File, Terminal, Other };
 // What standard output is, and, for a file, restricts it to its owner
-// (POSIX mode 0600; on Windows the file keeps the directory's rights).
+// (POSIX mode 0600; on Windows a protected DACL for the current user only).
 SecretOutput PrepareSecretOutput();
 // Writes the bytes as they are (no line-end or encoding change).
 bool WriteSecretOutput(const std::string& bytes);

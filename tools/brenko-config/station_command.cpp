@@ -1,4 +1,5 @@
 // station add | edit | delete: changes to the station table.
+#include <algorithm>
 #include <cstring>
 
 #include "config/station_options.h"
@@ -95,9 +96,14 @@ int EditOrDelete(ToolSession& session, const Arguments& args, bool edit) {
     return Fail(kExitBadInput, "no station " + args[1] + ": there are " + std::to_string(stations.size()));
   }
   if (!edit) {
+    const StationRecord gone = Terminated(stations[size_t(index)]);
     stations.erase(stations.begin() + index);
+    // The keys belong to the login: another station with it keeps them.
+    const bool loginStays = std::any_of(stations.begin(), stations.end(),
+                                        [&](const StationRecord& r) { return LoginOf(r) == gone.login; });
     session.config.stations.Replace(std::move(stations));
-    return session.Save() ? kExitOk : kExitFileError;
+    if (!session.Save()) return kExitFileError;
+    return loginStays || DropPairing(session, gone.login, gone.name) ? kExitOk : kExitFileError;
   }
   StationRecord& record = stations[size_t(index)];
   std::string oldLogin = LoginOf(record);

@@ -11,8 +11,7 @@ SecretOutput PrepareSecretOutput() {
   if (isatty(STDOUT_FILENO)) return SecretOutput::Terminal;
   struct stat st {};
   if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return SecretOutput::Other;
-  fchmod(STDOUT_FILENO, S_IRUSR | S_IWUSR);
-  return SecretOutput::File;
+  return fchmod(STDOUT_FILENO, S_IRUSR | S_IWUSR) == 0 ? SecretOutput::File : SecretOutput::Other;
 }
 
 bool WriteSecretOutput(const std::string& bytes) {
