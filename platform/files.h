@@ -105,6 +105,10 @@ bool ReplaceFileContent(const char* path, const void* data, int64_t size, int bu
 // a file renamed away by a rotation is followed by a new one at `path`.
 bool AppendToFile(const char* path, const std::string& bytes);
 bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs, std::string& why);
+// As ReplaceFileContent, for what other users' programs read (a status page,
+// a metrics file): a new file is readable by anyone the process's file
+// creation mask allows (POSIX: 0644 less the umask).
+bool ReplaceSharedFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs);
 bool PathExists(const char* path);
 // False when `path` names no file (or a directory). Read by the name alone,
 // so a file another holder keeps unshared has a stamp too.

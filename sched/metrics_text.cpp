@@ -86,7 +86,7 @@ std::string MetricsText(const ProgramState& state) {
 
 bool WriteMetricsFile(const std::string& path, const ProgramState& state) {
   const std::string text = MetricsText(state);
-  return ReplaceFileContent(path.c_str(), text.data(), int64_t(text.size()), 0);
+  return ReplaceSharedFileContent(path.c_str(), text.data(), int64_t(text.size()), 0);
 }
 
 }  // namespace brenko

@@ -6,6 +6,7 @@
 #include "sched/metrics_text.h"
 #include "sched/queue_count.h"
 #include "sched/status_file.h"
+#include "sched/status_page.h"
 
 namespace brenko {
 
@@ -56,6 +57,10 @@ void StatusKeeper::Write(const LocalTime& now) {
   lastWriteMs_ = clock_.TickMs();
   TellOnce(!SaveStatusFile(config_.programDir, state_, now), statusFailTold_,
            "the state file " + JoinPath(config_.programDir, kStatusFileName));
+  StationStatuses shown;
+  for (const StationState& station : state_.stations) shown.push_back(station.status);
+  TellOnce(!WriteStatusPage(config_.programDir, shown, now), pageFailTold_,
+           "the status page " + JoinPath(config_.programDir, kStatusPageFileName));
   ProgramOptions program;
   LoadProgramOptions(config_.programDir, program);
   const std::string metrics = program.Get(kMetricsFileOption);

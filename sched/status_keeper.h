@@ -1,8 +1,8 @@
 // Keeps the state of the far stations up to date while the program runs:
 // after every call and at the check timer's looks it recounts the queues,
 // judges who is overdue, journals what is new, and rewrites the state file
-// (and the metrics file, when the admin names one). Read back at the first
-// use, so counters go on across restarts.
+// and the status page (and the metrics file, when the admin names one).
+// Read back at the first use, so counters go on across restarts.
 #pragma once
 #include <cstdint>
 #include <mutex>
@@ -48,7 +48,7 @@ class StatusKeeper {
   bool looked_ = false;
   uint64_t lastLookMs_ = 0, lastWriteMs_ = 0;
   std::string lastWritten_;  // the state as last written, its ages left out
-  bool statusFailTold_ = false, metricsFailTold_ = false;
+  bool statusFailTold_ = false, pageFailTold_ = false, metricsFailTold_ = false;
 };
 
 }  // namespace brenko

@@ -176,7 +176,7 @@ std::string StatusPageHtml(const StationStatuses& stations, const std::vector<Ca
 bool WriteStatusPage(const char* programDir, const StationStatuses& stations, const LocalTime& now) {
   if (!programDir || !*programDir) return true;
   const std::string page = StatusPageHtml(stations, ReadCallRecords(programDir), now);
-  return ReplaceFileContent(JoinPath(programDir, kStatusPageFileName).c_str(), page.data(), int64_t(page.size()), 1000);
+  return ReplaceSharedFileContent(JoinPath(programDir, kStatusPageFileName).c_str(), page.data(), int64_t(page.size()), 1000);
 }
 
 }  // namespace brenko

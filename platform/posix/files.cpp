@@ -263,7 +263,22 @@ bool ReplaceFileContent(const char* path, const void* data, int64_t size, int bu
   return ReplaceFileContent(path, data, size, busyPatienceMs, why);
 }
 
-bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs, std::string& why) {
+namespace {
+
+// The process's file creation mask, read without setting it (umask() would
+// change it for every thread for an instant).
+mode_t CurrentUmask() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  unsigned mask = 022;
+  if (!status) return mask;
+  char line[128];
+  while (std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+  std::fclose(status);
+  return mode_t(mask);
+}
+
+bool Replace(const char* path, const void* data, int64_t size, int busyPatienceMs, bool shared, std::string& why) {
   std::string target = SystemPath(path);
   std::string temp = target + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
@@ -271,7 +286,9 @@ bool ReplaceFileContent(const char* path, const void* data, int64_t size, int bu
     why = std::strerror(errno);
     return false;
   }
-  bool written = TakeOwnerOf(fd, target, why) && WriteWhole(fd, data, size) && fsync(fd) == 0;
+  const bool isNew = !PathExists(path);
+  bool written = TakeOwnerOf(fd, target, why) && (!shared || !isNew || fchmod(fd, 0644 & ~CurrentUmask()) == 0) &&
+                 WriteWhole(fd, data, size) && fsync(fd) == 0;
   written = close(fd) == 0 && written;
   if (!written) {
     if (why.empty()) why = std::strerror(errno);
@@ -293,6 +310,17 @@ bool ReplaceFileContent(const char* path, const void* data, int64_t size, int bu
   }
   if (old >= 0) close(old);
   return replaced;
+}
+
+}  // namespace
+
+bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs, std::string& why) {
+  return Replace(path, data, size, busyPatienceMs, false, why);
+}
+
+bool ReplaceSharedFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs) {
+  std::string why;
+  return Replace(path, data, size, busyPatienceMs, true, why);
 }
 
 bool PathExists(const char* path) {

@@ -252,6 +252,11 @@ bool ReplaceFileContent(const char* path, const void* data, int64_t size, int bu
   return false;
 }
 
+// A new file takes its directory's inherited rights, as every other does.
+bool ReplaceSharedFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs) {
+  return ReplaceFileContent(path, data, size, busyPatienceMs);
+}
+
 // FILE_APPEND_DATA alone: every write goes to the end, as one.
 bool AppendToFile(const char* path, const std::string& bytes) {
   HANDLE h = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -93,6 +93,18 @@ TEST_F(ExchangeStatus, AgreesWithTheCallHistoryAndGoesOnAfterARestart) {
   EXPECT_NE(metrics.find("brenko_station_queue_files{" + station + ",queue=\"outbox\"} 0\n"), std::string::npos)
       << metrics;
 
+  // So does the page, and it and the metrics are for other users' programs
+  // (a browser, node_exporter) to read, as far as the umask allows.
+  const std::string page = ReadWholeFile(Dir("A") / "status.html");
+  EXPECT_NE(page.find(Cp1251ToUtf8("Филиал Б")), std::string::npos) << page;
+  const mode_t mask = umask(0);
+  umask(mask);
+  for (const fs::path& shown : {Dir("A") / "status.html", Root() / "a.prom"}) {
+    struct stat st {};
+    ASSERT_EQ(stat(shown.c_str(), &st), 0) << shown;
+    EXPECT_EQ(st.st_mode & 0777, 0644 & ~mask) << shown;
+  }
+
   // After a restart the counters go on from the file.
   Stop("A");
   const std::string three = "three\n";
