@@ -133,6 +133,16 @@ TEST_F(WindowsLinuxExchange, AFileEachWayArrivesWholeAndBothLogsShowTheCall) {
     EXPECT_TRUE(LoggedStarting(log, "Окно: ")) << log;
   }
   EXPECT_FALSE(Logged(ReadWholeFile(WindowsPath(linuxDir + "/term.log")), "Набор номера..."));
+
+  // The Windows program keeps the operator's view in its directory as the
+  // Linux one does: the call in the history, the station's state, the page.
+  const std::string dir = windows.dir();
+  const auto holds = [&](const char* name, const char* text) {
+    return WaitFor([&] { return ReadWholeFile(dir + "\\" + name).find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(holds("calls.jsonl", "\"result\":\"done\"")) << ReadWholeFile(dir + "\\calls.jsonl");
+  EXPECT_TRUE(holds("status.json", "\"lastResult\":\"done\"")) << ReadWholeFile(dir + "\\status.json");
+  EXPECT_NE(ReadWholeFile(dir + "\\status.html").find("<html"), std::string::npos);
 }
 
 }  // namespace
