@@ -19,11 +19,9 @@ std::string ReadShared(const std::string& path) {
   return all;
 }
 
-void AddRecords(const std::string& text, std::vector<CallRecord>& records) {
-  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
-    CallRecord record;
-    if (ParseCallRecord(text.substr(at, end - at), record)) records.push_back(record);
-  }
+void AddLines(const std::string& text, std::vector<std::string>& lines) {
+  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(text.substr(at, end - at));
 }
 
 }  // namespace
@@ -34,12 +32,19 @@ bool AppendCallRecord(const char* programDir, const CallRecord& record) {
   return AppendToFile(JoinPath(programDir, kCallHistoryFileName).c_str(), CallRecordJson(record) + "\n");
 }
 
+std::vector<std::string> ReadCallHistoryLines(const char* programDir) {
+  std::vector<std::string> lines;
+  if (!programDir || !*programDir) return lines;
+  const std::string path = JoinPath(programDir, kCallHistoryFileName);
+  AddLines(ReadShared(path + ".1"), lines);
+  AddLines(ReadShared(path), lines);
+  return lines;
+}
+
 std::vector<CallRecord> ReadCallRecords(const char* programDir) {
   std::vector<CallRecord> records;
-  if (!programDir || !*programDir) return records;
-  const std::string path = JoinPath(programDir, kCallHistoryFileName);
-  AddRecords(ReadShared(path + ".1"), records);
-  AddRecords(ReadShared(path), records);
+  for (const std::string& line : ReadCallHistoryLines(programDir))
+    if (CallRecord record; ParseCallRecord(line, record)) records.push_back(record);
   return records;
 }
 

@@ -1,9 +1,11 @@
 // brenko-config status on a prepared directory: the table and the file
 // itself from status.json; without it, what the tool can count alone; a
-// file that is no state is an error, not an empty table.
+// file that is no state is an error, not an empty table. And history across
+// the log rotation.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,31 @@ TEST_F(StatusCommand, RefusesAFileThatIsNoStateAndOtherArguments) {
   ToolRun args = Tool({"status", "--all"});
   EXPECT_EQ(args.exitCode, 2);
   EXPECT_THAT(args.err, HasSubstr("status takes --json only"));
+}
+
+// Just after a rotation the calls are all in calls.jsonl.1: history shows
+// them, and the new file's after them.
+TEST_F(StatusCommand, HistoryReadsTheRotatedFileFirst) {
+  const std::string call = R"({"start":"2027-01-0%dT09:00:00+03:00","end":"2027-01-0%dT09:01:00+03:00","line":1,)"
+                           R"("direction":"out","station":"B","result":"done","cause":"","protocol":"extended",)"
+                           R"("secure":true,"filesSent":%d,"bytesSent":10,"filesReceived":0,"bytesReceived":0,"lineMs":60000})";
+  auto line = [&](int day, int files) {
+    char text[512];
+    std::snprintf(text, sizeof text, call.c_str(), day, day, files);
+    return std::string(text) + "\n";
+  };
+  WriteWholeFile(programDir / "calls.jsonl.1", line(1, 1) + line(2, 2));
+  ToolRun rotated = Tool({"history"});
+  ASSERT_EQ(rotated.exitCode, 0) << rotated.err;
+  EXPECT_THAT(rotated.out, HasSubstr("2027-01-02T09:00:00+03:00  out  B  done  sent 2 (10 bytes)"));
+
+  WriteWholeFile(programDir / "calls.jsonl", line(3, 3));
+  ToolRun both = Tool({"history", "B"});
+  ASSERT_EQ(both.exitCode, 0) << both.err;
+  const size_t first = both.out.find("sent 1 "), last = both.out.find("sent 3 ");
+  ASSERT_NE(first, std::string::npos) << both.out;
+  ASSERT_NE(last, std::string::npos) << both.out;
+  EXPECT_LT(first, last);
 }
 
 }  // namespace

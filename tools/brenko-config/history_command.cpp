@@ -1,9 +1,8 @@
 // history: the last calls from the call history, all or one station's,
-// as a table or as the history's own JSON lines. It reads the file only:
-// it works while the program runs and appends.
+// as a table or as the history's own JSON lines, the file the last rotation
+// left included. It reads only: it works while the program runs and appends.
 #include <cstdio>
 #include <deque>
-#include <memory>
 #include <string>
 
 #include "platform/files.h"
@@ -49,20 +48,13 @@ int RunHistory(ToolSession& session, const Arguments& args) {
       return Fail(kExitBadInput, "history takes one station name at most");
   }
   const std::string path = JoinPath(session.dir(), kCallHistoryFileName);
-  if (!PathExists(path.c_str())) {
+  if (!PathExists(path.c_str()) && !PathExists((path + ".1").c_str())) {
     PrintLine("# no call yet: " + path + " does not exist");
     return kExitOk;
   }
-  std::unique_ptr<FileHandle> file = OpenFile(path.c_str(), FileOpen::ReadExisting, FileShare::Read);
-  if (!file) return Fail(kExitFileError, path + " cannot be read");
-  std::string all;
-  char buf[65536];
-  for (int n; (n = file->Read(buf, int(sizeof buf))) > 0;) all.append(buf, size_t(n));
   const std::string wanted = Cp1251ToUtf8(station);
   std::deque<std::string> last;
-  // A line still being appended has no end yet: it is the next look's.
-  for (size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1) {
-    const std::string line = all.substr(at, end - at);
+  for (const std::string& line : ReadCallHistoryLines(session.dir().c_str())) {
     if (line.empty() || line.front() != '{') continue;
     if (!station.empty() && CallRecordField(line, "station") != wanted) continue;
     last.push_back(line);
