@@ -3,9 +3,9 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <memory>
 
 #include "config/busy_patience.h"
+#include "config/config_text.h"
 #include "config/scramble.h"
 #include "platform/files.h"
 
@@ -85,20 +85,10 @@ bool LoadPairKeys(const char* programDir, const char* scrambleKey, PairKeyTable&
   table.clear();
   const std::string path = PairKeysPath(programDir);
   if (!PathExists(path.c_str())) return true;
-  std::unique_ptr<FileHandle> file =
-      OpenFile(path.c_str(), FileOpen::ReadExisting, FileShare::Read, true, kConfigBusyPatienceMs);
-  if (!file) {
-    why = path + " cannot be opened";
-    return false;
-  }
   std::string bytes;
-  char buf[4096];
-  for (int n; (n = file->Read(buf, sizeof buf)) != 0;) {
-    if (n < 0) {
-      why = path + " cannot be read";
-      return false;
-    }
-    bytes.append(buf, size_t(n));
+  if (!ReadConfigText(path, bytes)) {
+    why = path + " cannot be read";
+    return false;
   }
   Scramble(bytes, scrambleKey);
   if (!ParsePairKeys(bytes, table)) {

@@ -1,8 +1,8 @@
 #include "config/program_options.h"
 
-#include <memory>
 
 #include "config/busy_patience.h"
+#include "config/config_text.h"
 #include "platform/files.h"
 
 namespace brenko {
@@ -47,18 +47,9 @@ ProgramOptions ProgramOptions::Parse(const std::string& text) {
 bool IsProgramOptionName(const std::string& name) { return name == kMetricsFileOption; }
 
 bool LoadProgramOptions(const char* programDir, ProgramOptions& options) {
-  const std::string path = JoinPath(programDir, kProgramOptionsFileName);
-  options = ProgramOptions{};
-  if (!PathExists(path.c_str())) return true;
-  std::unique_ptr<FileHandle> file =
-      OpenFile(path.c_str(), FileOpen::ReadExisting, FileShare::Read, false, kConfigBusyPatienceMs);
-  if (!file) return false;
   std::string text;
-  char buf[4096];
-  for (int n; (n = file->Read(buf, sizeof buf)) != 0;) {
-    if (n < 0) return false;
-    text.append(buf, size_t(n));
-  }
+  options = ProgramOptions{};
+  if (!ReadConfigText(JoinPath(programDir, kProgramOptionsFileName), text)) return false;
   options = ProgramOptions::Parse(text);
   return true;
 }

@@ -1,9 +1,9 @@
 #include "config/station_options.h"
 
-#include <memory>
 #include <string>
 
 #include "config/busy_patience.h"
+#include "config/config_text.h"
 #include "platform/files.h"
 
 namespace brenko {
@@ -257,18 +257,9 @@ std::vector<std::string> DescribeStationOptions(const StationOptions& options) {
 // ---- the file
 
 bool LoadStationOptions(const char* programDir, StationOptionsTable& table) {
-  std::string path = OptionsPath(programDir);
-  table = StationOptionsTable{};
-  if (!PathExists(path.c_str())) return true;
-  std::unique_ptr<FileHandle> file = OpenFile(path.c_str(), FileOpen::ReadExisting, FileShare::Read, false,
-                                              kConfigBusyPatienceMs);
-  if (!file) return false;
   std::string text;
-  char buf[4096];
-  for (int n; (n = file->Read(buf, sizeof buf)) != 0;) {
-    if (n < 0) return false;
-    text.append(buf, size_t(n));
-  }
+  table = StationOptionsTable{};
+  if (!ReadConfigText(OptionsPath(programDir), text)) return false;
   table = StationOptionsTable::Parse(text);
   return true;
 }
