@@ -42,6 +42,9 @@ struct Pair {
 
 // The answerer's choice in its acceptance: 0 the password-derived key, 1 a
 // pair key; -1 when it sent no acceptance with a pairing mark.
+// The answer's choice for the password-derived key at this program's cost.
+constexpr int kPasswordChoice = 4;
+
 int AnswerersChoice(const CallResult& r) {
   for (const auto& u : r.fromAnswerer)
     if (u.bytes.size() == FRAME_SIZE && u.bytes[1] == FRAME_OK && u.bytes[kChoiceMarkAt] == 1)
@@ -66,7 +69,7 @@ TEST(Pairing, TheFirstCallPairsAndLaterOnesRollTheKeyOver) {
   Pair p("pair-first");
   CallResult first = p.Run(p.a, p.b, 1);
   ASSERT_EQ(first.delivered.size(), 1u);
-  EXPECT_EQ(AnswerersChoice(first), 0) << "the first call is keyed by the password";
+  EXPECT_EQ(AnswerersChoice(first), kPasswordChoice) << "the first call is keyed by the password";
   const PairKeyEntry a1 = Held(p.a), b1 = Held(p.b);
   EXPECT_TRUE(a1.Paired());
   ASSERT_EQ(a1.keys.size(), 1u);
@@ -102,7 +105,7 @@ TEST(Pairing, AnImpostorGetsNoReplyToTestThePasswordAgainst) {
   // password-derived key (what pairing takes away).
   CallResult unpaired = p.Run(impostor, fresh, 5, "secret");
   EXPECT_TRUE(unpaired.loggedIn);
-  EXPECT_EQ(AnswerersChoice(unpaired), 0);
+  EXPECT_EQ(AnswerersChoice(unpaired), kPasswordChoice);
 }
 
 // Calls cut at random points of the identification and the first frames
@@ -173,7 +176,7 @@ TEST(Pairing, AResetOnOneSideIsRefusedUntilBothAreResetThenTheyPairAgain) {
   reset(p.b);
   CallResult again = p.Run(p.a, p.b, 14);
   ASSERT_EQ(again.delivered.size(), 1u);
-  EXPECT_EQ(AnswerersChoice(again), 0);
+  EXPECT_EQ(AnswerersChoice(again), kPasswordChoice);
   EXPECT_TRUE(Held(p.a).Paired());
   EXPECT_EQ(Held(p.a).keys, Held(p.b).keys);
 }
