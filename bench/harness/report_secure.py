@@ -12,6 +12,8 @@ FRAME_BYTES = 12 + 4
 FRAME_DATA = 4096
 # Timing slack of the efficiency comparison, in points of the line rate.
 SLACK_POINTS = 0.1
+# What the resident size may keep of one derivation of the password's key.
+KEY_RSS_SLACK_KB = 1024
 EXTENDED = "расширенный"
 
 
@@ -73,6 +75,31 @@ def key_ms(results):
     return statistics.median(meds) / 1000 if meds else None
 
 
+def key_rss(results):
+    """The resident size around one derivation at the program's cost, kB:
+    (before, peak, after), medians over the key runs; None without them."""
+    rss = [k["rss_kb"] for k in results.get("key", []) if "rss_kb" in k]
+    if not rss:
+        return None
+    return tuple(statistics.median(r[f] for r in rss) for f in ("before", "peak", "after"))
+
+
+def key_row(results):
+    """The goals table's row of the password key's memory ([] without it)."""
+    rss = key_rss(results)
+    if not rss:
+        return []
+    before, peak, after = rss
+    key = key_ms(results)
+    older = [k["password_key_older"]["median_us"] for k in results.get("key", []) if "password_key_older" in k]
+    return [f"| the password's key (scrypt N = 2^16, r = 8, p = 2, 64 MiB): its memory only during the derivation, "
+            f"the resident size after it within {KEY_RSS_SLACK_KB} KB of before | before {before:.0f} KB, peak "
+            f"{peak:.0f} KB, after {after:.0f} KB"
+            + (f"; one derivation {key:.0f} ms" if key else "")
+            + (f" (the older cost, 1 MiB: {statistics.median(older) / 1000:.0f} ms)" if older else "")
+            + f" | {verdict(after - before <= KEY_RSS_SLACK_KB)} |"]
+
+
 def cells_text(n):
     return f"{n} cell" + ("s" if n != 1 else "")
 
@@ -122,7 +149,7 @@ def goal_rows(results):
                     f"| busiest station {busiest['extended'] * 100:.2f}%"
                     + (f" (plain extended {busiest['plain'] * 100:.2f}%)" if "plain" in busiest else "")
                     + f" | {verdict(busiest['extended'] < GOAL_CPU_SHARE)} |")
-    return rows
+    return rows + key_row(results)
 
 
 def rss_text(runs):
