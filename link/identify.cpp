@@ -42,9 +42,17 @@ constexpr const char* kPasswordKeyRefused = "Станция в паре пред
 constexpr const char* kUnknownKeyRefused =
     "Ключ пары станции неизвестен (сброс пары или старая копия?), вызов отклонен";
 
+constexpr const char* kOlderCostRefused =
+    "Станция выводит ключ из пароля по-старому (старая версия программы?), вызов отклонен";
+
 // Logs a refusal for the keys and says which one it is.
 Refusal KeyRefusal(PairChoice choice, ModemLink& link) {
-  const bool password = choice == PairChoice::RefusedPassword || choice == PairChoice::Password;
+  if (choice == PairChoice::RefusedOlderCost) {
+    link.LogLine(kOlderCostRefused);
+    return Refusal::PasswordKeyOlderCost;
+  }
+  const bool password = choice == PairChoice::RefusedPassword || choice == PairChoice::Password ||
+                        choice == PairChoice::OlderPassword;
   link.LogLine(password ? kPasswordKeyRefused : kUnknownKeyRefused);
   return password ? Refusal::PasswordKeyOnly : Refusal::PairKeyUnknown;
 }
@@ -235,15 +243,17 @@ bool ModemLink::SecureLogin(const std::string& login, const char* password, cons
   WriteFrame();
   if (!ReadExact(frame.Bytes(), FRAME_SIZE, kHandshakePatience)) return Refused(Refusal::PasswordUnanswered);
 
-  // An answerer that knows no pairing sealed under the password-derived key.
+  // An answerer that knows no pairing sealed under the password-derived key
+  // at the older cost. Taking it costs nothing here: only the answerer's
+  // message is sealed before the proof, and the proof goes only once it has
+  // opened.
   Negotiation echoed;
   PairMark answerMark{};
   std::optional<PairAnswer> answer;
   if (ReadNegotiation(frame, kHandshakeReply, echoed, answerMark.data()) && SameCall(echoed, agreed))
     answer = DecodeAnswer(answerMark);
-  const PairAnswer chosen = answer.value_or(PairAnswer{});
-  if (chosen.choice == PairChoice::RefusedPassword || chosen.choice == PairChoice::RefusedUnknown)
-    return Refused(KeyRefusal(chosen.choice, *this));
+  const PairAnswer chosen = answer.value_or(PairAnswer{PairChoice::OlderPassword, {}});
+  if (IsRefusal(chosen.choice)) return Refused(KeyRefusal(chosen.choice, *this));
   // The answerer is told at once when the call goes no further, so that
   // it does not wait for the proof.
   auto refuse = [this](Refusal why) {
@@ -260,8 +270,10 @@ bool ModemLink::SecureLogin(const std::string& login, const char* password, cons
       // not taken, so the message is not even tried.
       return refuse(KeyRefusal(chosen.choice, *this));
     }
-    const bool keyed = key ? step->UseKey(*key)
-                           : step->UsePasswordKey(login, password, std::strlen(password), offer.passwordKeyCost);
+    const bool keyed =
+        key ? step->UseKey(*key)
+            : step->UsePasswordKey(login, password, std::strlen(password),
+                                   PasswordCostOf(chosen, offer.passwordKeyCost, offer.olderPasswordKeyCost));
     if (keyed) sealer = step->TakeReply(frame, payload);
   }
   if (!sealer) {
@@ -300,7 +312,7 @@ bool ModemLink::SecureAnswer(const std::string& login, const StationRecord& stat
   const PairKeys held = PairKeysFor(login);
   const PairKey* key = nullptr;
   const PairAnswer answer = ChooseKey(held, offered, &key);
-  if (answer.choice == PairChoice::RefusedPassword || answer.choice == PairChoice::RefusedUnknown) {
+  if (IsRefusal(answer.choice)) {
     const Refusal why = KeyRefusal(answer.choice, *this);
     if (offered.pairing) {
       std::memset(frame.payload, 0, PAYLOAD_SIZE);

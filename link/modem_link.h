@@ -140,6 +140,8 @@ class ModemLink {
     // The cost of deriving a secure call's key from the password (tests
     // make it cheap).
     ScryptCost passwordKeyCost = kPasswordKeyCost;
+    // The older programs' cost, which a caller derives for their answer.
+    ScryptCost olderPasswordKeyCost = kOlderPasswordKeyCost;
     // Where the negotiation's nonces come from (tests make them repeatable).
     std::function<void(uint8_t*, size_t)> makeNonce;
     // What is asked of the calls with each login, and where a proven

@@ -31,6 +31,9 @@ namespace {
 std::string PairRefusalText(Refusal why) {
   switch (why) {
     case Refusal::PasswordKeyOnly: return "paired station offered only the password-derived key";
+    case Refusal::PasswordKeyOlderCost:
+      return "the far station derives the password-derived key at an older program's cost, which is not"
+             " granted: upgrade it, or let this station make the first call";
     case Refusal::PairKeyUnknown:
       return "the far station's pair key is not one held here (its pairing was reset, or one side was restored"
              " from an older backup): reset the pairing on both stations";

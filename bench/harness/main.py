@@ -33,11 +33,12 @@ MIXED_LINE = (33600, 40)
 MIXED = [("extended", "basic"), ("basic", "extended")]
 # The secure call beside the plain extended one (secure=off): the rate
 # table's file in a few of its cells, kept apart from its extended runs
-# (kind "secure"); the identification of every mode beside them, with a
+# (kind "secure"); the identification of every mode beside them (the
+# paired call too: two stations paired beforehand), with a
 # small file, since it does not depend on the file's size.
 SECURE_CELLS = [(57600, 0), (57600, 150), (33600, 0), (33600, 150), (9600, 150)]
 SECURE_MODES = ["extended", "plain"]
-HANDSHAKE_MODES = ["basic", "plain", "extended"]
+HANDSHAKE_MODES = ["basic", "plain", "paired", "extended"]
 HANDSHAKE_SIZE = 20_000
 # The Windows build under Wine calling a Linux station, and a Linux station
 # on the same line for the same receiver's view.

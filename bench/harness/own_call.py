@@ -2,8 +2,10 @@
 B's over modemsim, each station in one of our modes: "basic" (started with
 --basic-protocol, it neither offers nor accepts the extended protocol),
 "extended" (the stations' default, secure=auto: the extended call is a
-secure one) or "plain" (the extended protocol with secure=off for the far
-station). Both programs run under strace, tracing only their write()
+secure one, the first between them, which pairs them under the password's
+key), "paired" (the same, with the two paired beforehand: the call runs
+under their pair key and rolls it over, as every later call does) or
+"plain" (the extended protocol with secure=off for the far station). Both programs run under strace, tracing only their write()
 calls, which dates the frames on the port and the lines of term.log."""
 import os
 import re
@@ -20,7 +22,8 @@ FAILED = "Файл передан неудачно"
 
 PROTOCOL_LINE = "Протокол: "
 SECURE_LINE = "Вызов защищен"
-EXTENDED_MODES = ("extended", "plain")
+EXTENDED_MODES = ("extended", "paired", "plain")
+SECURE_MODES = ("extended", "paired")
 WINDOW_LINE = re.compile(r"Окно: (\d+) кадров, кадр: (\d+) байт, сжатие: (да|нет)")
 # Written by the sender as soon as a file's last acknowledgement is in.
 FILE_END_LINES = ("Окно:", "Утерянных байт")
@@ -73,7 +76,7 @@ def secure_calls(log):
 def expected_call(mode, rx_mode):
     """(the protocol both stations should log, whether the call is secure)."""
     extended = mode in EXTENDED_MODES and rx_mode in EXTENDED_MODES
-    return ("расширенный" if extended else "базовый"), mode == rx_mode == "extended"
+    return ("расширенный" if extended else "базовый"), mode in SECURE_MODES and rx_mode in SECURE_MODES
 
 
 def check_secure(said, secure):
@@ -149,6 +152,8 @@ def run(build, root, rate_bps, rtt_ms, size, seed, mode="extended", rx_mode=None
         for station, its_mode in ((a, mode), (b, rx_mode)):
             if its_mode == "plain":
                 station.set_peer_option("secure", "off")
+        if mode == rx_mode == "paired":
+            a.pair_with(b)
         name = f"{payload}-{size}.bin"
         data = payloads.make(payload, size, seed)
         size = len(data)
@@ -183,6 +188,7 @@ def run(build, root, rate_bps, rtt_ms, size, seed, mode="extended", rx_mode=None
         dialed = line.wait_for(r'command "ATD', 1)
         connected = line.wait_for(r"^call \d+: connected", 1)
         rss = {p: procs.peak_rss_kb(p) for p in (tx_pid, rx_pid)}
+        after = {p: procs.rss_kb(p) for p in (tx_pid, rx_pid)}
     finally:
         for side, pid in ((tx, locals().get("tx_pid")), (rx, locals().get("rx_pid"))):
             if side:
@@ -230,6 +236,7 @@ def run(build, root, rate_bps, rtt_ms, size, seed, mode="extended", rx_mode=None
         "rx_cpu_s": sum(cpu1[rx_pid]) - sum(cpu0[rx_pid]),
         "cpu_span_s": done[1] - started[1],
         "tx_rss_kb": rss[tx_pid], "rx_rss_kb": rss[rx_pid],
+        "tx_rss_after_kb": after[tx_pid], "rx_rss_after_kb": after[rx_pid],
     }
     rx_start, rx_end = receiver_phase(rx_trace)
     if rx_start is not None:

@@ -146,9 +146,18 @@ def cpu_ns(pid):
     return total
 
 
-def peak_rss_kb(pid):
+def status_kb(pid, field):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
-            if line.startswith("VmHWM:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
     return None
+
+
+def peak_rss_kb(pid):
+    return status_kb(pid, "VmHWM")
+
+
+def rss_kb(pid):
+    """The resident size now (the peak is VmHWM's)."""
+    return status_kb(pid, "VmRSS")

@@ -155,11 +155,13 @@ def rss_goal(runs, lines):
     left_out = [r for r in calls if report_secure.unchecked_extended(r)] \
         if any(r["kind"] in ("secure", "handshake") for r in calls) else []
     rss = [r["rss_kb"] for r in runs if r["kind"] == "idle"] + \
-          [r[k] for r in calls if r not in left_out for k in ("tx_rss_kb", "rx_rss_kb") if r.get(k)]
+          [report_secure.resident_kb(r, side) for r in calls if r not in left_out for side in ("tx", "rx")
+           if r.get(side + "_rss_kb")]
     if rss:
         old = max(r[k] for r in left_out for k in ("tx_rss_kb", "rx_rss_kb")) if left_out else None
         secure = report_secure.rss_text(runs)
-        lines.append(f"| RSS under 8 MB | largest {max(rss) / 1024:.1f} MB" + (f"; {secure}" if secure else "")
+        lines.append("| RSS under 8 MB (of a first secure call, which derives the password's key: after it) | "
+                     f"largest {max(rss) / 1024:.1f} MB" + (f"; {secure}" if secure else "")
                      + (f"; not counted: {len(left_out)} extended calls of the older tables, made before the "
                         f"secure call was checked as such (the former 64 MiB key), up to {old / 1024:.1f} MB"
                         if left_out else "") + f" | {verdict(max(rss) < GOAL_RSS_KB)} |")

@@ -44,6 +44,17 @@ class Station:
         """A per-station option (stations.opt) of the one far station."""
         self.config("station", "edit", "1", f"{option}={value}")
 
+    def pair_with(self, other):
+        """Pairs the two stations by hand (brenko-config pair export, then
+        import on the far side), so that their next call runs under the pair
+        key, as every call after their first does."""
+        secret = os.path.join(self.home, "pair.key")
+        with open(secret, "wb") as out:
+            subprocess.run([os.path.join(self.build, "brenko-config"), "--dir", self.prog, "pair", "export", "1"],
+                           env=self.env(), stdout=out, stderr=subprocess.PIPE, check=True)
+        other.config("pair", "import", secret)
+        os.remove(secret)
+
     def argv(self, basic=False):
         return [os.path.join(self.build, "brenko-terminal"), "--dir", self.prog,
                 *(["--basic-protocol"] if basic else [])]

@@ -32,6 +32,7 @@ enum class Refusal {
   WrongPassword,      // (answering) the caller did not know its password
   PasswordKeyOnly,    // a paired station offered only the password-derived key
   PairKeyUnknown,     // no pair key of the far station's is held here
+  PasswordKeyOlderCost, // (answering) the caller derives the password-derived key at the older cost only
   PairKeyNotKept,     // (calling) the next pair key could not be stored here
 };
 

@@ -13,6 +13,7 @@ constexpr uint8_t kPairingVersion = 1;
 constexpr char kIdLabel[] = "brenko-terminal pair key id v1";
 constexpr char kKeyLabel[] = "brenko-terminal pair key v1";
 constexpr uint8_t kHoldsPassword = 1;
+constexpr uint8_t kDearerPassword = 2;
 constexpr size_t kIdAt[2] = {2, 8};
 
 bool IsZero(const PairKeyId& id) {
@@ -46,7 +47,7 @@ PairKey DerivePairKey(const NoiseKey& handshakeHash, const PairKey& random) {
 PairMark EncodeOffer(const PairKeys& held) {
   PairMark m{};
   m[0] = kPairingVersion;
-  m[1] = held.password ? kHoldsPassword : 0;
+  m[1] = uint8_t((held.password ? kHoldsPassword : 0) | kDearerPassword);
   for (size_t i = 0; i < held.keys.size() && i < 2; ++i) {
     const PairKeyId id = IdOf(held.keys[i]);
     std::memcpy(m.data() + kIdAt[i], id.data(), id.size());
@@ -59,6 +60,7 @@ PairOffer DecodeOffer(const PairMark& m) {
   if (m[0] != kPairingVersion) return offer;  // the password-derived key alone, as before pairing
   offer.pairing = true;
   offer.password = (m[1] & kHoldsPassword) != 0;
+  offer.dearer = (m[1] & kDearerPassword) != 0;
   for (size_t at : kIdAt) {
     PairKeyId id;
     std::memcpy(id.data(), m.data() + at, id.size());
@@ -76,7 +78,7 @@ PairMark EncodeAnswer(const PairAnswer& answer) {
 }
 
 std::optional<PairAnswer> DecodeAnswer(const PairMark& m) {
-  if (m[0] != kPairingVersion || m[1] > uint8_t(PairChoice::RefusedUnknown)) return std::nullopt;
+  if (m[0] != kPairingVersion || m[1] > uint8_t(PairChoice::RefusedOlderCost)) return std::nullopt;
   PairAnswer a;
   a.choice = PairChoice(m[1]);
   if (a.choice == PairChoice::PairKey) std::memcpy(a.id.data(), m.data() + kIdAt[0], a.id.size());
@@ -92,14 +94,15 @@ PairAnswer ChooseKey(const PairKeys& mine, const PairOffer& theirs, const PairKe
       return {PairChoice::PairKey, id};
     }
   }
-  if (mine.password && theirs.password) return {PairChoice::Password, {}};
+  if (mine.password && theirs.password)
+    return {theirs.dearer ? PairChoice::Password : PairChoice::RefusedOlderCost, {}};
   if (mine.Paired() && theirs.ids.empty()) return {PairChoice::RefusedPassword, {}};
   return {PairChoice::RefusedUnknown, {}};
 }
 
 bool KeyForAnswer(const PairKeys& mine, const PairAnswer& answer, const PairKey** key) {
   *key = nullptr;
-  if (answer.choice == PairChoice::Password) return mine.password;
+  if (answer.choice == PairChoice::Password || answer.choice == PairChoice::OlderPassword) return mine.password;
   if (answer.choice != PairChoice::PairKey) return false;
   for (const PairKey& k : mine.keys)
     if (IdOf(k) == answer.id) {
@@ -107,6 +110,10 @@ bool KeyForAnswer(const PairKeys& mine, const PairAnswer& answer, const PairKey*
       return true;
     }
   return false;
+}
+
+ScryptCost PasswordCostOf(const PairAnswer& answer, ScryptCost cost, ScryptCost olderCost) {
+  return answer.choice == PairChoice::Password ? cost : olderCost;
 }
 
 PairKeys KeysAfterReply(const PairKey* used, const PairKey& next) {

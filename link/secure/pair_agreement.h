@@ -16,6 +16,7 @@
 
 #include "link/call/pair_keys.h"
 #include "link/secure/noise_handshake.h"
+#include "link/secure/password_key.h"
 
 namespace brenko {
 
@@ -35,6 +36,7 @@ PairKey DerivePairKey(const NoiseKey& handshakeHash, const PairKey& random);
 struct PairOffer {
   bool pairing = false;   // false: a caller that knows no pairing
   bool password = true;   // it holds the password-derived key
+  bool dearer = false;    // it derives that key at kPasswordKeyCost (false: the older cost)
   std::vector<PairKeyId> ids;
 };
 PairMark EncodeOffer(const PairKeys& held);
@@ -43,11 +45,16 @@ PairOffer DecodeOffer(const PairMark& mark);
 // The answerer's answer: the key its second message is sealed under, or why
 // there is none.
 enum class PairChoice : uint8_t {
-  Password = 0,          // the password-derived key
+  OlderPassword = 0,     // the password-derived key at the older cost (an older answerer)
   PairKey = 1,           // the pair key `id`
   RefusedPassword = 2,   // paired here, and the caller offered only the password-derived key
   RefusedUnknown = 3,    // no key of the caller's is held here
+  Password = 4,          // the password-derived key at kPasswordKeyCost
+  RefusedOlderCost = 5,  // the caller derives the password-derived key at the older cost only
 };
+inline bool IsRefusal(PairChoice c) {
+  return c == PairChoice::RefusedPassword || c == PairChoice::RefusedUnknown || c == PairChoice::RefusedOlderCost;
+}
 struct PairAnswer {
   PairChoice choice = PairChoice::Password;
   PairKeyId id{};
@@ -58,10 +65,14 @@ std::optional<PairAnswer> DecodeAnswer(const PairMark& mark);
 
 // The answerer's choice among the keys both hold; `key` is the pair key
 // chosen (null for the password-derived key or a refusal).
+// The password-derived key only at this program's cost: granting the older
+// one to a caller that asks for it would let any impostor ask.
 PairAnswer ChooseKey(const PairKeys& mine, const PairOffer& theirs, const PairKey** key);
 // The caller's key for that answer: false when it holds no such key (the
 // password-derived one included).
 bool KeyForAnswer(const PairKeys& mine, const PairAnswer& answer, const PairKey** key);
+// The cost the caller derives the password-derived key at for that answer.
+ScryptCost PasswordCostOf(const PairAnswer& answer, ScryptCost cost, ScryptCost olderCost);
 
 // What each side keeps as the call goes on. `used` is the pair key the call
 // ran under (null: the password-derived key), `next` the one it agreed.

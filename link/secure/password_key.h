@@ -16,14 +16,22 @@ struct ScryptCost {
   unsigned long p;
 };
 
-// N = 2^10, r = 8, p = 80: about 195 ms per derivation on the development
-// machine (bench/password_key_bench), so an attacker who holds the
-// answerer's second handshake message pays that for every guess, while a
-// call pays it once on each side. The time comes from p rather than N: a
-// station stays within its few megabytes (1 MiB for the derivation, where
-// N = 2^16 took 64 MiB). Changing it changes every key: both stations must
-// run the same constants.
-inline constexpr ScryptCost kPasswordKeyCost{1ul << 10, 80};
+// N = 2^16, r = 8, p = 2: 64 MiB and about 0.32 s per derivation on the
+// development machine (bench/password_key_bench), so an attacker who holds
+// the answerer's second handshake message pays that in time and memory for
+// every guess, while a call pays it once on each side. The 64 MiB live only
+// inside the derivation: libgcrypt allocates them for it and frees them when
+// it returns, and a block that large is mapped by itself (glibc's mmap above
+// its threshold, at most 32 MiB; Windows' heap above 512 KiB), so it goes
+// back to the system at once and the station's resident size between
+// derivations stays as it was. Changing it changes every key: both stations
+// must run the same constants.
+inline constexpr ScryptCost kPasswordKeyCost{1ul << 16, 2};
+
+// The cost older programs derive at (1 MiB, p = 80, about 0.14 s): a caller
+// still derives it for an answerer of an older program, which tells so in
+// its answer; an answerer never does (docs/SECURE_CALL.md).
+inline constexpr ScryptCost kOlderPasswordKeyCost{1ul << 10, 80};
 
 // The salt names the purpose and the station, so one password used for two
 // logins (or by another program) gives unrelated keys.

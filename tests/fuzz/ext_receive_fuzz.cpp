@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     script.insert(script.end(), f->begin(), f->end());
   }
   script.push_back(0xFF);
-  uint8_t pairMark[16] = {1, uint8_t((data[5] & 16) ? 1 : 0)};
+  uint8_t pairMark[16] = {1, uint8_t((data[5] & 16) ? 3 : 2)};  // this program's cost
   std::memcpy(pairMark + 2, data + kPrefix, std::min<size_t>(12, size - kPrefix));
   const std::vector<uint8_t> password =
       secure ? HandshakeFrame(uint16_t(features & kOurFeatures), data[5] & 4, (data[5] & 8) ? pairMark : nullptr,
@@ -153,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzLink link(clock);
   link.offer.extended = true;
   link.offer.passwordKeyCost = kFuzzKeyCost;
+  link.offer.olderPasswordKeyCost = kFuzzKeyCost;
   link.offer.makeNonce = [](uint8_t* out, size_t n) { std::memset(out, kAnswererNonceByte, n); };
   // Once the call is basic (no confirmation, or the caller fell back),
   // basic headers may store what they like: only the content check stops.

@@ -7,7 +7,10 @@
 
 #include <random>
 
+#include <zlib.h>
+
 #include "config/pair_key_file.h"
+#include "link/basic/frame_checks.h"
 #include "sim_call.h"
 
 namespace {
@@ -40,8 +43,12 @@ struct Pair {
   fs::path a, b;
 };
 
-// The answerer's choice in its acceptance: 0 the password-derived key, 1 a
-// pair key; -1 when it sent no acceptance with a pairing mark.
+// The answer's choice for the password-derived key at this program's cost.
+constexpr int kPasswordChoice = 4;
+
+// The answerer's choice in its acceptance: kPasswordChoice, or 1 for a pair
+// key; -1 when it sent no acceptance with a pairing mark.
+
 int AnswerersChoice(const CallResult& r) {
   for (const auto& u : r.fromAnswerer)
     if (u.bytes.size() == FRAME_SIZE && u.bytes[1] == FRAME_OK && u.bytes[kChoiceMarkAt] == 1)
@@ -66,7 +73,7 @@ TEST(Pairing, TheFirstCallPairsAndLaterOnesRollTheKeyOver) {
   Pair p("pair-first");
   CallResult first = p.Run(p.a, p.b, 1);
   ASSERT_EQ(first.delivered.size(), 1u);
-  EXPECT_EQ(AnswerersChoice(first), 0) << "the first call is keyed by the password";
+  EXPECT_EQ(AnswerersChoice(first), kPasswordChoice) << "the first call is keyed by the password";
   const PairKeyEntry a1 = Held(p.a), b1 = Held(p.b);
   EXPECT_TRUE(a1.Paired());
   ASSERT_EQ(a1.keys.size(), 1u);
@@ -102,7 +109,44 @@ TEST(Pairing, AnImpostorGetsNoReplyToTestThePasswordAgainst) {
   // password-derived key (what pairing takes away).
   CallResult unpaired = p.Run(impostor, fresh, 5, "secret");
   EXPECT_TRUE(unpaired.loggedIn);
-  EXPECT_EQ(AnswerersChoice(unpaired), 0);
+  EXPECT_EQ(AnswerersChoice(unpaired), kPasswordChoice);
+}
+
+// An impostor on the line (or a caller that says it is an older program)
+// asks an unpaired station for the password-derived key at the older, cheaper
+// cost: the offer's bit 1 cleared, its block's CRC and the frame's checks made
+// right again. Granting it would hand every impostor the cheaper test.
+TEST(Pairing, TheOlderCheaperPasswordKeyIsNotGranted) {
+  Pair p("pair-older-cost");
+  constexpr size_t kBlockAt = 9 + 176, kBlockCrcAt = kBlockAt + 44;
+  auto asksOlderCost = [](const LineUnit& u, std::mt19937_64&) {
+    if (u.direction != 0 || u.bytes.size() != FRAME_SIZE || u.bytes[1] != FRAME_PASSWORD ||
+        u.bytes[kBlockAt + 4] != 5)
+      return LineFault{};
+    LinkFrame f;
+    std::memcpy(&f, u.bytes.data(), FRAME_SIZE);
+    uint8_t* b = f.Bytes();
+    b[kChoiceMarkAt + 1] &= uint8_t(~2);
+    WriteLe32(b + kBlockCrcAt, uint32_t(crc32(crc32(0, Z_NULL, 0), b + kBlockAt, 44)));
+    SealLinkFrame(f);
+    LineFault fault{LineFault::Replace};
+    fault.replacement.assign(f.Bytes(), f.Bytes() + FRAME_SIZE);
+    return fault;
+  };
+  CallResult r = p.Run(p.a, p.b, 20, "secret", asksOlderCost);
+  EXPECT_FALSE(r.loggedIn);
+  EXPECT_FALSE(AnsweredOk(r)) << "no second message went";
+  EXPECT_EQ(AnswerersChoice(r), -1);
+  EXPECT_EQ(CountLines(r.answererLog,
+                       "Станция выводит ключ из пароля по-старому (старая версия программы?), вызов отклонен"),
+            1);
+  EXPECT_TRUE(r.delivered.empty());
+  EXPECT_FALSE(Held(p.b).Paired());
+
+  // The same call untouched goes through, at this program's cost.
+  CallResult clean = p.Run(p.a, p.b, 21);
+  ASSERT_EQ(clean.delivered.size(), 1u);
+  EXPECT_EQ(AnswerersChoice(clean), kPasswordChoice);
 }
 
 // Calls cut at random points of the identification and the first frames
@@ -173,7 +217,7 @@ TEST(Pairing, AResetOnOneSideIsRefusedUntilBothAreResetThenTheyPairAgain) {
   reset(p.b);
   CallResult again = p.Run(p.a, p.b, 14);
   ASSERT_EQ(again.delivered.size(), 1u);
-  EXPECT_EQ(AnswerersChoice(again), 0);
+  EXPECT_EQ(AnswerersChoice(again), kPasswordChoice);
   EXPECT_TRUE(Held(p.a).Paired());
   EXPECT_EQ(Held(p.a).keys, Held(p.b).keys);
 }

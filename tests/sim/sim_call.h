@@ -39,7 +39,10 @@ class Station : public ModemLink {
   Station(VirtualTime& time, SimLine& line, int end, int id)
       : ModemLink(clockImpl_), clockImpl_(time, id), line_(line) {
     AttachPort(line.MakePort(end, id));
-    offer.passwordKeyCost = {1u << 10, 1};  // the real cost is for the line, not for thousands of runs
+    // The real costs are for the line, not for thousands of runs; the two
+    // still differ, so that a side deriving the wrong one fails.
+    offer.passwordKeyCost = {1u << 10, 1};
+    offer.olderPasswordKeyCost = {1u << 10, 2};
     offer.policies = &policies_;
   }
   void LogLine(const char* text) override { log.emplace_back(text); }

@@ -35,7 +35,10 @@ TEST(PairAgreement, TheAnswererChoosesAKeyBothHoldAndNeverFallsBack) {
     PairChoice choice;
     const PairKey* key;
   } cases[] = {
-      {"an older program's caller, unpaired", unpaired, PairMark{}, PairChoice::Password, nullptr},
+      // The older cost is not granted even unpaired: an impostor would ask for it.
+      {"an older program's caller, unpaired", unpaired, PairMark{}, PairChoice::RefusedOlderCost, nullptr},
+      {"an older pairing program's caller, unpaired", unpaired, PairMark{1, 1}, PairChoice::RefusedOlderCost,
+       nullptr},
       {"an older program's caller, paired", paired, PairMark{}, PairChoice::RefusedPassword, nullptr},
       {"both unpaired", unpaired, EncodeOffer(unpaired), PairChoice::Password, nullptr},
       {"the caller offers the password key only", paired, EncodeOffer(unpaired), PairChoice::RefusedPassword,
@@ -61,6 +64,44 @@ TEST(PairAgreement, TheAnswererChoosesAKeyBothHoldAndNeverFallsBack) {
     offered.keys = {k2, k1};
     ASSERT_TRUE(KeyForAnswer(offered, *DecodeAnswer(EncodeAnswer(a)), &callers)) << c.what;
     EXPECT_EQ(*callers, *c.key) << c.what;
+  }
+}
+
+TEST(PairAgreement, TheMarksOnTheLine) {
+  // docs/SECURE_CALL.md, "The marks": bytes 28..43 of the agreement block.
+  const PairKey k1 = Counting(1), k2 = Counting(2);
+  const PairKeyId id1 = IdOf(k1), id2 = IdOf(k2);
+  PairMark offer{1, 3};
+  EXPECT_EQ(EncodeOffer(PairKeys{}), offer) << "unpaired: the password-derived key, at this program's cost";
+  offer = {1, 2};
+  std::copy(id2.begin(), id2.end(), offer.begin() + 2);
+  std::copy(id1.begin(), id1.end(), offer.begin() + 8);
+  EXPECT_EQ(EncodeOffer(PairKeys{false, {k2, k1}}), offer) << "paired: both ids, the newest first";
+  PairMark answer{1, 1};
+  std::copy(id2.begin(), id2.end(), answer.begin() + 2);
+  EXPECT_EQ(EncodeAnswer({PairChoice::PairKey, id2}), answer);
+  EXPECT_EQ(EncodeAnswer({PairChoice::Password, {}}), (PairMark{1, 4}));
+  EXPECT_EQ(EncodeAnswer({PairChoice::RefusedOlderCost, {}}), (PairMark{1, 5}));
+  EXPECT_FALSE(DecodeAnswer(PairMark{1, 6})) << "a choice this program does not know";
+  EXPECT_FALSE(DecodeAnswer(PairMark{})) << "no pairing version";
+}
+
+TEST(PairAgreement, TheCallerDerivesThePasswordKeyAtTheCostTheAnswerNames) {
+  const ScryptCost dear{1ul << 16, 2}, older{1ul << 10, 80};
+  struct Case {
+    PairMark answer;
+    unsigned long n;
+  } cases[] = {
+      {PairMark{1, 4}, dear.n},   // an answerer of this program
+      {PairMark{1, 0}, older.n},  // one of the pairing program before it
+  };
+  for (const Case& c : cases) {
+    const PairAnswer a = *DecodeAnswer(c.answer);
+    const PairKey* key = nullptr;
+    EXPECT_TRUE(KeyForAnswer(PairKeys{}, a, &key));
+    EXPECT_EQ(key, nullptr);
+    EXPECT_EQ(PasswordCostOf(a, dear, older).n, c.n) << int(c.answer[1]);
+    EXPECT_FALSE(KeyForAnswer(PairKeys{false, {Counting(1)}}, a, &key)) << "never once paired";
   }
 }
 

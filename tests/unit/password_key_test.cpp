@@ -30,20 +30,26 @@ TEST(PasswordKey, ScryptGivesThePublishedVectors) {
   }
 }
 
-TEST(PasswordKey, StationKeyFromTheLabelledSaltAndTheProgramsCost) {
-  // Expected keys from Python's hashlib.scrypt (OpenSSL), N=1024 r=8 p=80,
-  // salt "brenko-terminal secure call key v1\0" + login, texts in CP1251:
-  // a change to the salt, the cost or the text encoding breaks interworking
-  // with stations already installed, and shows here.
+TEST(PasswordKey, StationKeyFromTheLabelledSaltAtBothCosts) {
+  // Expected keys from Python's hashlib.scrypt (OpenSSL), salt
+  // "brenko-terminal secure call key v1\0" + login, texts in CP1251, at this
+  // program's cost (N=65536 r=8 p=2) and at the older programs' (N=1024 r=8
+  // p=80): a change to the salt, a cost or the text encoding breaks
+  // interworking with stations already installed, and shows here.
   struct Case {
-    const char *password, *login, *key;
+    const char *password, *login, *key, *olderKey;
   } cases[] = {
-      {"correct horse battery", "branch07", "40d23c1df1cafaa881627a146763610bd133166d1ce84d6c36829ab67d7b977e"},
-      {"Пароль-Склад", "склад", "6bf43e23e3043d09cda2d12112fc53a76de76f2124a5681885a603674699f07f"},
+      {"correct horse battery", "branch07", "12d673915157045a09e0a8013c583eb6db40cd3eebb832a12e85eeb4d1da01f0",
+       "40d23c1df1cafaa881627a146763610bd133166d1ce84d6c36829ab67d7b977e"},
+      {"Пароль-Склад", "склад", "4a0d52656272b4320dc8c3c9dc301a9194a32e3f2e110cdfa871bcb1f278f0ab",
+       "6bf43e23e3043d09cda2d12112fc53a76de76f2124a5681885a603674699f07f"},
   };
   for (const Case& c : cases) {
-    NoiseKey key{};
+    NoiseKey key{}, olderKey{};
     ASSERT_TRUE(DerivePasswordKey(c.password, std::strlen(c.password), c.login, std::strlen(c.login), key));
     EXPECT_EQ(ToHex(key.data(), key.size()), c.key) << c.login;
+    ASSERT_TRUE(DerivePasswordKey(c.password, std::strlen(c.password), c.login, std::strlen(c.login), olderKey,
+                                  kOlderPasswordKeyCost));
+    EXPECT_EQ(ToHex(olderKey.data(), olderKey.size()), c.olderKey) << c.login;
   }
 }
