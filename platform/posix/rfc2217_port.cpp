@@ -259,12 +259,21 @@ class Rfc2217Port : public SerialPort {
       while (!gone_ && Receive(0)) {
       }
       if (!AwaitResume(end)) break;
-      const size_t piece = std::min(kDataPiece, n - done);
+      size_t piece = std::min(kDataPiece, n - done);
+      piece += HalfPairAtEnd(bytes + done, piece);  // a command may follow while suspended
       const size_t took = SendUntil(bytes + done, piece, end);
       done += took;
       if (took < piece) break;
     }
     return done;
+  }
+
+  // 1 when `n` escaped bytes that start at a pair's boundary end in the
+  // first half of a doubled 0xFF, else 0.
+  static size_t HalfPairAtEnd(const uint8_t* bytes, size_t n) {
+    size_t run = 0;
+    while (run < n && bytes[n - 1 - run] == kIac) ++run;
+    return run % 2;
   }
 
   // False when the time ran out or the connection dropped while the
