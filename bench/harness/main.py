@@ -45,6 +45,8 @@ HANDSHAKE_SIZE = 20_000
 WINE_LINES = [(33600, 40), (57600, 150)]
 # Files both ways in one extended call, beside one way on the same line.
 BOTH_WAYS_LINES = [(33600, 150)]
+# A's modem through ser2net (RFC 2217 on loopback) beside its local pty.
+RFC2217_LINE = (33600, 150)
 
 
 def parse(argv):
@@ -61,7 +63,8 @@ def parse(argv):
     p.add_argument("--idle-seconds", type=float, default=60)
     p.add_argument("--smoke", action="store_true", help="a short run of everything (well under 2 minutes)")
     p.add_argument("--only", help="run only these kinds "
-                   "(own,zmodem,kermit,fault,compress,mixed,wine,scaling,drain,idle,scan,secure,handshake,key,bothways)")
+                   "(own,zmodem,kermit,fault,compress,mixed,wine,scaling,drain,idle,scan,secure,handshake,key,bothways,"
+                   "rfc2217)")
     p.add_argument("--modes", default=",".join(MODES),
                    help="our protocols in the rate table (basic,extended,plain)")
     p.add_argument("--rates", help="bit/s of the rate table, comma-separated (default: all)")
@@ -150,6 +153,15 @@ def plan(args):
             for files in ("both", "one"):
                 jobs.append(("bothways", dict(rate_bps=rate, rtt_ms=rtt, size=size, seed=run, files=files),
                              own_seconds(size, rate, rtt, "extended")))
+    # Left out of the smoke: a call each way of reaching the modem would add
+    # half a minute to it.
+    if not args.smoke:
+        rate, rtt = RFC2217_LINE
+        size = matrix_size(args, rate, rtt)
+        for run in range(args.runs):
+            for via in ("pty", "rfc2217"):
+                jobs.append(("rfc2217", dict(mode="extended", via=via, rate_bps=rate, rtt_ms=rtt, size=size, seed=run),
+                             own_seconds(size, rate, rtt, "extended")))
     if not args.smoke:
         for size in SCALING_SIZES:
             seconds = own_call.predicted_seconds(size, 3360, 0.040)
@@ -179,7 +191,7 @@ def plan(args):
 def execute(args, job, scratch):
     kind, params, _ = job
     root = tempfile.mkdtemp(prefix=f"{kind}-", dir=scratch)
-    if kind in ("own", "scaling", "compress", "mixed", "secure", "handshake"):
+    if kind in ("own", "scaling", "compress", "mixed", "secure", "handshake", "rfc2217"):
         result = own_call.run(args.build, root, **params)
     elif kind == "wine":
         params = dict(params)

@@ -5,13 +5,17 @@ B's over modemsim, each station in one of our modes: "basic" (started with
 secure one, the first between them, which pairs them under the password's
 key), "paired" (the same, with the two paired beforehand: the call runs
 under their pair key and rolls it over, as every later call does) or
-"plain" (the extended protocol with secure=off for the far station). Both programs run under strace, tracing only their write()
-calls, which dates the frames on the port and the lines of term.log."""
+"plain" (the extended protocol with secure=off for the far station). Both
+programs run under strace, tracing only their write() calls, which dates
+the frames on the port and the lines of term.log. With `via="rfc2217"` A's
+modem is reached through ser2net (RFC 2217 on loopback) instead of its pty;
+B keeps its pty."""
 import os
 import re
 
 from harness import payloads, procs
 from harness.line import Line
+from harness.ser2net import Ser2net
 from harness.stations import make_pair
 from harness.traces import StationTrace, traced
 
@@ -142,13 +146,16 @@ def receiver_phase(rx):
 
 
 def run(build, root, rate_bps, rtt_ms, size, seed, mode="extended", rx_mode=None, payload="random",
-        faults=(), check_protocol=True):
+        faults=(), check_protocol=True, via="pty"):
     """One measured call; a dict of its figures (raises when it failed)."""
     rx_mode = rx_mode or mode
     line = Line(build, root, rate_bps, rtt_ms, extra=faults).start()
-    rx = tx = None
+    rx = tx = server = None
     try:
         a, b = make_pair(build, root, line)
+        if via == "rfc2217":
+            server = Ser2net(root, line.modem_a).start()
+            a.set_port(server.address())
         for station, its_mode in ((a, mode), (b, rx_mode)):
             if its_mode == "plain":
                 station.set_peer_option("secure", "off")
@@ -163,7 +170,8 @@ def run(build, root, rate_bps, rtt_ms, size, seed, mode="extended", rx_mode=None
         rx_log, tx_log = os.path.join(root, "rx.strace"), os.path.join(root, "tx.strace")
         rx = procs.Child(traced(b.argv(basic=rx_mode == "basic"), rx_log), env=b.env(),
                          stderr_path=os.path.join(root, "rx.err"))
-        tx = procs.Child(traced(a.argv(basic=mode == "basic"), tx_log), env=a.env(),
+        tx = procs.Child(traced(a.argv(basic=mode == "basic"), tx_log,
+                                calls="write,sendto" if server else "write"), env=a.env(),
                          stderr_path=os.path.join(root, "tx.err"))
         rx_pid = procs.traced_child_pid(rx.popen.pid, "brenko-terminal")
         tx_pid = procs.traced_child_pid(tx.popen.pid, "brenko-terminal")
@@ -193,6 +201,8 @@ def run(build, root, rate_bps, rtt_ms, size, seed, mode="extended", rx_mode=None
         for side, pid in ((tx, locals().get("tx_pid")), (rx, locals().get("rx_pid"))):
             if side:
                 side.stop(pid)
+        if server:
+            server.stop()
         line.stop()
     with open(os.path.join(b.inbox, name), "rb") as f:
         if f.read() != data:
@@ -222,7 +232,7 @@ def run(build, root, rate_bps, rtt_ms, size, seed, mode="extended", rx_mode=None
         raise RuntimeError("could not date the transfer from the traces")
     seconds = end - start
     result = {
-        "mode": mode, "rx_mode": rx_mode, "secure": secure, "payload": payload, "faults": list(faults),
+        "via": via, "mode": mode, "rx_mode": rx_mode, "secure": secure, "payload": payload, "faults": list(faults),
         "rate_bps": rate_bps, "rtt_ms": rtt_ms, "size": size,
         "data_s": seconds, "bytes_per_s": size / seconds, "of_line": size / seconds / line.rate,
         "handshake_s": start - hello if hello else None,

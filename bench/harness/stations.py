@@ -17,8 +17,12 @@ class Station:
         self.outbox = os.path.join(self.home, "out")
         for d in (self.prog, self.inbox, self.outbox, os.path.join(self.xdg, "brenko-terminal")):
             os.makedirs(d, exist_ok=True)
+        self.set_port(modem_path)
+
+    def set_port(self, device):
+        """What COM1 opens: a pty's path, or an rfc2217:// address."""
         with open(os.path.join(self.xdg, "brenko-terminal", "ports"), "w") as f:
-            f.write(f"COM1={modem_path}\n")
+            f.write(f"COM1={device}\n")
 
     def env(self):
         return dict(os.environ, XDG_CONFIG_HOME=self.xdg)

@@ -1,20 +1,21 @@
 """strace logs of write() calls: which descriptor got which bytes when. The
 programs run under `strace -e trace=write` (a seccomp filter, so no other
 call stops them), which dates every frame and every log line they write
-without knowing the frames' layout."""
+without knowing the frames' layout. A station on a network port sends its
+line's bytes with send() (sendto), traced beside write() for it alone."""
 import re
 
 # How many bytes of each write strace shows: enough for a term.log line's
 # "HH:MM:SS - " and the word after it, and for a modem command.
 SHOWN = 40
 
-WRITE = re.compile(r'^(\d+)\s+(\d+\.\d+) write\((\d+), "((?:\\x[0-9a-f]{2})*)"(?:\.\.\.)?, (\d+)')
+WRITE = re.compile(r'^(\d+)\s+(\d+\.\d+) (?:write|sendto)\((\d+), "((?:\\x[0-9a-f]{2})*)"(?:\.\.\.)?, (\d+)')
 LOG_LINE = re.compile(rb"^\d\d:\d\d:\d\d - ")
 
 
-def traced(argv, log, shown=SHOWN):
+def traced(argv, log, shown=SHOWN, calls="write"):
     return ["strace", "-f", "--seccomp-bpf", "-qq", "-ttt", "-xx", "-s", str(shown),
-            "-e", "trace=write", "-e", "signal=none", "-o", log, "--", *argv]
+            "-e", f"trace={calls}", "-e", "signal=none", "-o", log, "--", *argv]
 
 
 class Write:

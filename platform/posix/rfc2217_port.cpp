@@ -38,6 +38,9 @@ enum ComPortCommand : uint8_t {
   kSetParity = 3,
   kSetStopSize = 4,
   kSetControl = 5,
+  kFlowControlSuspend = 8,
+  kFlowControlResume = 9,
+  kSetModemStateMask = 11,
   kPurgeData = 12,
   kServerReply = 100,
 };
@@ -54,6 +57,14 @@ enum : uint8_t {
 };
 constexpr uint8_t kAskCurrent = 0;
 constexpr uint8_t kPurgeReceived = 1;  // what the server holds for us
+// The modem state bit for carrier detect (RLSD). A local port reads no
+// modem line itself (the modem's "NO CARRIER" ends a call, and a
+// pseudo-terminal has no lines at all), so the server is asked for this
+// one alone, and its notices are taken out of the data like any command.
+constexpr uint8_t kCarrierDetect = 0x80;
+// Data goes out in pieces this size, so that a suspension the server sends
+// meanwhile holds back the rest of a long unit.
+constexpr size_t kDataPiece = 512;
 
 // The stop bits of SerialParams (0 one, 1 one and a half, 2 two) as
 // SET-STOPSIZE gives them (1 one, 2 two, 3 one and a half).
@@ -94,6 +105,7 @@ class Rfc2217Port : public SerialPort {
     // the answers to these questions turn XON/XOFF off where it is on.
     ComPort(kSetControl, {kAskOutboundFlow});
     ComPort(kSetControl, {kAskInboundFlow});
+    ComPort(kSetModemStateMask, {kCarrierDetect});
   }
 
   CommTimeouts GetTimeouts() override { return timeouts_; }
@@ -139,7 +151,7 @@ class Rfc2217Port : public SerialPort {
     const uint64_t end = hasTotal ? DeviceNowMs() + uint64_t(n) * t.writeTotalMultiplier + t.writeTotalConstant : UINT64_MAX;
     std::vector<uint8_t> wire;
     AppendEscaped(wire, data, size_t(n));
-    size_t sent = SendUntil(wire.data(), wire.size(), end);
+    size_t sent = SendData(wire.data(), wire.size(), end);
     int whole = 0;  // data bytes whose wire bytes all went out
     size_t at = 0;
     while (whole < n && at + (data[whole] == kIac ? 2 : 1) <= sent) at += data[whole++] == kIac ? 2 : 1;
@@ -239,6 +251,41 @@ class Rfc2217Port : public SerialPort {
     return done;
   }
 
+  // Sends while the server lets data come, until all is out or the time is
+  // up; a suspension is waited out within the same time.
+  size_t SendData(const uint8_t* bytes, size_t n, uint64_t end) {
+    size_t done = 0;
+    while (done < n && !gone_) {
+      while (!gone_ && Receive(0)) {
+      }
+      if (!AwaitResume(end)) break;
+      size_t piece = std::min(kDataPiece, n - done);
+      piece += HalfPairAtEnd(bytes + done, piece);  // a command may follow while suspended
+      const size_t took = SendUntil(bytes + done, piece, end);
+      done += took;
+      if (took < piece) break;
+    }
+    return done;
+  }
+
+  // 1 when `n` escaped bytes that start at a pair's boundary end in the
+  // first half of a doubled 0xFF, else 0.
+  static size_t HalfPairAtEnd(const uint8_t* bytes, size_t n) {
+    size_t run = 0;
+    while (run < n && bytes[n - 1 - run] == kIac) ++run;
+    return run % 2;
+  }
+
+  // False when the time ran out or the connection dropped while the
+  // server still held data back.
+  bool AwaitResume(uint64_t end) {
+    while (suspended_ && !gone_) {
+      if (end != UINT64_MAX && DeviceNowMs() >= end) return false;
+      Receive(end == UINT64_MAX ? -1 : MsUntil(end));
+    }
+    return !gone_;
+  }
+
   // Waits up to `ms` (-1: for ever) for the server, and takes in what it
   // sent. False when nothing came.
   bool Receive(int ms) {
@@ -279,6 +326,8 @@ class Rfc2217Port : public SerialPort {
   }
 
   void AnswerComPort(const std::vector<uint8_t>& payload) {
+    if (payload.size() == 1 && payload[0] == kServerReply + kFlowControlSuspend) suspended_ = true;
+    if (payload.size() == 1 && payload[0] == kServerReply + kFlowControlResume) suspended_ = false;
     if (payload.size() != 2 || payload[0] != kServerReply + kSetControl) return;
     if (payload[1] == kXonXoffOutbound) ComPort(kSetControl, {kNoOutboundFlow});
     if (payload[1] == kXonXoffInbound) ComPort(kSetControl, {kNoInboundFlow});
@@ -291,6 +340,7 @@ class Rfc2217Port : public SerialPort {
   std::vector<uint8_t> data_;  // data bytes come and not yet read, from dataAt_
   size_t dataAt_ = 0;
   Option comPort_ = Option::Offered;
+  bool suspended_ = false;  // the server's FLOWCONTROL-SUSPEND, until its RESUME
   bool gone_ = false;
   std::string goneWhy_;
 };

@@ -132,11 +132,12 @@ TEST(Rfc2217Port, SettingsDtrAndPurgeGoAsComPortCommands) {
   auto port = OpenAgreed(server);
   ASSERT_NE(port, nullptr);
   // 65535 bit/s has 0xFF bytes, doubled inside the subnegotiation.
+  // The modem's lines it asks to hear of: carrier detect alone.
   port->Configure({65535, 8, false, 2});
-  ASSERT_TRUE(server.CommandsCame(6));
+  ASSERT_TRUE(server.CommandsCame(7));
   EXPECT_EQ(server.commands, (std::vector<TelnetCommand>{ComPort({1, 0, 0, 0xFF, 0xFF}), ComPort({2, 8}),
                                                          ComPort({3, 0}), ComPort({4, 2}), ComPort({5, 0}),
-                                                         ComPort({5, 13})}));
+                                                         ComPort({5, 13}), ComPort({11, 0x80})}));
   // The server's port does XON/XOFF both ways: the port turns it off, as
   // a local port does; hardware flow control it leaves.
   server.Send(SubnegotiationBytes(kComPort, {105, 2}));
@@ -146,8 +147,8 @@ TEST(Rfc2217Port, SettingsDtrAndPurgeGoAsComPortCommands) {
   EXPECT_TRUE(port->SetDtr(false));
   EXPECT_TRUE(port->SetDtr(true));
   port->DiscardInput();
-  ASSERT_TRUE(server.CommandsCame(11));
-  std::vector<TelnetCommand> after(server.commands.begin() + 6, server.commands.end());
+  ASSERT_TRUE(server.CommandsCame(12));
+  std::vector<TelnetCommand> after(server.commands.begin() + 7, server.commands.end());
   EXPECT_EQ(after, (std::vector<TelnetCommand>{ComPort({5, 1}), ComPort({5, 14}), ComPort({5, 9}), ComPort({5, 8}),
                                                ComPort({12, 1})}));
   EXPECT_FALSE(server.Take(200));  // nothing answered the hardware flow control
@@ -188,6 +189,52 @@ TEST(Rfc2217Port, ReadsDataBytesOnlyAndKeepsTheirTimeOuts) {
   }
   EXPECT_EQ(server.data, (Bytes{1, 0xFF, 0xFF, 2}));
   EXPECT_TRUE(port->Flush());
+}
+
+TEST(Rfc2217Port, ModemStateNoticesAmongDataAreNoBytes) {
+  FakeServer server;
+  auto port = OpenAgreed(server);
+  ASSERT_NE(port, nullptr);
+  // Carrier lost and back, every line and change at once (0xFF, doubled
+  // in the subnegotiation), a notice split over two sends.
+  server.Send({'a', kIac, kSb, kComPort, 107, 0x08, kIac, kSe, 'b', kIac, kSb, kComPort, 107, 0x88, kIac, kSe});
+  server.Send({kIac, kSb, kComPort, 107, kIac});
+  server.Send({kIac, kIac, kSe, 'c', kIac, kIac});
+  uint8_t buf[8];
+  int got = 0;
+  while (got < 4)
+    if (int r = port->Read(buf + got, 4 - got)) got += r;
+    else break;
+  EXPECT_EQ(Bytes(buf, buf + got), (Bytes{'a', 'b', 'c', 0xFF}));
+  EXPECT_FALSE(port->LineDropped());  // a local port reads carrier from its modem's words alone
+  EXPECT_FALSE(server.Take(100));     // and no notice is answered
+}
+
+// The server's FLOWCONTROL-SUSPEND holds data back until its RESUME,
+// within the write time-out.
+TEST(Rfc2217Port, DataWaitsWhileTheServerSuspendsIt) {
+  FakeServer server;
+  auto port = OpenAgreed(server);
+  ASSERT_NE(port, nullptr);
+  server.Send(SubnegotiationBytes(kComPort, {108}));
+  server.Send({'s'});  // read after the suspension: the port has taken it
+  uint8_t buf[4];
+  ASSERT_EQ(port->Read(buf, 1), 1);
+
+  const Bytes unit{1, 0xFF, 2, 3};
+  auto t = Clock::now();
+  EXPECT_EQ(port->Write(unit.data(), 4), 0);
+  EXPECT_GE(MsSince(t), 54);  // 4 * 1 + 50 ms
+  EXPECT_FALSE(server.Take(200));
+
+  port->SetTimeouts({50, 1, 50, 1, 20000});
+  auto written = std::async(std::launch::async, [&] { return port->Write(unit.data(), 4); });
+  EXPECT_FALSE(server.Take(200));  // still held
+  server.Send(SubnegotiationBytes(kComPort, {109}));
+  EXPECT_EQ(written.get(), 4);
+  while (server.data.size() < 4 && server.Take(5000)) {
+  }
+  EXPECT_EQ(server.data, unit);
 }
 
 TEST(Rfc2217Port, AClosedConnectionIsADeviceGoneWithItsReason) {
