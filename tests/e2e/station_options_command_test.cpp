@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "brenko_config_run.h"
+#include "config_tool_fixture.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "tests/support/config_dirs.h"
 
 using namespace brenko;
 
@@ -18,17 +17,8 @@ namespace {
 
 using ::testing::HasSubstr;
 
-class StationOptionsCommand : public ConfigDirs {
+class StationOptionsCommand : public ConfigToolTest {
  protected:
-  ToolRun Tool(std::vector<std::string> args) {
-    for (std::string& a : args) a = Cp1251ToUtf8(a);
-    args.insert(args.begin(), {"--dir", programDir.path});
-    return RunProgram(BRENKO_CONFIG_PATH, args, configHome.path);
-  }
-  void MustRun(const std::vector<std::string>& args) {
-    ToolRun run = Tool(args);
-    ASSERT_EQ(run.exitCode, 0) << args[0] << ": " << run.err;
-  }
   std::string Options() const { return ReadWholeFile(programDir / "stations.opt"); }
 };
 
