@@ -11,7 +11,7 @@ import zlib
 
 from harness import payloads, procs
 from harness.line import Line
-from harness.own_call import PROTOCOL_LINE, READY, predicted_seconds
+from harness.own_call import PROTOCOL_LINE, READY, predicted_seconds, term_log, WINDOW_LINE
 from harness.stations import Station
 from harness.traces import StationTrace, traced
 
@@ -150,7 +150,7 @@ def arrival(pieces, index, latency):
 
 
 def ack_waits(writes, pieces, rate, latency):
-    """[(written, arrived, waited)] of every acknowledgement a station wrote:
+    """[(written, arrived, waited, bytes)] of every acknowledgement a station wrote:
     waited is the time its bytes queued behind those written before them
     (arrival less the write time, its own bytes' time and the latency)."""
     total = sum(w.count if w.done is None else max(w.done, 0) for w in writes)
@@ -161,7 +161,7 @@ def ack_waits(writes, pieces, rate, latency):
         n = w.count if w.done is None else max(w.done, 0)
         if n and w.head.startswith(SYNC) and len(w.head) > 2 and w.head[2] == ACK:
             came = arrival(pieces, offset + n - 1, latency)
-            out.append((w.time, came, came - w.time - n / rate - latency))
+            out.append((w.time, came, came - w.time - n / rate - latency, n))
         offset += n
     return out
 
@@ -180,6 +180,7 @@ def line_use(edges, traces, pieces, call, rate, rtt_s, directions):
         out[direction] = {
             "idle_longest_s": longest, "idle_at_file_edge_s": at_edge, "idle_s": total,
             "acks": len(waits) if waits is not None else None,
+            "ack_line_s": sum(w[3] for w in waits) / rate if waits is not None else None,
             "ack_wait_longest_s": worst[2] if worst else None,
             "ack_worst_written_s": worst[0] - edges["dial"] if worst else None,
             "ack_worst_arrived_s": worst[1] - edges["dial"] if worst else None}
@@ -227,6 +228,7 @@ def run(build, root, rate_bps, rtt_ms, seed, mode="extended", payload="csv",
         for child, pid in zip(children, pids):
             child.stop(pid)
         line.stop()
+    frames = [int(f) for station in (a, b) for _, f, _ in WINDOW_LINE.findall(term_log(station))]
     check_delivered(up_files, b.inbox, a.outbox)
     check_delivered(down_files, a.inbox, b.outbox)
     traces = {side: StationTrace(logs[side]) for side in "ab"}
@@ -243,7 +245,8 @@ def run(build, root, rate_bps, rtt_ms, seed, mode="extended", payload="csv",
               "up_files": len(up_files), "down_files": len(down_files),
               "up_zlib9": up_alone, "down_zlib9": down_alone,
               "up_zlib9_joined": up_joined, "down_zlib9_joined": down_joined,
-              "line_bytes": {d: sum(p.bytes for p in pieces if p.direction == d) for d in "><"}}
+              "line_bytes": {d: sum(p.bytes for p in pieces if p.direction == d) for d in "><"},
+              "largest_frame": max(frames, default=None)}
     if basic:
         # Each call's phases; the day is their sum, the time between the
         # calls left out (B's next outbox scan).
