@@ -115,7 +115,9 @@ def day_section(runs, lines):
     lines += ["## A branch's day", "", day_files_text(runs), "",
               f"Columns: old = code `{old}`, new = " + (f"code `{new}`" if new else "not measured yet (the same "
                                                          "command on the new code, joined after this file)") +
-              "; seconds, median (min-max) of the runs.", ""]
+              "; seconds, median (min-max) of the runs. The new column comes from the same command on the new code "
+              "(`bench/run --only day,day-basic,bothways-low,drain-small,small-cells --runs 2`), its results.json "
+              "joined after this one with --report-only: each figure keeps the code it was measured on.", ""]
     lines += [floor_text(runs, of(runs, "day", judged)), ""]
     phase_table(runs, lines, old, new, DAY_LINES[:2])
     phase_table(runs, lines, old, new, DAY_LINES[2:])
