@@ -32,6 +32,18 @@ def accounting_csv(size, seed):
     return "".join(lines).encode("cp1251")[:size]
 
 
+# A branch's day: the exports each side sends in one call (77 KB from the
+# branch, 41 KB from the head office).
+BRANCH_DAY = [("kassa.csv", 2_000), ("prihod.csv", 8_000), ("rashod.csv", 12_000), ("sklad.csv", 25_000),
+              ("provodki.csv", 30_000)]
+OFFICE_DAY = [("ceny.csv", 6_000), ("zakaz.csv", 15_000), ("spravochnik.csv", 20_000)]
+
+
+def day_files(kind, sizes, seed):
+    """{name: bytes} of one side's day, each file a ledger of its own."""
+    return {name: make(kind, size, seed * 100 + i) for i, (name, size) in enumerate(sizes)}
+
+
 def gpl(size=None, seed=None):
     with open(GPL, "rb") as f:
         return f.read()

@@ -4,7 +4,7 @@ import os
 import statistics
 import subprocess
 
-from harness import both_ways_report, report_secure, rfc2217_report
+from harness import both_ways_report, day_report, report_secure, rfc2217_report
 from harness.figures import BASIC_FRAME, GOAL_CPU_RATE, GOAL_CPU_SHARE, cell, median_of, spread, verdict
 from harness.own_call import block_limit
 from harness.peers import UNFINISHED, budget_seconds
@@ -597,6 +597,7 @@ def write(out, results):
     mixed_section(runs, lines)
     report_secure.section(results, lines)
     both_ways_report.section(runs, lines)
+    day_report.section(runs, lines)
     rfc2217_report.section(runs, lines)
     wine_section(runs, lines)
     scaling_section(runs, lines)
