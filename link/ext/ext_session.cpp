@@ -367,15 +367,13 @@ SendResult ExtSession::SendFile(const char* path, const char* name) {
     noneAhead_ = false;
     outgoing_.push_back(Announce(path, name));
   }
+  Outgoing& first = *outgoing_.front();
+  if (heard_.file == first.number && first.number != 0) first.heard = heard_;
+  const bool decided = first.number != 0 && AwaitOutcome(first);
   std::unique_ptr<Outgoing> head = std::move(outgoing_.front());
-  if (head->number == 0) {
-    outgoing_.pop_front();
-    return std::move(head->result);
-  }
-  if (heard_.file == head->number) head->heard = heard_;
-  const bool decided = AwaitOutcome(*head);
   outgoing_.pop_front();
   SendResult result = std::move(head->result);
+  if (head->number == 0) return result;
   const ExtFileState state = decided ? head->heard.state : ExtFileState::None;
   if (state == ExtFileState::Stored) {
     result.outcome = Sent::Delivered;
