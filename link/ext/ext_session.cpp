@@ -289,9 +289,11 @@ int64_t ExtSession::ResumeOffset(Outgoing& o) {
 }
 
 // What the far side says of our files: the file state of the one it is
-// at, and, pipelined, the outcomes of the latest ones.
+// at, and, pipelined, the outcomes of the latest ones. An outcome stays
+// (an acknowledgement that arrives late may tell an older state).
 void ExtSession::Hear(const ExtAck& ack) {
   for (auto& o : outgoing_) {
+    if (o->Decided()) continue;
     if (ack.state != ExtFileState::None && o->number == ack.file) o->heard = ack;
     for (const auto& [file, state] : ack.decided)
       if (o->number == file) o->heard.state = state;
@@ -368,7 +370,6 @@ SendResult ExtSession::SendFile(const char* path, const char* name) {
     outgoing_.push_back(Announce(path, name));
   }
   Outgoing& first = *outgoing_.front();
-  if (heard_.file == first.number && first.number != 0) first.heard = heard_;
   const bool decided = first.number != 0 && AwaitOutcome(first);
   std::unique_ptr<Outgoing> head = std::move(outgoing_.front());
   outgoing_.pop_front();

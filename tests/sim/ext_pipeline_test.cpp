@@ -75,7 +75,6 @@ TEST(ExtPipeline, ManySmallFilesGoWithoutARoundTripEach) {
   // 100 files of about 550 bytes: 14 s of line at 33,600 bit/s, where two
   // round trips of 300 ms a file are 60 s.
   EXPECT_LT(took[1] * 3, took[0]) << took[1] << " ms pipelined, " << took[0] << " ms one by one";
-  std::printf("%llu %llu\n", (unsigned long long)took[1], (unsigned long long)took[0]);
 }
 
 // The carrier drops while the second file's data goes, the first one's
