@@ -66,6 +66,9 @@ class ModemLink {
   // SendNoMoreFiles; ReceiveFiles then takes the rest and ends the call.
   // False in every other call: this side only sends, or only receives.
   bool ReceiveAlongside(const char* inboxDir);
+  // The scheduler's choice of the next file, for a transfer that sends it
+  // before the one in hand is answered (none: it may not ask any more).
+  void LookAhead(NextFile next);
   // Whether the identification agreed on the extended transfer, and on the
   // secure call within it.
   bool extended() const { return extended_ != nullptr; }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -53,9 +55,39 @@ bool Scheduler::RemoveDelivered(const char* path, SendResult& sent) {
   return false;
 }
 
+// The link may ask for the next file before the one in hand is answered:
+// the look-ahead decides it as the outbox scan always does (in outbox
+// order, refused and in-use files passed over), only earlier, and the files
+// it named are sent in that order.
 void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station, CallRecord& record) {
   LogThenShow("Прередача файлов...");
   const std::string to = std::string(" to station ") + station.name;
+  std::deque<OutgoingCall> ahead;
+  std::set<std::string> taken{call.path};  // the file in hand and those ahead
+  link_.LookAhead([&](std::string& path, std::string& name) {
+    OutgoingCall next = call;
+    if (!outboxes_.FindNextFile(next, taken)) return false;
+    taken.insert(next.path);
+    path = next.path;
+    name = next.name;
+    ahead.push_back(std::move(next));
+    return true;
+  });
+  struct EndLookAhead {
+    ModemLink& link;
+    ~EndLookAhead() { link.LookAhead({}); }
+  } endLookAhead{link_};
+  const auto findNextFile = [&] {
+    taken.erase(call.path);
+    if (ahead.empty()) {
+      if (!outboxes_.FindNextFile(call, taken)) return false;
+    } else {
+      call = std::move(ahead.front());
+      ahead.pop_front();
+    }
+    taken.insert(call.path);
+    return true;
+  };
   for (;;) {
     SendResult result = link_.Send(call.path.c_str(), call.name.c_str());
     const bool sent = result.outcome == Sent::Delivered;
@@ -64,7 +96,7 @@ void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station, Call
     // A writer took the file up since the scan: nothing went on the line,
     // and the files behind it may still go (the look passes it over).
     if (result.outcome == Sent::InUse) {
-      if (outboxes_.FindNextFile(call)) continue;
+      if (findNextFile()) continue;
       link_.SendNoMoreFiles();
       link_.LogLine("Больше нет");
       return;
@@ -93,7 +125,7 @@ void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station, Call
       frontEnd_.Journal(JournalLevel::Warning, "station " + std::string(station.name) + " refused " +
                                                    call.name + "; it stays in the outbox until it changes");
     }
-    if (!removed || !outboxes_.FindNextFile(call)) {
+    if (!removed || !findNextFile()) {
       link_.SendNoMoreFiles();
       link_.LogLine("Больше нет");
       return;

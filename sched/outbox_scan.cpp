@@ -73,11 +73,12 @@ void OutboxScan::ForgetInUse(const std::string& path) {
 
 // `remembered`: outboxes known to hold nothing are not listed (the tick);
 // null for the call thread, which always looks.
-bool OutboxScan::TakeFile(std::string_view outboxText, EmptyDirectories* remembered, OutgoingCall& call) {
+bool OutboxScan::TakeFile(std::string_view outboxText, EmptyDirectories* remembered, OutgoingCall& call,
+                          const std::set<std::string>& taken) {
   if (remembered && !outboxText.empty() && !remembered->MustList(outboxText)) return false;
   const std::string outboxDir(outboxText);
   std::string path, name;
-  OutboxLook look = FirstOutgoingFile(outboxDir.c_str(), path, name);
+  OutboxLook look = FirstOutgoingFile(outboxDir.c_str(), path, name, taken);
   if (look == OutboxLook::NothingToSend && remembered) remembered->FoundEmpty(outboxText);
   if (look != OutboxLook::FileFound) return false;
   call.path = std::move(path);
@@ -93,7 +94,8 @@ void OutboxScan::RememberRefused(const char* path) {
   Log((std::string("Файл не будет предложен снова, пока не изменится: ") + path).c_str());
 }
 
-OutboxLook OutboxScan::FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& name) {
+OutboxLook OutboxScan::FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& name,
+                                         const std::set<std::string>& taken) {
   // An empty outbox text would name the current directory or a root:
   // such a station simply has no outbox.
   if (outboxDir[0] == 0) return OutboxLook::NotListed;
@@ -107,6 +109,7 @@ OutboxLook OutboxScan::FirstOutgoingFile(const char* outboxDir, std::string& pat
       return true;
     }
     std::string full = JoinPath(dir, entry.name);
+    if (taken.count(full)) return true;
     FileStamp stamp;
     if (full.size() <= kMaxOutgoingPath && !ReadFileStamp(full.c_str(), stamp)) return true;  // gone since
     if (Unsendable why = WhyUnsendable(full, entry.name, stamp.size); why != Unsendable::No) {
@@ -137,10 +140,10 @@ OutboxLook OutboxScan::FirstOutgoingFile(const char* outboxDir, std::string& pat
   return lookAgain ? OutboxLook::LookAgain : OutboxLook::NothingToSend;
 }
 
-bool OutboxScan::FindNextFile(OutgoingCall& call) {
+bool OutboxScan::FindNextFile(OutgoingCall& call, const std::set<std::string>& taken) {
   const StationList* table = call.table.get();
   if (!table || call.station < 0 || call.station >= int(table->size())) return false;
-  return TakeFile(TerminatedFieldView((*table)[call.station].outboxDir), nullptr, call);
+  return TakeFile(TerminatedFieldView((*table)[call.station].outboxDir), nullptr, call, taken);
 }
 
 std::optional<OutgoingCall> OutboxScan::FindCall() {

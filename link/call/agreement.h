@@ -9,9 +9,14 @@
 namespace brenko {
 
 // Both directions: the answerer sends its files for the caller in the same
-// call, while the caller sends its own.
-enum ExtFeature : uint16_t { kFeatureExtended = 1, kFeatureZlib = 2, kFeatureSecure = 4, kFeatureBothWays = 8 };
-inline constexpr uint16_t kOurFeatures = kFeatureExtended | kFeatureZlib | kFeatureSecure | kFeatureBothWays;
+// call, while the caller sends its own. Pipelined files: the next file goes
+// before the last one's "stored" is heard, and every acknowledgement tells
+// the latest files' outcomes (ext/ext_ack.h).
+enum ExtFeature : uint16_t {
+  kFeatureExtended = 1, kFeatureZlib = 2, kFeatureSecure = 4, kFeatureBothWays = 8, kFeaturePipelined = 16
+};
+inline constexpr uint16_t kOurFeatures =
+    kFeatureExtended | kFeatureZlib | kFeatureSecure | kFeatureBothWays | kFeaturePipelined;
 
 using Nonce = std::array<uint8_t, 8>;
 

@@ -19,8 +19,8 @@ constexpr size_t kMostEarlyBytes = 512 * 1024;
 
 }  // namespace
 
-ExtReceiver::ExtReceiver(CallContext& call, std::string inboxDir)
-    : call_(call), inboxDir_(std::move(inboxDir)) {}
+ExtReceiver::ExtReceiver(CallContext& call, std::string inboxDir, bool pipelined)
+    : call_(call), inboxDir_(std::move(inboxDir)), pipelined_(pipelined) {}
 
 ExtReceiver::~ExtReceiver() { Abandon(nullptr); }
 
@@ -51,6 +51,7 @@ void ExtReceiver::OnFrame(ExtFrame frame) {
 
 ExtAck ExtReceiver::Ack() const {
   ExtAck a = reply_;
+  a.decided.assign(decided_.begin(), decided_.end());
   a.cumulative = expected_;
   a.selective = 0;
   for (const auto& [seq, f] : early_) {
@@ -64,6 +65,10 @@ void ExtReceiver::Report(ExtFileState state, int64_t held, const ContentHash& ha
   reply_.state = state;
   reply_.held = held;
   reply_.heldHash = hash;
+  const bool outcome = state == ExtFileState::Stored || state == ExtFileState::Refused || state == ExtFileState::Failed;
+  if (!pipelined_ || !outcome) return;
+  decided_.emplace_back(reply_.file, state);
+  if (decided_.size() > kMostDecided) decided_.pop_front();
 }
 
 void ExtReceiver::Deliver(ExtFrame& frame) {

@@ -5,6 +5,7 @@
 // hears "stored", never taking a byte twice or out of place.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,7 +24,8 @@ class CallContext;
 
 class ExtReceiver {
  public:
-  ExtReceiver(CallContext& call, std::string inboxDir);
+  // `pipelined`: every acknowledgement tells the latest files' outcomes.
+  ExtReceiver(CallContext& call, std::string inboxDir, bool pipelined = false);
   ~ExtReceiver();
   ExtReceiver(const ExtReceiver&) = delete;
   ExtReceiver& operator=(const ExtReceiver&) = delete;
@@ -77,6 +79,8 @@ class ExtReceiver {
   size_t earlyBytes_ = 0;
   std::optional<File> file_;
   ExtAck reply_{};  // the file state every acknowledgement carries
+  bool pipelined_;
+  std::deque<std::pair<uint32_t, ExtFileState>> decided_;  // the latest outcomes, oldest first
   bool noMore_ = false;
   bool broken_ = false;
 };
