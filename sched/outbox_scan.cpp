@@ -143,7 +143,7 @@ bool OutboxScan::FindNextFile(OutgoingCall& call) {
   return TakeFile(TerminatedFieldView((*table)[call.station].outboxDir), nullptr, call);
 }
 
-std::optional<OutgoingCall> OutboxScan::FindCall() {
+std::optional<OutgoingCall> OutboxScan::FindCall(CallPacing& pacing) {
   // One consistent table for the whole scan and the call it may start.
   OutgoingCall call;
   call.table = config_.stations.Snapshot();
@@ -154,7 +154,9 @@ std::optional<OutgoingCall> OutboxScan::FindCall() {
   const LocalTime now = link_.clock().Now();
   for (call.station = 0; call.station < count; ++call.station) {
     const StationRecord& station = (*call.table)[call.station];
-    if (InDialWindow(station, now.hour, now.minute) && TakeFile(TerminatedFieldView(station.outboxDir), &empty_, call))
+    if (InDialWindow(station, now.hour, now.minute) &&
+        pacing.MayCall(std::string(TerminatedFieldView(station.name)), now) &&
+        TakeFile(TerminatedFieldView(station.outboxDir), &empty_, call))
       return call;
   }
   return std::nullopt;
