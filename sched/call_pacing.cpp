@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/field_text.h"
 #include "sched/time_count.h"
 
 namespace brenko {
@@ -17,6 +18,14 @@ LocalTime FromLocalSeconds(int64_t seconds, const LocalTime& zone) {
   return t;
 }
 
+// What a refused station's stop holds on to: its login and password.
+std::string Credentials(const StationRecord& station) {
+  std::string text(TerminatedFieldView(station.login));
+  text += '\0';
+  text += TerminatedFieldView(station.password);
+  return text;
+}
+
 }  // namespace
 
 int64_t FailurePauseSeconds(int failures, int32_t retryPauseSeconds) {
@@ -27,7 +36,7 @@ int64_t FailurePauseSeconds(int failures, int32_t retryPauseSeconds) {
   return std::min(pause, longest);
 }
 
-CallPacing::Pace* CallPacing::Current(const std::string& station, const LocalTime& now) {
+CallPacing::Pace* CallPacing::Current(std::string_view station, const LocalTime& now) {
   auto it = paces_.find(station);
   if (it == paces_.end()) return nullptr;
   if (it->second.day != DayNumber(now)) {
@@ -37,11 +46,18 @@ CallPacing::Pace* CallPacing::Current(const std::string& station, const LocalTim
   return &it->second;
 }
 
-bool CallPacing::MayCall(const std::string& station, const LocalTime& now) {
+bool CallPacing::MayCall(const StationRecord& station, const LocalTime& now) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const Pace* pace = Current(station, now);
+  Pace* pace = Current(TerminatedFieldView(station.name), now);
   if (!pace) return true;
-  return pace->stoppedWhy.empty() && clock_.TickMs() >= pace->retryTick;
+  if (!pace->stoppedWhy.empty()) {
+    const std::string credentials = Credentials(station);
+    if (pace->stoppedLogin.empty()) pace->stoppedLogin = credentials;
+    if (pace->stoppedLogin == credentials) return false;
+    paces_.erase(paces_.find(TerminatedFieldView(station.name)));
+    return true;
+  }
+  return clock_.TickMs() >= pace->retryTick;
 }
 
 int64_t CallPacing::CallEnded(const std::string& station, CallEnd end, const std::string& why,
@@ -57,6 +73,7 @@ int64_t CallPacing::CallEnded(const std::string& station, CallEnd end, const std
   pace.day = DayNumber(now);
   if (end == CallEnd::Stopped) {
     pace.stoppedWhy = why;
+    pace.stoppedLogin.clear();
     return 0;
   }
   ++pace.failures;

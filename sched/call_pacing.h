@@ -3,7 +3,8 @@
 // be the line's fault) holds back only the station it was with, for a pause
 // that doubles with each failure in a row; the stations after it in the
 // table go on meanwhile. A refusal of our login or password stops the calls
-// to the station for the rest of its window: it will not change by itself.
+// to the station for the rest of its window, or until its login or password
+// is changed here: it will not change by itself.
 // Everything is forgotten at a call that is done and at the day's change
 // (a dialing window never spans midnight, so a new day is a new window).
 //
@@ -16,7 +17,9 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 
+#include "config/records.h"
 #include "platform/clock.h"
 
 namespace brenko {
@@ -48,8 +51,10 @@ class CallPacing {
  public:
   explicit CallPacing(Clock& clock) : clock_(clock) {}
 
-  // Whether the check timer may call the station named `station` now.
-  bool MayCall(const std::string& station, const LocalTime& now);
+  // Whether the check timer may call `station` (by its name) now. A stop
+  // is lifted once the station's login or password is no longer the one
+  // the first look after it found.
+  bool MayCall(const StationRecord& station, const LocalTime& now);
   // An outgoing call to `station` ended so. Returns the pause set after a
   // failure in ms (0 otherwise).
   int64_t CallEnded(const std::string& station, CallEnd end, const std::string& why, int32_t retryPauseSeconds);
@@ -70,13 +75,14 @@ class CallPacing {
     uint64_t retryTick = 0;  // no call before this tick
     LocalTime retryAt;       // the same as the wall clock read it then
     std::string stoppedWhy;
+    std::string stoppedLogin;  // login and password refused (in memory only)
   };
   // The station's pace, dropped when it belongs to another day; null when none.
-  Pace* Current(const std::string& station, const LocalTime& now);
+  Pace* Current(std::string_view station, const LocalTime& now);
 
   Clock& clock_;
   std::mutex mutex_;
-  std::map<std::string, Pace> paces_;
+  std::map<std::string, Pace, std::less<>> paces_;
 };
 
 }  // namespace brenko

@@ -155,7 +155,7 @@ std::optional<OutgoingCall> OutboxScan::FindCall(CallPacing& pacing) {
   for (call.station = 0; call.station < count; ++call.station) {
     const StationRecord& station = (*call.table)[call.station];
     if (InDialWindow(station, now.hour, now.minute) &&
-        pacing.MayCall(std::string(TerminatedFieldView(station.name)), now) &&
+        pacing.MayCall(station, now) &&
         TakeFile(TerminatedFieldView(station.outboxDir), &empty_, call))
       return call;
   }

@@ -2,6 +2,8 @@
 // after a refusal, what ends them, and how they survive a restart.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "sched/call_pacing.h"
 #include "sched/time_count.h"
 #include "tests/support/fake_clocks.h"
@@ -11,6 +13,14 @@ namespace {
 constexpr uint64_t kSecond = 1000;
 // The virtual world starts at 10:00: midnight comes 14 hours later.
 constexpr uint64_t kToMidnight = 14 * 3600 * kSecond;
+
+StationRecord Named(const std::string& name, const char* password = "secret") {
+  StationRecord s{};
+  std::snprintf(s.name, sizeof s.name, "%s", name.c_str());
+  std::snprintf(s.login, sizeof s.login, "login-%s", name.c_str());
+  std::snprintf(s.password, sizeof s.password, "%s", password);
+  return s;
+}
 
 TEST(FailurePause, DoublesFromTheRetryPauseUpToItsCap) {
   struct Case {
@@ -32,7 +42,9 @@ class PacingTest : public ::testing::Test {
  protected:
   SteppedClock clock;
   CallPacing pacing{clock};
-  bool May(const std::string& station = "B") { return pacing.MayCall(station, clock.Now()); }
+  bool May(const std::string& station = "B", const char* password = "secret") {
+    return pacing.MayCall(Named(station, password), clock.Now());
+  }
 };
 
 TEST_F(PacingTest, AFailureHoldsBackOnlyItsStationForItsPause) {
@@ -71,7 +83,7 @@ TEST_F(PacingTest, ADoneCallOrTheNextWindowStartsTheSequenceAgain) {
     clock.Advance(c.advance);
     if (c.doneCall) {
       pacing.CallEnded("B", CallEnd::Done, "", 10);
-      EXPECT_TRUE(pacing.MayCall("B", clock.Now()));
+      EXPECT_TRUE(pacing.MayCall(Named("B"), clock.Now()));
       EXPECT_FALSE(pacing.LastCallFailed("B"));
     }
     EXPECT_EQ(pacing.CallEnded("B", CallEnd::Failed, "busy", 10), c.nextPauseMs);
@@ -88,6 +100,18 @@ TEST_F(PacingTest, ARefusalStopsTheCallsUntilTheNextWindow) {
   clock.Advance(1);
   EXPECT_TRUE(May());
   EXPECT_EQ(pacing.View("B", clock.Now()).stoppedWhy, "");
+}
+
+// The admin mends the password: the stop is over at the next look, not at
+// the next window. Looks with the refused password keep it.
+TEST_F(PacingTest, ARefusalsStopEndsWhenThePasswordIsChanged) {
+  pacing.CallEnded("B", CallEnd::Stopped, "station B did not accept our password", 10);
+  EXPECT_FALSE(May("B", "wrong"));
+  clock.Advance(3600 * kSecond);
+  EXPECT_FALSE(May("B", "wrong"));
+  EXPECT_TRUE(May("B", "mended"));
+  EXPECT_TRUE(May("B", "wrong"));  // a call is due; what it meets is another matter
+  EXPECT_FALSE(pacing.LastCallFailed("B"));
 }
 
 // What the state file keeps comes back in a new run: the rest of a pause,
@@ -120,13 +144,13 @@ TEST_F(PacingTest, AViewTakenBackGoesOnWhereTheLastRunStopped) {
     CallPacing restarted{fresh};
     restarted.Restore("B", b, now, 120);
     restarted.Restore("S", s, now, 120);
-    EXPECT_EQ(restarted.MayCall("S", now), !c.sStopped);
-    EXPECT_EQ(restarted.MayCall("B", now), !c.bWaits);
+    EXPECT_EQ(restarted.MayCall(Named("S"), now), !c.sStopped);
+    EXPECT_EQ(restarted.MayCall(Named("B"), now), !c.bWaits);
     if (!c.bWaits) continue;
     fresh.Advance(uint64_t(c.bWaitsSeconds) * kSecond - 1);
-    EXPECT_FALSE(restarted.MayCall("B", now));
+    EXPECT_FALSE(restarted.MayCall(Named("B"), now));
     fresh.Advance(1);
-    EXPECT_TRUE(restarted.MayCall("B", now));
+    EXPECT_TRUE(restarted.MayCall(Named("B"), now));
     // The failures go on counting: the next one waits 480 s.
     EXPECT_EQ(restarted.CallEnded("B", CallEnd::Failed, "busy", 120), 480 * kSecond);
   }

@@ -125,6 +125,55 @@ TEST_F(PacingSchedTest, ARefusedIdentificationStopsTheCallsForTheWindowAcrossARe
   EXPECT_TRUE(forgetful.FindCall().has_value());
 }
 
+// How each end of a call paces the next call to its station: every
+// failure a pause, a refusal of what we hold for it a stop, a call that is
+// done (a refused file among them) nothing.
+TEST_F(PacingSchedTest, EachEndOfACallPacesItsStation) {
+  struct Case {
+    const char* what;
+    bool dialOk = true, loginOk = true, sendOk = true;
+    std::optional<Refusal> refusal = {};
+    bool refuseFile = false;
+    int failures = 0;
+    bool stopped = false;
+  } cases[] = {
+      {"done", true, true, true},
+      {"done, its file refused", true, true, true, {}, true},
+      {"no connection", false, true, true, {}, false, 1},
+      {"broke off", true, true, false, {}, false, 1},
+      {"refused, no cause told", true, false, true, {}, false, 1},
+      {"no answer to our login", true, false, true, Refusal::LoginUnanswered, false, 1},
+      {"no answer to our password", true, false, true, Refusal::PasswordUnanswered, false, 1},
+      {"login refused", true, false, true, Refusal::LoginRefused, false, 0, true},
+      {"password refused", true, false, true, Refusal::PasswordRefused, false, 0, true},
+      {"held to secure calls there", true, false, true, Refusal::SecureRequiredThere, false, 0, true},
+      {"pair key unknown there", true, false, true, Refusal::PairKeyUnknown, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sched.pacing().CallEnded("A", CallEnd::Done, "", 0);
+    WriteFile(a + "/fa");
+    link.dialOk = c.dialOk;
+    link.loginOk = c.loginOk;
+    link.sendResults = {c.sendOk};
+    link.refusal = c.refusal;
+    link.refuse = c.refuseFile ? std::set<std::string>{"fa"} : std::set<std::string>{};
+    ASSERT_TRUE(Scan());
+    ASSERT_EQ(found->station, 0);
+    sched.lineBusy = 1;
+    sched.CallThread(*found);
+    StopAnswerThreads();
+    sched.lineBusy = 0;
+    const PacingView view = sched.pacing().View("A", clock.Now());
+    EXPECT_EQ(view.failures, c.failures);
+    EXPECT_EQ(view.waiting, c.failures > 0);
+    EXPECT_EQ(!view.stoppedWhy.empty(), c.stopped) << view.stoppedWhy;
+    EXPECT_EQ(sched.pacing().MayCall(MakeStation("A", a, "", "111"), clock.Now()), !c.stopped && !c.failures);
+    fs::remove_all(a);
+    fs::create_directories(a);
+  }
+}
+
 // Identification refused with no cause told may be the line's fault: a
 // pause that backs off, not a stop.
 TEST_F(PacingSchedTest, ARefusalWithoutACauseIsAFailureThatBacksOff) {
