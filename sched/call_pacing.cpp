@@ -41,12 +41,14 @@ CallPacing::Pace* CallPacing::Current(std::string_view station, const LocalTime&
   if (it == paces_.end()) return nullptr;
   if (it->second.day != DayNumber(now)) {
     paces_.erase(it);
+    held_.store(paces_.size());
     return nullptr;
   }
   return &it->second;
 }
 
 bool CallPacing::MayCall(const StationRecord& station, const LocalTime& now) {
+  if (held_.load() == 0) return true;  // the common case, on every tick for every station
   std::lock_guard<std::mutex> lock(mutex_);
   Pace* pace = Current(TerminatedFieldView(station.name), now);
   if (!pace) return true;
@@ -55,6 +57,7 @@ bool CallPacing::MayCall(const StationRecord& station, const LocalTime& now) {
     if (pace->stoppedLogin.empty()) pace->stoppedLogin = credentials;
     if (pace->stoppedLogin == credentials) return false;
     paces_.erase(paces_.find(TerminatedFieldView(station.name)));
+    held_.store(paces_.size());
     return true;
   }
   return clock_.TickMs() >= pace->retryTick;
@@ -66,10 +69,12 @@ int64_t CallPacing::CallEnded(const std::string& station, CallEnd end, const std
   const LocalTime now = clock_.Now();
   if (end == CallEnd::Done) {
     paces_.erase(station);
+    held_.store(paces_.size());
     return 0;
   }
   Pace* current = Current(station, now);
   Pace& pace = current ? *current : paces_[station];
+  held_.store(paces_.size());
   pace.day = DayNumber(now);
   if (end == CallEnd::Stopped) {
     pace.stoppedWhy = why;
@@ -118,6 +123,7 @@ void CallPacing::Restore(const std::string& station, const PacingView& view, con
     pace.retryAt = FromLocalSeconds(LocalSeconds(now) + std::min(left, most), now);
   }
   paces_[station] = pace;
+  held_.store(paces_.size());
 }
 
 }  // namespace brenko

@@ -13,6 +13,7 @@
 // keeps them as wall-clock times (PacingView) so a restart goes on with
 // them.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -83,6 +84,8 @@ class CallPacing {
   Clock& clock_;
   std::mutex mutex_;
   std::map<std::string, Pace, std::less<>> paces_;
+  // How many stations paces_ holds, read without the lock.
+  std::atomic<size_t> held_{0};
 };
 
 }  // namespace brenko
