@@ -142,7 +142,7 @@ void Scheduler::PlaceCall(const OutgoingCall& call, const StationRecord& station
   record.station = station.name;
   TakeModemFromAnswerThread();
   watch_.StartCall(station.name, station.inboxDir);
-  if (!link_.Dial(station.phone, config_.settings.dialAttempts, config_.settings.toneDial != 0)) {
+  if (!DialStation(station)) {
     LogThenShow("Ошибка соединения");
     record.result = "no connection";
     record.cause = DialResultText(watch_.lastDialResult());
@@ -187,6 +187,7 @@ void Scheduler::RecordCall(CallRecord& record, uint64_t connectedMs) {
   }
   if (record.result == "broke off" && record.cause.empty())
     record.cause = "the line broke or fell silent while receiving";
+  if (record.outgoing) PaceStation(record);
   if (!AppendCallRecord(config_.programDir, record))
     frontEnd_.Journal(JournalLevel::Error, std::string("the call history ") +
                                                JoinPath(config_.programDir, kCallHistoryFileName) +
@@ -196,8 +197,13 @@ void Scheduler::RecordCall(CallRecord& record, uint64_t connectedMs) {
 
 namespace {
 
-uint32_t RetryPauseMs(const SettingsBlock& settings) {
+// After a failed call the pause is its station's (sched/call_pacing.h): the
+// line waits only while the modem is set to answer again.
+constexpr int64_t kLinePauseAfterFailureMs = 5000;
+
+uint32_t RetryPauseMs(const SettingsBlock& settings, bool failed) {
   int64_t ms = int64_t(settings.retryPause) * 1000;
+  if (failed) ms = std::min(ms, kLinePauseAfterFailureMs);
   return uint32_t(std::clamp<int64_t>(ms, 0, UINT32_MAX));
 }
 
@@ -205,12 +211,12 @@ uint32_t RetryPauseMs(const SettingsBlock& settings) {
 
 // Every outcome ends here. callAllowed drops before lineBusy, so a check
 // tick between the two never sees a free line with the pause not begun.
-void Scheduler::EndCall() {
+void Scheduler::EndCall(bool failed) {
   frontEnd_.CallEnded();
   callAllowed.store(false);
   lineBusy.store(false);
   StartAnswerThread();
-  link_.clock().SleepMs(RetryPauseMs(config_.settings));
+  link_.clock().SleepMs(RetryPauseMs(config_.settings, failed));
   callAllowed.store(true);
 }
 
@@ -218,9 +224,13 @@ void Scheduler::CallThread(const OutgoingCall& call) {
   // Our own copy of the record from the table the scan used: a station
   // deleted or edited meanwhile never changes whom this call talks to.
   const StationList* table = call.table.get();
-  if (table && call.station >= 0 && call.station < int(table->size()))
-    PlaceCall(call, Terminated((*table)[call.station]));
-  EndCall();
+  bool failed = false;
+  if (table && call.station >= 0 && call.station < int(table->size())) {
+    const StationRecord station = Terminated((*table)[call.station]);
+    PlaceCall(call, station);
+    failed = pacing_.LastCallFailed(station.name);
+  }
+  EndCall(failed);
 }
 
 }  // namespace brenko

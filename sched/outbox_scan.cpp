@@ -146,7 +146,7 @@ bool OutboxScan::FindNextFile(OutgoingCall& call, const std::set<std::string>& t
   return TakeFile(TerminatedFieldView((*table)[call.station].outboxDir), nullptr, call, taken);
 }
 
-std::optional<OutgoingCall> OutboxScan::FindCall() {
+std::optional<OutgoingCall> OutboxScan::FindCall(CallPacing& pacing) {
   // One consistent table for the whole scan and the call it may start.
   OutgoingCall call;
   call.table = config_.stations.Snapshot();
@@ -157,7 +157,9 @@ std::optional<OutgoingCall> OutboxScan::FindCall() {
   const LocalTime now = link_.clock().Now();
   for (call.station = 0; call.station < count; ++call.station) {
     const StationRecord& station = (*call.table)[call.station];
-    if (InDialWindow(station, now.hour, now.minute) && TakeFile(TerminatedFieldView(station.outboxDir), &empty_, call))
+    if (InDialWindow(station, now.hour, now.minute) &&
+        pacing.MayCall(station, now) &&
+        TakeFile(TerminatedFieldView(station.outboxDir), &empty_, call))
       return call;
   }
   return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "config/configuration.h"
 #include "link/modem_link.h"
+#include "sched/call_pacing.h"
 #include "sched/empty_directories.h"
 #include "sched/panel_text.h"
 #include "sched/refused_files.h"
@@ -44,8 +45,9 @@ class OutboxScan {
   OutboxScan(const Configuration& config, ModemLink& link, PanelText& panel);
 
   // The check timer's scan: visits the stations in table order and takes
-  // the first one inside its dialing window whose outbox holds a file.
-  std::optional<OutgoingCall> FindCall();
+  // the first one inside its dialing window, and not held back by `pacing`,
+  // whose outbox holds a file.
+  std::optional<OutgoingCall> FindCall(CallPacing& pacing);
   // The call thread's look into the outbox of the call's station, whatever
   // the time; true when `call` now names the next file. Passed over too:
   // the files `taken` names (full paths), already on their way.

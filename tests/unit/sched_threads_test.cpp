@@ -91,24 +91,27 @@ TEST_F(CallThreadTest, FailuresEndInTheSameTailWithTheFileKept) {
                R"j("filesSent":1,"bytesSent":5,"filesReceived":0,"bytesReceived":0,)j"},
       {"no connection", false, true,
        {"<6>calling station B at 100", "<3>no connection with station B: no answer from the modem; the file waits"
-                                       " for a later try"}},
+                                       " for a later try", "<6>the call to station B failed (1 failure in a row); the next call to it waits 10 s, the stations after it go on"}},
       {"busy", false, true,
        {"<6>calling station B at 100", "<3>no connection with station B: busy (BUSY); the file waits for a later"
-                                       " try"},
+                                       " try", "<6>the call to station B failed (1 failure in a row); the next call to it waits 10 s, the stations after it go on"},
        "BUSY", {}, R"j("result":"no connection","cause":"busy (BUSY)","protocol":"",)j"},
       // The dial rang out: the far modem never picked up.
       {"rang out", false, true,
        {"<6>calling station B at 100", "<3>no connection with station B: no answer (it rang, nobody picked up);"
-                                       " the file waits for a later try"},
+                                       " the file waits for a later try", "<6>the call to station B failed (1 failure in a row); the next call to it waits 10 s, the stations after it go on"},
        "RINGING"},
+      // Without a cause the line may be to blame: a pause, not a stop.
       {"login refused, no cause told", true, false,
-       {"<6>calling station B at 100", "<3>station B did not accept our login and password"}},
+       {"<6>calling station B at 100", "<3>station B did not accept our login and password", "<6>the call to station B failed (1 failure in a row); the next call to it waits 10 s, the stations after it go on"}},
       {"password refused", true, false,
-       {"<6>calling station B at 100", "<3>station B did not accept our password"}, "", Refusal::PasswordRefused,
-       R"j("result":"refused","cause":"station B did not accept our password","protocol":"",)j"},
+       {"<6>calling station B at 100", "<3>station B did not accept our password", "<3>no more calls to station B until its next window: it refused our identification; mend the login or password (brenko-config station edit), the stations after it go on"}, "",
+       Refusal::PasswordRefused,
+       R"j("result":"refused","cause":"station B did not accept our password; no more calls to it until its next)j"
+       R"j( window","protocol":"",)j"},
       {"held to secure calls there", true, false,
        {"<6>calling station B at 100", "<3>station B refused our call: it holds us to secure calls, and ours to it"
-                                       " was not secure (stations.opt has secure=off for B)"},
+                                       " was not secure (stations.opt has secure=off for B)", "<3>no more calls to station B until its next window: it refused our identification; mend the login or password (brenko-config station edit), the stations after it go on"},
        "", Refusal::SecureRequiredThere},
   };
   const std::string programDir = scratch.Sub("program");
@@ -125,6 +128,7 @@ TEST_F(CallThreadTest, FailuresEndInTheSameTailWithTheFileKept) {
     frontEnd.journal.clear();
     sched.lineBusy = 0;
     sched.callAllowed = 1;
+    sched.pacing().CallEnded("B", CallEnd::Done, "", 0);  // each case begins with B's record clean
     ASSERT_TRUE(Scan());
     ASSERT_EQ(found->name, "one");
     sched.lineBusy = 1;
@@ -184,20 +188,28 @@ TEST_F(CallThreadTest, FilesOpenedForWritingSinceTheScanStayAndTheCallGoesOn) {
   EXPECT_EQ(found->name, first);
 }
 
-TEST_F(CallThreadTest, RetryPauseComesFromTheSettings) {
+// After a failed call the pause is the station's: the line waits only
+// until the modem answers again, so the next station's call can follow.
+TEST_F(CallThreadTest, LinePauseComesFromTheSettings) {
   struct Case {
     int32_t seconds;
+    bool dialOk;
     std::string sleep;
-  } cases[] = {{0, "sleep 0 busy=0 allowed=0"},
-               {-3, "sleep 0 busy=0 allowed=0"},
-               {120, "sleep 120000 busy=0 allowed=0"}};
+  } cases[] = {{0, true, "sleep 0 busy=0 allowed=0"},
+               {-3, true, "sleep 0 busy=0 allowed=0"},
+               {120, true, "sleep 120000 busy=0 allowed=0"},
+               {120, false, "sleep 5000 busy=0 allowed=0"},
+               {3, false, "sleep 3000 busy=0 allowed=0"},
+               {0, false, "sleep 0 busy=0 allowed=0"}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.seconds) + (c.dialOk ? " connected" : " no connection"));
+    sched.pacing().CallEnded("B", CallEnd::Done, "", 0);
     WriteFile(out + "/one");
     ScanAndClaimLine();
-    link.dialOk = false;
+    link.dialOk = c.dialOk;
     config.settings.retryPause = c.seconds;
     sched.CallThread(*found);
-    EXPECT_EQ(MyEvents().back(), c.sleep) << c.seconds;
+    EXPECT_EQ(MyEvents().back(), c.sleep);
     StopAnswerThreads();
     events.Clear();
     sched.lineBusy = 0;
