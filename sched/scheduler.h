@@ -5,6 +5,8 @@
 #pragma once
 #include <atomic>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "config/configuration.h"
 #include "link/modem_link.h"
@@ -78,6 +80,8 @@ class Scheduler {
   void RecordCall(CallRecord& record, uint64_t connectedMs);
   bool RemoveDelivered(const char* path, SendResult& sent);
   void TakeModemFromAnswerThread();
+  uint32_t PauseAfterConnectMs(const StationRecord& station);
+  void LoggedIn(const StationRecord& station, uint32_t pausedMs, bool identified);
   void EndCall();
   void LogThenShow(const char* text);
   void LookAfterPort();
@@ -101,6 +105,10 @@ class Scheduler {
   int inboxStation_ = 0;
   bool keepPortOpen_ = false;
   bool portMissingTold_ = false;
+  // Logins whose last call went without the pause after CONNECT and had
+  // its hello unanswered: they get the pause again until a call succeeds.
+  // The call thread's alone.
+  std::set<std::string> pauseAgain_;
 };
 
 }  // namespace brenko
