@@ -97,7 +97,9 @@ TEST(ModemLineUnderWine, DialAnswerExchangeAndHangUp) {
   // Sent at once after the caller's CONNECT, as a caller of ours does to a
   // station of ours: the answerer keeps what follows its own CONNECT.
   const uint8_t hello[] = "\x01\xFFПривет\r\n";
-  if (dialed) EXPECT_EQ(caller.port->Write(hello, sizeof hello - 1), int(sizeof hello - 1));
+  if (dialed) {
+    EXPECT_EQ(caller.port->Write(hello, sizeof hello - 1), int(sizeof hello - 1));
+  }
   // Let the answer side see its CONNECT before judging either side.
   bool ended = wine_test::WaitFor([&] { return answered != -1; }, 60000);
   if (!ended) answerer.waiting = 0;  // ends the wait at its next poll
