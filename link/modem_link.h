@@ -32,6 +32,7 @@ class BasicTransfer;
 class FrameLine;
 class ExtSession;
 class FrameSealer;
+class PasswordKeyAhead;
 
 class ModemLink {
  public:
@@ -175,9 +176,12 @@ class ModemLink {
   void RememberSecured(const std::string& login);
   PairKeys PairKeysFor(const std::string& login);
   bool StorePairKeys(const std::string& login, const PairKeys& keys);
-  bool SecureLogin(const std::string& login, const char* password, const Negotiation& agreed);
+  // `ahead`: the password-derived key on its way since the hello's reply
+  // (the login's, answering), when the station is not paired yet.
+  bool SecureLogin(const std::string& login, const char* password, const Negotiation& agreed,
+                   PasswordKeyAhead* ahead);
   bool SecureAnswer(const std::string& login, const StationRecord& station, const Negotiation& agreed,
-                    const uint8_t* pairMark);
+                    const uint8_t* pairMark, PasswordKeyAhead* ahead);
 
   Clock& clock_;
   char programDir_[256] = {};

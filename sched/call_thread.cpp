@@ -55,6 +55,28 @@ bool Scheduler::RemoveDelivered(const char* path, SendResult& sent) {
   return false;
 }
 
+// The pause after CONNECT is for an answerer that speaks only the plain
+// protocol: its auto-answer reads up to 100 bytes after its own CONNECT
+// and would take in the start of a hello sent at once. Under a login whose
+// calls must be secure no such station can be served (it is refused at the
+// login, pause or not), and ours keeps what comes behind its CONNECT.
+uint32_t Scheduler::PauseAfterConnectMs(const StationRecord& station) {
+  constexpr uint32_t kPauseMs = 2000;
+  CallPolicies* policies = link_.offer.policies;
+  if (!policies || !link_.offer.extended || !link_.offer.secure || pauseAgain_.count(station.login)) return kPauseMs;
+  return policies->For(station.login).require ? 0 : kPauseMs;
+}
+
+// A station replaced since by one that speaks only the plain protocol
+// swallows the unpaused hello and leaves it unanswered: the next call
+// pauses, and the refusal then says why.
+void Scheduler::LoggedIn(const StationRecord& station, uint32_t pausedMs, bool identified) {
+  if (identified)
+    pauseAgain_.erase(station.login);
+  else if (pausedMs == 0 && watch_.refusal() == Refusal::NoReply)
+    pauseAgain_.insert(station.login);
+}
+
 // The link may ask for the next file before the one in hand is answered:
 // the look-ahead decides it as the outbox scan always does (in outbox
 // order, refused and in-use files passed over), only earlier, and the files
@@ -153,9 +175,12 @@ void Scheduler::PlaceCall(const OutgoingCall& call, const StationRecord& station
     return;  // nothing to hang up
   }
   const uint64_t connectedMs = link_.clock().TickMs();
-  link_.clock().SleepMs(2000);
+  const uint32_t pausedMs = PauseAfterConnectMs(station);
+  if (pausedMs) link_.clock().SleepMs(pausedMs);
   LogThenShow("Идентификация...");
-  if (link_.Login(station.login, station.password)) {
+  const bool identified = link_.Login(station.login, station.password);
+  LoggedIn(station, pausedMs, identified);
+  if (identified) {
     record.protocol = link_.extended() ? "extended" : "basic";
     record.secure = link_.secured();
     // Both ways, the far station's files for us come in while ours go.

@@ -5,6 +5,8 @@
 #pragma once
 #include <atomic>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "config/configuration.h"
 #include "link/modem_link.h"
@@ -86,6 +88,8 @@ class Scheduler {
   // its station, and journals it (adding to the record what was decided).
   void PaceStation(CallRecord& record);
   void TakeModemFromAnswerThread();
+  uint32_t PauseAfterConnectMs(const StationRecord& station);
+  void LoggedIn(const StationRecord& station, uint32_t pausedMs, bool identified);
   // The line's pause after a call: the retry pause, or after a failed call
   // no more than it takes the modem to answer again.
   void EndCall(bool failed);
@@ -113,6 +117,10 @@ class Scheduler {
   int inboxStation_ = 0;
   bool keepPortOpen_ = false;
   bool portMissingTold_ = false;
+  // Logins whose last call went without the pause after CONNECT and had
+  // its hello unanswered: they get the pause again until a call succeeds.
+  // The call thread's alone.
+  std::set<std::string> pauseAgain_;
 };
 
 }  // namespace brenko

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "sched_fakes.h"
 
@@ -141,6 +142,55 @@ TEST_F(CallThreadTest, FailuresEndInTheSameTailWithTheFileKept) {
       EXPECT_NE(line.find(c.recorded), std::string::npos) << line;
       EXPECT_EQ(line.back(), '\n');
     }
+    StopAnswerThreads();
+    fs::remove_all(out);
+    fs::create_directories(out);
+  }
+}
+
+// The pause after CONNECT is left out only for a station that must be one
+// of ours (its calls must be secure); one whose unpaused hello went
+// unanswered (replaced since by a station of the plain protocol) gets it
+// again until a call succeeds.
+TEST_F(CallThreadTest, PauseAfterConnectOnlyWhereTheFarStationMustBeOurs) {
+  struct Step {
+    const char* what;
+    const char* options;  // the station's stations.opt line after its login
+    std::optional<Refusal> refusal;
+    bool paused;
+  } steps[] = {
+      {"never called, no options", nullptr, {}, true},
+      {"plain calls only", "secure=off", {}, true},
+      {"held to secure calls by the user", "secure=required", {}, false},
+      {"a secure call proven before", "secured=1", {}, false},
+      {"the hello unanswered", "secured=1", Refusal::NoReply, false},
+      {"after an unanswered hello", "secured=1", Refusal::SecureRequiredHere, true},
+      {"still failing", "secured=1", {}, true},
+      {"after a call that succeeded", "secured=1", {}, false},
+      {"refused otherwise", "secured=1", Refusal::PasswordRefused, false},
+      {"the next after such a refusal", "secured=1", {}, false},
+  };
+  const std::string programDir = scratch.Sub("program");
+  std::strcpy(config.programDir, programDir.c_str());
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::ofstream(fs::path(programDir) / "stations.opt", std::ios::binary | std::ios::trunc)
+        << (step.options ? std::string("login-B\t") + step.options + "\r\n" : std::string());
+    WriteFile(out + "/one");
+    link.loginOk = !step.refusal;
+    link.refusal = step.refusal;
+    sched.lineBusy = 0;
+    sched.callAllowed = 1;
+    ASSERT_TRUE(Scan());
+    sched.lineBusy = 1;
+    const size_t before = MyEvents().size();
+    sched.CallThread(*found);
+    const std::vector<std::string> all = MyEvents();
+    const std::vector<std::string> call(all.begin() + long(before), all.end());
+    auto dial = std::find(call.begin(), call.end(), "dial 100 answerThreads=0");
+    ASSERT_NE(dial, call.end());
+    ASSERT_NE(dial + 1, call.end());
+    EXPECT_EQ(dial[1], step.paused ? "sleep 2000 busy=1 allowed=1" : "log Идентификация...");
     StopAnswerThreads();
     fs::remove_all(out);
     fs::create_directories(out);
