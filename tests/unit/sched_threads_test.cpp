@@ -181,6 +181,7 @@ TEST_F(CallThreadTest, PauseAfterConnectOnlyWhereTheFarStationMustBeOurs) {
     link.refusal = step.refusal;
     sched.lineBusy = 0;
     sched.callAllowed = 1;
+    sched.pacing().CallEnded("B", CallEnd::Done, "", 0);  // a failed step's pause is not this test's
     ASSERT_TRUE(Scan());
     sched.lineBusy = 1;
     const size_t before = MyEvents().size();
