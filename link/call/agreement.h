@@ -9,9 +9,14 @@
 namespace brenko {
 
 // Both directions: the answerer sends its files for the caller in the same
-// call, while the caller sends its own.
-enum ExtFeature : uint16_t { kFeatureExtended = 1, kFeatureZlib = 2, kFeatureSecure = 4, kFeatureBothWays = 8 };
-inline constexpr uint16_t kOurFeatures = kFeatureExtended | kFeatureZlib | kFeatureSecure | kFeatureBothWays;
+// call, while the caller sends its own. Call dictionary: a file's zlib
+// stream may be preset with the bytes of the files stored before it in the
+// call (ext/call_dictionary.h).
+enum ExtFeature : uint16_t {
+  kFeatureExtended = 1, kFeatureZlib = 2, kFeatureSecure = 4, kFeatureBothWays = 8, kFeatureCallDictionary = 16
+};
+inline constexpr uint16_t kOurFeatures =
+    kFeatureExtended | kFeatureZlib | kFeatureSecure | kFeatureBothWays | kFeatureCallDictionary;
 
 using Nonce = std::array<uint8_t, 8>;
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "link/store/content_hash.h"
-#include "link/ext/ext_compress.h"
 #include "link/ext/ext_outgoing.h"
 #include "link/ext/file_frames.h"
 #include "link/store/file_to_send.h"
@@ -260,8 +259,8 @@ SendResult ExtSession::SendFile(const char* path, const char* name) {
         if (state.held > 0 && state.held <= size && HashFilePrefix(*file, state.held, ours) &&
             ours == state.heldHash)
           offset = state.held;
-        bool compressed = (agreed_.features & kFeatureZlib) && WorthCompressing(*file, offset, size);
-        ok = SendData(*file, name, size, offset, compressed, number);
+        ok = SendData(*file, name, size, offset, PlanStream(*file, offset, size, agreed_.features, sentDictionary_),
+                      number);
         break;
       }
       default: break;
@@ -274,12 +273,12 @@ SendResult ExtSession::SendFile(const char* path, const char* name) {
 }
 
 bool ExtSession::SendData(FileHandle& file, const char* name, int64_t size, int64_t offset,
-                          bool compressed, uint32_t number) {
-  Queue(ExtType::Start, compressed ? 1 : 0, EncodeDataStart({number, offset}));
+                          const StreamPlan& plan, uint32_t number) {
+  Queue(ExtType::Start, plan.StartFlags(), EncodeDataStart({number, offset, plan.dictionaryFile}));
 
   ProgressReport report(call_.events(), call_.clock(), name, size, offset, false);
   std::deque<std::pair<uint32_t, int64_t>> reached;  // frame, file position after it
-  OutgoingStream stream(file, offset, size, compressed);
+  OutgoingStream stream(file, offset, size, plan);
   for (;;) {
     while (!stream.Done() && sender_.HasRoom()) {
       std::vector<uint8_t> data;
@@ -300,7 +299,8 @@ bool ExtSession::SendData(FileHandle& file, const char* name, int64_t size, int6
     if (GaveUp()) return false;
   }
   report.Reached(size);
-  LogWindow(compressed);
+  sentDictionary_.Add(number, stream.Carried());
+  LogWindow(plan.compressed);
   return true;
 }
 

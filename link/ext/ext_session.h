@@ -17,6 +17,7 @@
 #include "link/ext/ext_ack.h"
 #include "link/ext/ext_frames.h"
 #include "link/ext/ext_negotiation.h"
+#include "link/ext/ext_outgoing.h"
 #include "link/ext/ext_receiver.h"
 #include "link/ext/ext_sender.h"
 #include "link/ext/sealed_frames.h"
@@ -72,7 +73,7 @@ class ExtSession final : public Transfer {
   void SendAck();
   uint64_t Now();
   bool AwaitFileState(uint32_t file, ExtAck& state);
-  bool SendData(FileHandle& file, const char* name, int64_t size, int64_t offset, bool compressed,
+  bool SendData(FileHandle& file, const char* name, int64_t size, int64_t offset, const StreamPlan& plan,
                 uint32_t number);
   bool FellBackToBasic();
   bool GaveUp();
@@ -102,6 +103,7 @@ class ExtSession final : public Transfer {
   ExtSender sender_;
   std::unique_ptr<ExtReceiver> receiver_;
   ExtAck heard_{};  // the last file state the far side told
+  CallDictionary sentDictionary_;  // of our files the far side stored
   uint64_t framesIn_ = 0;
   uint64_t lastAckSentMs_ = 0;
   void CheckCarrier(uint64_t now);
