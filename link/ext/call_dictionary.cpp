@@ -6,9 +6,10 @@ namespace brenko {
 
 namespace {
 
-// Files kept for a sender that lags behind the stored ones: more than the
-// frames it may have in flight could span.
-constexpr size_t kMostFiles = 64;
+// Files kept for a sender that has not yet heard of the newest being stored:
+// more than its window of frames can span (each file takes at least its
+// File, Start and Data frames), and at most 512 KB held.
+constexpr size_t kMostFiles = 16;
 
 }  // namespace
 

@@ -299,7 +299,7 @@ bool ExtSession::SendData(FileHandle& file, const char* name, int64_t size, int6
     if (GaveUp()) return false;
   }
   report.Reached(size);
-  sentDictionary_.Add(number, stream.Carried());
+  if (agreed_.features & kFeatureCallDictionary) sentDictionary_.Add(number, stream.Carried());
   LogWindow(plan.compressed);
   return true;
 }
