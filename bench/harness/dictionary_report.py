@@ -6,6 +6,8 @@ their 16 bytes each, the frame size growing from 1024 to 4096 bytes as the
 sender's does on a clean line). Worked out here with the same zlib rather than
 measured in calls: the bytes are the stations' bytes exactly (the sim test
 tests/sim/call_dictionary_test.cpp holds them to these streams)."""
+import json
+import os
 import zlib
 
 from harness import payloads
@@ -16,6 +18,7 @@ LEVEL = 6
 DICTIONARY = 32 * 1024
 FRAME_OVERHEAD = 16
 FILE_FIXED, START, START_PRESET = 40, 12, 16
+CALLS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "results-dictionary-call.json")
 
 
 def deflated(data, dictionary):
@@ -84,4 +87,25 @@ def section(lines):
     for what, count, (raw, z1, l1), (_, z2, l2) in table:
         lines.append(f"| {what} | {count} | {raw} | {z1} ({z1 / raw * 100:.1f}%) | {l1} | {raw / l1:.2f} "
                      f"| {z2} ({z2 / raw * 100:.1f}%) | {l2} | {raw / l2:.2f} |")
+    lines.append("")
+    calls_table(lines)
+
+
+def calls_table(lines):
+    """The calls of harness/dictionary_call.py, when they were run."""
+    if not os.path.exists(CALLS):
+        return
+    with open(CALLS) as f:
+        runs = json.load(f)
+    lines += ["The same day of small exports in one call over modemsim (`python3 -m harness.dictionary_call`, "
+              "`results-dictionary-call.json`), B of this build or of the build before the call dictionary. "
+              "Line bytes: all A sent in the call (identification and secure handshake included); times line: "
+              "file bytes per second of the data phase against the line's bytes per second, so the files' "
+              "own round trips (the next file's header waits for the last one's \"stored\") are in it.", "",
+              "| bit/s | RTT ms | receiver | files | file bytes | line bytes A to B | data phase s | times line |",
+              "|---|---|---|---|---|---|---|---|"]
+    for r in runs:
+        lines.append(f"| {r['rate_bps']} | {r['rtt_ms']} | {'earlier' if r['earlier_receiver'] else 'this build'} "
+                     f"| {r['files']} | {r['file_bytes']} | {r['a_to_b']} | {r['data_s']:.2f} "
+                     f"| {r['times_line']:.2f} |")
     lines.append("")

@@ -83,7 +83,8 @@ TEST(ExtCompress, PresetStreamInflatesOnlyWithItsDictionary) {
     Inflater inf(c.dictionary);
     Bytes out;
     bool ok = true;
-    for (size_t at = 0; at < z.size() && ok; at += 5) ok = inf.Add(z.data() + at, std::min<size_t>(5, z.size() - at), out);
+    for (size_t at = 0; at < z.size() && ok; at += 5)
+      ok = inf.Add(z.data() + at, std::min<size_t>(5, z.size() - at), out);
     EXPECT_EQ(ok && inf.ended(), c.ok) << c.what;
     if (c.ok) EXPECT_EQ(out, next) << c.what;
     else EXPECT_TRUE(out.empty()) << c.what;
