@@ -5,7 +5,11 @@
 // per direction, the sender of the bytes it read, the receiver of the bytes
 // it stored; the Start frame names the file whose bytes end the dictionary,
 // so a sender that has not yet heard of the last files being stored still
-// names one both sides hold.
+// names one both sides hold. The sender names a file only once it knows
+// what became of every file before it: then both sides hold the same files
+// up to it. Were they to differ all the same, zlib's check of the
+// dictionary (its Adler-32 in the stream's header), and the file's hash
+// after it, keep the receiver from storing other bytes.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -7,9 +7,9 @@
 //   Start:  0  4  the number of the File frame it belongs to
 //           4  8  where the data begins (a resumed file: what the far
 //                 side holds); the frame's flag 1: compressed
-//          12  4  with flag 2 alone (the stream is preset with the call's
-//                 dictionary, link/ext/call_dictionary.h): the number of
-//                 the File frame whose bytes end the dictionary
+//          12  4  only with the frame's flag 2 (the compressed stream is
+//                 preset with the call's dictionary, call_dictionary.h):
+//                 the number of the File frame whose bytes end it
 #pragma once
 #include <cstdint>
 #include <string>
