@@ -114,7 +114,8 @@ TEST(CallDictionary, SmallFilesShareItWhenBothSidesHaveTheBit) {
       const bool preset = c.shared && i > 0;
       EXPECT_EQ(s.flags, preset ? 3 : 1);
       EXPECT_EQ(s.startLength, preset ? 16u : 12u) << "without the bit, the Start frame of before";
-      // Each file's File frame directly precedes its Start frame.
+      // Named by the file before it, whose bytes end the dictionary (over 32 KB
+      // of files by the last one: its tail spans two).
       if (preset) {
         EXPECT_EQ(s.start.dictionaryFile, streams[i - 1].start.file);
       }
