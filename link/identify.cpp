@@ -107,7 +107,7 @@ bool ModemLink::Login(const char* login, const char* password) {
   Negotiation ours;
   if (offer.extended) {
     offer.makeNonce(ours.caller.data(), ours.caller.size());
-    ours.features = uint16_t(kOurFeatures & ~(policy.offer ? 0 : kFeatureSecure));
+    ours.features = uint16_t(offer.features & ~(policy.offer ? 0 : kFeatureSecure));
     PutNegotiation(frame, kOffer, ours);
   }
   send(FRAME_HELLO);
@@ -177,7 +177,7 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
   if (accepting) {
     agreed.caller = offered.caller;
     offer.makeNonce(agreed.answerer.data(), agreed.answerer.size());
-    agreed.features = uint16_t(offered.features & kOurFeatures);
+    agreed.features = uint16_t(offered.features & offer.features);
     agreed.peerMaxData = offered.peerMaxData;
     PutNegotiation(frame, kAccept, agreed);
   }

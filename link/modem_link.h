@@ -141,6 +141,9 @@ class ModemLink {
     // The secure call within the extended one; the policies may still
     // keep a station out of it.
     bool secure = true;
+    // The extended transfer's features this station offers and takes
+    // (tests stand in an earlier program with fewer).
+    uint16_t features = kOurFeatures;
     // The cost of deriving a secure call's key from the password (tests
     // make it cheap).
     ScryptCost passwordKeyCost = kPasswordKeyCost;

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "link/store/content_hash.h"
-#include "link/ext/ext_compress.h"
 #include "link/ext/ext_outgoing.h"
 #include "link/ext/file_frames.h"
 #include "link/store/file_to_send.h"
@@ -272,9 +271,10 @@ std::unique_ptr<ExtSession::Outgoing> ExtSession::Announce(const char* path, con
 }
 
 void ExtSession::StartData(Outgoing& o, int64_t offset) {
-  o.compressed = (agreed_.features & kFeatureZlib) && WorthCompressing(*o.file, offset, o.size);
-  Queue(ExtType::Start, o.compressed ? 1 : 0, EncodeDataStart({o.number, offset}));
-  o.stream = std::make_unique<OutgoingStream>(*o.file, offset, o.size, o.compressed);
+  const StreamPlan plan = PlanStream(*o.file, offset, o.size, agreed_.features, sentDictionary_);
+  o.compressed = plan.compressed;
+  Queue(ExtType::Start, plan.StartFlags(), EncodeDataStart({o.number, offset, plan.dictionaryFile}));
+  o.stream = std::make_unique<OutgoingStream>(*o.file, offset, o.size, plan);
   o.report.emplace(call_.events(), call_.clock(), o.name, o.size, offset, false);
 }
 
@@ -380,6 +380,9 @@ SendResult ExtSession::SendFile(const char* path, const char* name) {
     result.outcome = Sent::Delivered;
     if (head->stream) {
       head->report->Reached(head->size);
+      // Outcomes are handed over in the files' order, as the dictionary
+      // takes them.
+      if (agreed_.features & kFeatureCallDictionary) sentDictionary_.Add(head->number, head->stream->Carried());
       LogWindow(head->compressed);
     }
   } else if (state == ExtFileState::Refused) {

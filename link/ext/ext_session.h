@@ -18,6 +18,7 @@
 #include "link/ext/ext_ack.h"
 #include "link/ext/ext_frames.h"
 #include "link/ext/ext_negotiation.h"
+#include "link/ext/ext_outgoing.h"
 #include "link/ext/ext_receiver.h"
 #include "link/ext/ext_sender.h"
 #include "link/ext/sealed_frames.h"
@@ -118,6 +119,7 @@ class ExtSession final : public Transfer {
   std::deque<std::unique_ptr<Outgoing>> outgoing_;
   NextFile lookAhead_;
   bool noneAhead_ = false;  // the scheduler had no file to name ahead
+  CallDictionary sentDictionary_;  // of our files the far side stored
   uint64_t framesIn_ = 0;
   uint64_t lastAckSentMs_ = 0;
   void CheckCarrier(uint64_t now);

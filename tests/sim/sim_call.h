@@ -158,6 +158,9 @@ struct Call {
   bool answererExtended = false;
   // Whether an extended call may go secure.
   bool secure = true;
+  // The extended features each side offers (fewer: an earlier program).
+  uint16_t callerFeatures = kOurFeatures;
+  uint16_t answererFeatures = kOurFeatures;
   // The stations' program directories (their stations.opt); none by default.
   std::string callerDir, answererDir;
   // The answerer's policies when they must outlive one call (its count of
@@ -274,6 +277,8 @@ inline CallResult RunCall(const Dirs& dirs, Call call) {
   caller.offer.extended = call.callerExtended;
   answerer.offer.extended = call.answererExtended;
   caller.offer.secure = answerer.offer.secure = call.secure;
+  caller.offer.features = call.callerFeatures;
+  answerer.offer.features = call.answererFeatures;
   caller.SetProgramDirectory(call.callerDir.c_str());
   answerer.SetProgramDirectory(call.answererDir.c_str());
   if (call.answererPolicies) answerer.offer.policies = call.answererPolicies;
