@@ -2,14 +2,18 @@
 
 #include <algorithm>
 
+#include "link/ext/ext_ack.h"
+
 namespace brenko {
 
 namespace {
 
-// Files kept for a sender that has not yet heard of the newest being stored:
-// more than its window of frames can span (each file takes at least its
-// File, Start and Data frames), and at most 512 KB held.
-constexpr size_t kMostFiles = 16;
+// Files kept for a sender that has not yet heard of the newest being stored.
+// A pipelining sender names the newest file it has handed over as stored,
+// while up to kMostDecided files behind it are in flight, and the receiver
+// may have stored them all; twice that leaves room for acknowledgements that
+// lag. At most 33 x 32 KB held (each file's dictionary as it stood).
+constexpr size_t kMostFiles = 2 * kMostDecided + 1;
 
 }  // namespace
 
@@ -25,22 +29,16 @@ void KeepTail(std::vector<uint8_t>& tail, const uint8_t* data, size_t n) {
 
 void CallDictionary::Add(uint32_t number, const std::vector<uint8_t>& carried) {
   if (carried.empty()) return;
-  std::vector<uint8_t> tail;
-  KeepTail(tail, carried.data(), carried.size());
-  files_.emplace_back(number, std::move(tail));
+  KeepTail(running_, carried.data(), carried.size());
+  files_.emplace_back(number, running_);
   if (files_.size() > kMostFiles) files_.pop_front();
 }
 
 bool CallDictionary::Upto(uint32_t upTo, std::vector<uint8_t>& out) {
-  auto end = std::find_if(files_.begin(), files_.end(), [upTo](const auto& f) { return f.first == upTo; });
-  if (end == files_.end()) return false;
-  ++end;
-  auto from = end;
-  size_t bytes = 0;
-  while (from != files_.begin() && bytes < kDictionarySize) bytes += (--from)->second.size();
-  out.clear();
-  for (auto it = from; it != end; ++it) KeepTail(out, it->second.data(), it->second.size());
-  files_.erase(files_.begin(), from);
+  auto it = std::find_if(files_.begin(), files_.end(), [upTo](const auto& f) { return f.first == upTo; });
+  if (it == files_.end()) return false;
+  out = it->second;
+  files_.erase(files_.begin(), it);
   return true;
 }
 

@@ -39,6 +39,10 @@ class CallDictionary {
   bool Upto(uint32_t upTo, std::vector<uint8_t>& out);
 
  private:
+  // The last kDictionarySize bytes of every file in so far.
+  std::vector<uint8_t> running_;
+  // Each file with the dictionary as it stood once it was in: a file let go
+  // for the count never changes the dictionary of a later one.
   std::deque<std::pair<uint32_t, std::vector<uint8_t>>> files_;
 };
 

@@ -203,3 +203,25 @@ TEST(CallDictionary, AFileBrokenOffInTheMiddleResumesWithTheNextCallsDictionary)
 }
 
 }  // namespace
+
+// Pipelined, a file's dictionary ends with the newest file the sender has
+// heard stored, while the receiver has stored up to a window of files
+// more: it must still hold that one, or the file fails and the call ends.
+TEST(CallDictionary, ManySmallFilesPipelinedAllGoInOneCall) {
+  Dirs dirs("dict-pipelined");
+  const size_t count = 3 * kMostDecided;
+  std::vector<Bytes> files;
+  for (size_t i = 0; i < count; ++i) {
+    files.push_back(Invoices(300 + 40 * i, uint32_t(i + 1)));
+    WriteAll(dirs.outbox / ("inv" + std::to_string(i) + ".csv"), files.back());
+  }
+  Call call = PlainExtendedCall();
+  call.callerFeatures = call.answererFeatures = kOurFeatures;
+  CallResult r = RunCall(dirs, call);
+  ASSERT_EQ(r.delivered.size(), count);
+  size_t preset = 0;
+  for (const Stream& s : StreamsSent(r.fromCaller)) preset += s.start.dictionaryFile != 0;
+  EXPECT_GT(preset, 0u) << "the later files use the files heard stored";
+  for (size_t i = 0; i < count; ++i)
+    EXPECT_EQ(ReadAll(dirs.inbox / ("inv" + std::to_string(i) + ".csv")), files[i]) << i;
+}

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "link/ext/call_dictionary.h"
+#include "link/ext/ext_ack.h"
 #include "link/ext/ext_compress.h"
 
 using namespace brenko;
@@ -120,9 +121,26 @@ TEST(CallDictionary, RebuildsTheTailUpToTheFileNamed) {
   EXPECT_EQ(out, LastOf(Concat({a, b}), kDictionarySize));
   ASSERT_TRUE(dict.Upto(9, out));
   EXPECT_EQ(out, LastOf(Concat({a, b, c, d}), kDictionarySize));
-  EXPECT_FALSE(dict.Upto(3, out)) << "let go once a newer file was named";
-  ASSERT_TRUE(dict.Upto(7, out));
-  EXPECT_EQ(out, LastOf(c, kDictionarySize));
+  for (uint32_t older : {3u, 7u}) EXPECT_FALSE(dict.Upto(older, out)) << older << " let go once a newer file was named";
+  ASSERT_TRUE(dict.Upto(9, out)) << "named again";
+  EXPECT_EQ(out, LastOf(Concat({a, b, c, d}), kDictionarySize));
+}
+
+// Files let go for their count never change a later file's dictionary: a
+// pipelining sender may name a file many files behind the receiver's newest.
+TEST(CallDictionary, AFileNamedFarBehindTheNewestKeepsItsDictionary) {
+  CallDictionary dict;
+  std::vector<Bytes> files;
+  for (uint32_t i = 1; i <= 60; ++i) {
+    files.push_back(Random(1500, i));
+    dict.Add(i, files.back());
+  }
+  const uint32_t named = 60 - uint32_t(kMostDecided);
+  Bytes out;
+  ASSERT_TRUE(dict.Upto(named, out));
+  Bytes upToNamed;
+  for (uint32_t i = 0; i < named; ++i) upToNamed.insert(upToNamed.end(), files[i].begin(), files[i].end());
+  EXPECT_EQ(out, LastOf(upToNamed, kDictionarySize));
 }
 
 TEST(ExtCompress, OnlyWhatComesOutSmallerIsCompressed) {
