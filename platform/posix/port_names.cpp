@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/files.h"
+#include "platform/posix/rfc2217_port.h"
 #include "platform/posix/system_paths.h"
 #include "platform/text.h"
 
@@ -77,6 +78,8 @@ std::vector<PortsFileProblem> PortsFileProblems(const char* programDir) {
 std::string SerialDevicePath(const char* name, const char* programDir) {
   std::string stored = name;
   std::string device;
+  // A line of lines.opt may name a network serial port itself.
+  if (IsRfc2217Address(stored)) return stored;
   if (LookUpPortsFile(stored, programDir, device)) return device;
   if (int n = ComNumber(stored)) return "/dev/ttyS" + std::to_string(n - 1);
   return "/dev/" + Cp1251ToUtf8(stored);

@@ -301,3 +301,35 @@ TEST_F(CheckCommand, FindsWhatTheServicesUserMayNotUse) {
 }
 
 }  // namespace
+
+// lines.opt: each line's port is checked as the settings' port is; a port
+// named twice (the settings' port is line 1) or two names for one device,
+// and a line whose use is unreadable, are errors. A network serial port is
+// no tty and needs none.
+TEST_F(CheckCommand, ChecksEveryLineAndPortsNamedTwice) {
+  const int second = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(second, 0);
+  ASSERT_EQ(grantpt(second), 0);
+  ASSERT_EQ(unlockpt(second), 0);
+  const std::string modem2 = ptsname(second);
+  WritePorts("COM1=" + modem + "\nCOM2=" + modem2 + "\nCOM3=/etc/passwd\nCOM4=" + modem + "\n");
+  WriteWholeFile(programDir / "lines.opt", "COM2\tuse=dial\r\nrfc2217://127.0.0.1:1\tuse=answer\r\n");
+  ToolRun run = Config({"check"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("line 2 port COM2: " + modem2 + "\n"));
+  EXPECT_THAT(run.out, HasSubstr("line 3 port rfc2217://127.0.0.1:1: rfc2217://127.0.0.1:1 (a network serial port"));
+  EXPECT_THAT(run.out, HasSubstr("nothing needs attention"));
+
+  WriteWholeFile(programDir / "lines.opt", "COM2\tuse=sometimes\r\nCOM1\r\nCOM3\r\nCOM4\r\n");
+  run = Config({"check"});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  for (const std::string& error : {
+           std::string("error: line 2 port COM2 can neither dial nor answer"),
+           std::string("error: line 3 port COM1 is named twice (also line 1)"),
+           std::string("error: line 4 port COM3: /etc/passwd is not a terminal device"),
+           "error: line 5 port COM4 leads to " + modem + " as line 1 COM1 does",
+           std::string("\n4 errors\n"),
+       })
+    EXPECT_THAT(run.out, HasSubstr(error));
+  close(second);
+}

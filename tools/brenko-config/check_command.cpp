@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/line_options.h"
 #include "config/pair_key_file.h"
 #include "config/station_options.h"
 #include "platform/clock.h"
@@ -222,17 +223,10 @@ void CheckStation(Report& r, const StationList& table, size_t i, const LocalTime
   CheckIdentity(r, table, i, s);
 }
 
-void CheckPort(Report& r, const SettingsBlock& settings, const char* programDir) {
-  for (const std::string& line : PortsFileLinesPassedOver(programDir))
-    r.ErrorTop(line + " is not NAME=DEVICE: it is passed over, and its port falls back to its default device");
-  char name[sizeof settings.portName + 1] = {};
-  std::memcpy(name, settings.portName, sizeof settings.portName);
-  if (name[0] == 0) {
-    r.ErrorTop("no port named: the program cannot open a modem (set portName COM1)");
-    return;
-  }
+// One port as the program would open it; its device, "" when it has none.
+std::string CheckPortDevice(Report& r, const std::string& label, const char* name, const char* programDir) {
   PortProbe probe = ProbePort(name, programDir);
-  const std::string port = std::string("port ") + name + ": ";
+  const std::string port = label + name + ": ";
   switch (probe.state) {
     case PortState::Usable:
       r.Line(port + probe.device);
@@ -255,6 +249,55 @@ void CheckPort(Report& r, const SettingsBlock& settings, const char* programDir)
     case PortState::Network:
       r.Line(port + probe.device + " (a network serial port; the check does not connect to it)");
       break;
+  }
+  return probe.device;
+}
+
+void CheckPort(Report& r, const SettingsBlock& settings, const char* programDir) {
+  for (const std::string& line : PortsFileLinesPassedOver(programDir))
+    r.ErrorTop(line + " is not NAME=DEVICE: it is passed over, and its port falls back to its default device");
+  char name[sizeof settings.portName + 1] = {};
+  std::memcpy(name, settings.portName, sizeof settings.portName);
+  if (name[0] == 0) {
+    r.ErrorTop("no port named: the program cannot open a modem (set portName COM1)");
+    return;
+  }
+  CheckPortDevice(r, "port ", name, programDir);
+}
+
+// lines.opt: each extra line's port as the settings' port is checked, a
+// port or device named twice (the settings' port is line 1), and a line
+// whose use leaves it nothing to do.
+void CheckLines(Report& r, const SettingsBlock& settings, const char* programDir) {
+  LineTable lines;
+  if (!LoadLineOptions(programDir, lines)) {
+    r.ErrorTop(std::string(kLineOptionsFileName) + " cannot be read: the program runs on the settings' port alone");
+    return;
+  }
+  if (lines.lines().empty()) return;
+  char first[sizeof settings.portName + 1] = {};
+  std::memcpy(first, settings.portName, sizeof settings.portName);
+  std::vector<std::pair<std::string, std::string>> seen;  // name, device; line 1 first
+  if (first[0]) seen.emplace_back(first, ProbePort(first, programDir).device);
+  for (size_t i = 0; i < lines.lines().size(); ++i) {
+    const LineEntry& line = lines.lines()[i];
+    const std::string label = "line " + std::to_string(i + 2) + " port ";
+    const std::string device = CheckPortDevice(r, label, line.port.c_str(), programDir);
+    if (!line.Use().dial && !line.Use().answer)
+      r.ErrorTop(label + line.port + " can neither dial nor answer: its use is not dial, answer or both"
+                 " (line edit " + line.port + " use=both)");
+    for (size_t j = 0; j < seen.size(); ++j) {
+      const std::string other = "line " + std::to_string(j + 1 + (first[0] ? 0 : 1));
+      if (seen[j].first == line.port)
+        r.ErrorTop(label + line.port + " is named twice (also " + other + "): one modem cannot serve two lines");
+      else if (!device.empty() && seen[j].second == device)
+        r.ErrorTop(label + line.port + " leads to " + device + " as " + other + " " + seen[j].first +
+                   " does: one modem cannot serve two lines");
+      else
+        continue;
+      break;  // the first line it repeats is enough
+    }
+    seen.emplace_back(line.port, device);
   }
 }
 
@@ -303,6 +346,7 @@ int RunCheck(ToolSession& session, const Arguments& args) {
   LocalTime now = SystemClock().Now();
   r.Line("now " + HourMinute(now.hour, now.minute));
   CheckPort(r, session.config.settings, session.config.programDir);
+  CheckLines(r, session.config.settings, session.config.programDir);
   CheckSettings(r, session.config.settings);
   StationSnapshot table = session.config.stations.Snapshot();
   PairKeyTable pairs = CheckPairKeys(r, session.config, *table);

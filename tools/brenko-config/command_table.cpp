@@ -21,6 +21,15 @@ const std::vector<Command>& Commands() {
       {"station", "edit INDEX FIELD=VALUE ...", "Change fields of station INDEX (from 1, as show numbers them).",
        RunStation},
       {"station", "delete INDEX", "Remove station INDEX.", RunStation},
+      {"line", "add PORT [use=dial|answer|both]",
+       "Add a line: one more modem on PORT (a name as portName takes, or\n"
+       "rfc2217://HOST:PORT), which dials, answers or both (the default).\n"
+       "Kept in lines.opt beside config.bin; the settings' port is line 1.\n"
+       "Calls on different lines run at once; a station is in one call at a time.",
+       RunLine},
+      {"line", "edit PORT use=dial|answer|both", "Change what the line on PORT does.", RunLine},
+      {"line", "delete PORT", "Remove the line on PORT.", RunLine},
+      {"line", "show", "List the lines, line 1 (the settings' port) first.", RunLine},
       {"pair", "export INDEX > FILE",
        "Pair with station INDEX out of band: a new random pair key, held here\n"
        "and written to FILE, a secret (made its owner's alone). Until the far\n"
@@ -33,7 +42,8 @@ const std::vector<Command>& Commands() {
       {"check", "", "Explain the configuration as the program will act on it: when each\n"
                     "station's dialing window next opens and closes; an error for what\n"
                     "will never work (no port, a port that is no tty or this user may not\n"
-                    "open, a ports-file line that is not NAME=DEVICE, a missing inbox or\n"
+                    "open, a port two lines name, a line that can neither dial nor answer,\n"
+                    "a ports-file line that is not NAME=DEVICE, a missing inbox or\n"
                     "outbox, an inbox this user cannot write, one login or one outbox for\n"
                     "two stations, no login or password, a phone number a modem does not\n"
                     "dial); a warning for what is unusual but may be meant (a window that\n"

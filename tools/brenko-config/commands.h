@@ -24,6 +24,7 @@ int RunShow(ToolSession& session, const Arguments& args);
 int RunSet(ToolSession& session, const Arguments& args);
 int RunKey(ToolSession& session, const Arguments& args);
 int RunStation(ToolSession& session, const Arguments& args);
+int RunLine(ToolSession& session, const Arguments& args);
 int RunCheck(ToolSession& session, const Arguments& args);
 int RunPair(ToolSession& session, const Arguments& args);
 int RunHistory(ToolSession& session, const Arguments& args);
