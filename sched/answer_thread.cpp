@@ -22,8 +22,8 @@ std::string NameOfLogin(const StationList& table, const std::string& login) {
 
 }  // namespace
 
-void Scheduler::ServeCaller() {
-  ModemLink& link = link_;
+void Scheduler::ServeCaller(LineState& line) {
+  ModemLink& link = line.link;
   link.LogLine("Прием данных...");
   ShowStatus("Прием данных...");
   ShowStatus("Идентификация...");
@@ -36,35 +36,50 @@ void Scheduler::ServeCaller() {
   record.outgoing = false;
   record.start = link.clock().Now();
   const uint64_t connectedMs = link.clock().TickMs();
-  watch_.StartCall();
+  line.watch.StartCall();
   if (link.VerifyCaller(table->data(), count, index) && index >= 0 && index < count) {
-    StationRecord station = Terminated((*table)[index]);
-    watch_.StartCall(station.name, station.inboxDir);
-    record.station = station.name;
-    record.protocol = link.extended() ? "extended" : "basic";
-    record.secure = link.secured();
-    ShowStatus(station.name);
-    frontEnd_.Journal(JournalLevel::Info, std::string("call from station ") + station.name);
-    ShowStatus("Прием файлов...");
-    // A station with no inbox (an empty text) is refused by ReceiveFiles.
-    if (link.ReceiveAlongside(station.inboxDir)) SendOnAnswer(table, index, station, record);
-    // Why, the file's own report tells (RecordCall).
-    if (!link.ReceiveFiles(station.inboxDir) && record.result == "done") record.result = "broke off";
-    ShowStatus("Прием файлов закончен");
+    const std::unique_ptr<StationClaim> claim = claims_->TryClaim(FieldText((*table)[index].login));
+    if (!claim) {
+      // Another line is in a call with this station: this call gives way,
+      // with nothing stored or sent, and goes into no history.
+      frontEnd_.Journal(JournalLevel::Warning, OnLine(line, std::string("call from station ") +
+                                                                  Terminated((*table)[index]).name +
+                                                                  " ended: it is in a call on another line"));
+      link.HangUp();
+      return;
+    }
+    ServeStation(line, table, index, record);
   } else {
     ShowStatus("Идентификация не пройдена.");
     record.result = "refused";
-    record.cause = JournalRefusal(false, nullptr, table.get());
-    record.station = NameOfLogin(*table, watch_.refusedLogin());
+    record.cause = JournalRefusal(line, false, nullptr, table.get());
+    record.station = NameOfLogin(*table, line.watch.refusedLogin());
     link.HangUp();
   }
-  RecordCall(record, connectedMs);
+  RecordCall(line, record, connectedMs);
+}
+
+void Scheduler::ServeStation(LineState& line, StationSnapshot table, int32_t index, CallRecord& record) {
+  ModemLink& link = line.link;
+  StationRecord station = Terminated((*table)[index]);
+  line.watch.StartCall(station.name, station.inboxDir);
+  record.station = station.name;
+  record.protocol = link.extended() ? "extended" : "basic";
+  record.secure = link.secured();
+  ShowStatus(station.name);
+  frontEnd_.Journal(JournalLevel::Info, OnLine(line, std::string("call from station ") + station.name));
+  ShowStatus("Прием файлов...");
+  // A station with no inbox (an empty text) is refused by ReceiveFiles.
+  if (link.ReceiveAlongside(station.inboxDir)) SendOnAnswer(line, table, index, station, record);
+  // Why, the file's own report tells (RecordCall).
+  if (!link.ReceiveFiles(station.inboxDir) && record.result == "done") record.result = "broke off";
+  ShowStatus("Прием файлов закончен");
 }
 
 // The true cause as the link told it; the callers' station is found by the
 // login it sent. A link that told none leaves the old plain words.
-std::string Scheduler::JournalRefusal(bool calling, const StationRecord* station, const StationList* table) {
-  const std::optional<Refusal> why = watch_.refusal();
+std::string Scheduler::JournalRefusal(LineState& line, bool calling, const StationRecord* station, const StationList* table) {
+  const std::optional<Refusal> why = line.watch.refusal();
   if (calling) {
     const std::string text = why ? RefusalText(*why, true, station->name, {})
                                  : std::string("station ") + station->name + " did not accept our login and password";
@@ -76,7 +91,7 @@ std::string Scheduler::JournalRefusal(bool calling, const StationRecord* station
     frontEnd_.Journal(JournalLevel::Warning, text);
     return text;
   }
-  const std::string login = watch_.refusedLogin();
+  const std::string login = line.watch.refusedLogin();
   const std::string text = RefusalText(*why, false, table ? NameOfLogin(*table, login) : std::string(), login);
   frontEnd_.Journal(JournalLevel::Warning, text);
   return text;
@@ -85,61 +100,61 @@ std::string Scheduler::JournalRefusal(bool calling, const StationRecord* station
 // Both ways: what the outbox holds for the calling station goes out while
 // its files come in, whatever our own dialing window for it says (the
 // caller pays for the call). An empty or missing outbox sends only the end.
-void Scheduler::SendOnAnswer(StationSnapshot table, int32_t index, const StationRecord& station,
+void Scheduler::SendOnAnswer(LineState& line, StationSnapshot table, int32_t index, const StationRecord& station,
                              CallRecord& record) {
   OutgoingCall call{std::move(table), index, {}, {}};
   if (outboxes_.FindNextFile(call))
-    SendOutbox(std::move(call), station, record);
+    SendOutbox(line, std::move(call), station, record);
   else
-    link_.SendNoMoreFiles();
+    line.link.SendNoMoreFiles();
 }
 
 // Between waits, so the modem is the answer thread's: a device that has
 // gone is let go; a missing one is looked for again after a pause.
 // A port that failed at start is told at once, with the start's reason.
-void Scheduler::LookAfterPort() {
-  const std::string name = FieldText(config_.settings.portName);
-  if (link_.portOpen && link_.port && link_.port->DeviceGone()) {
-    std::string why = link_.port->WhyGone();
-    link_.DetachPort();
+void Scheduler::LookAfterPort(LineState& line) {
+  const std::string name = line.port.empty() ? FieldText(config_.settings.portName) : line.port;
+  if (line.link.portOpen && line.link.port && line.link.port->DeviceGone()) {
+    std::string why = line.link.port->WhyGone();
+    line.link.DetachPort();
     frontEnd_.Journal(JournalLevel::Error, "the serial port " + name + " is gone" + (why.empty() ? "" : " (" + why + ")") +
                                                "; waiting for it to come back");
-    portMissingTold_ = true;
+    line.portMissingTold = true;
   }
-  if (link_.portOpen) return;
-  if (!portMissingTold_) {
-    std::string why = link_.portTrouble.empty() ? "" : " (" + link_.portTrouble + ")";
+  if (line.link.portOpen) return;
+  if (!line.portMissingTold) {
+    std::string why = line.link.portTrouble.empty() ? "" : " (" + line.link.portTrouble + ")";
     frontEnd_.Journal(JournalLevel::Error, "the serial port " + name + " cannot be opened" + why +
                                                "; trying again every " + std::to_string(kPortRetryMs / 1000) +
                                                " s");
-    portMissingTold_ = true;
+    line.portMissingTold = true;
   }
-  link_.clock().SleepMs(kPortRetryMs);
-  if (lineBusy.load()) return;
-  if (link_.OpenPort(name.c_str(), config_.settings.commConfig)) {
+  line.link.clock().SleepMs(kPortRetryMs);
+  if (line.lineBusy.load()) return;
+  if (line.link.OpenPort(name.c_str(), config_.settings.commConfig)) {
     frontEnd_.Journal(JournalLevel::Info, "the serial port " + name + " is open");
-    portMissingTold_ = false;
+    line.portMissingTold = false;
   }
 }
 
-void Scheduler::AnswerThread() {
-  ModemLink& link = link_;
+void Scheduler::AnswerThread(LineState& line) {
+  ModemLink& link = line.link;
   ShowStatus("Ждущий режим...");
   for (;;) {
     if (link.WaitForCall(&frontEnd_, config_.settings.answerRings)) {
       // A line already busy means the check timer started a call just as
       // this caller connected: serve the caller, then leave the modem to
       // that call, which waits for this thread to end.
-      bool callStarted = lineBusy.exchange(true);
-      ServeCaller();
+      bool callStarted = line.lineBusy.exchange(true);
+      ServeCaller(line);
       frontEnd_.CallEnded();
       if (callStarted) return;
-      lineBusy.store(false);
+      line.lineBusy.store(false);
       continue;
     }
-    if (lineBusy.load()) return;  // a call is being placed
+    if (line.lineBusy.load()) return;  // a call is being placed
     if (keepPortOpen_) {
-      LookAfterPort();
+      LookAfterPort(line);
       continue;
     }
     // With no port WaitForCall fails at once; do not spin a processor.

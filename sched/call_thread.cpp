@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -18,8 +19,8 @@
 
 namespace brenko {
 
-void Scheduler::LogThenShow(const char* text) {
-  link_.LogLine(text);
+void Scheduler::LogThenShow(LineState& line, const char* text) {
+  line.link.LogLine(text);
   ShowStatus(text);
 }
 
@@ -27,9 +28,9 @@ void Scheduler::LogThenShow(const char* text) {
 // began is being served by the answer thread; the modem is ours only once
 // that thread has ended. `waiting` is cleared again on every look, since a
 // WaitForCall still in its set-up commands sets it once more.
-void Scheduler::TakeModemFromAnswerThread() {
-  while (AnswerThreadsRunning() > 0) {
-    link_.waiting.store(0);
+void Scheduler::TakeModemFromAnswerThread(LineState& line) {
+  while (line.answerThreads.load() > 0) {
+    line.link.waiting.store(0);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
@@ -39,7 +40,7 @@ void Scheduler::TakeModemFromAnswerThread() {
 // was sent (a writer still at work, a new version moved in): that stays for
 // a later call. A file that stays would be found again at once and sent for
 // ever in this one call.
-bool Scheduler::RemoveDelivered(const char* path, SendResult& sent) {
+bool Scheduler::RemoveDelivered(LineState& line, const char* path, SendResult& sent) {
   const Removal removal =
       sent.held ? sent.held->DeleteDelivered(path, sent.file) : DeleteIfUnchanged(path, sent.file);
   sent.held.reset();
@@ -47,11 +48,11 @@ bool Scheduler::RemoveDelivered(const char* path, SendResult& sent) {
     case Removal::Deleted:
     case Removal::Missing: return true;
     case Removal::Changed:
-      link_.LogLine((std::string("Файл изменен во время передачи, не удален: ") + path).c_str());
+      line.link.LogLine((std::string("Файл изменен во время передачи, не удален: ") + path).c_str());
       return false;
     case Removal::Failed: break;
   }
-  link_.LogLine((std::string("Файл передан, но не удален: ") + path).c_str());
+  line.link.LogLine((std::string("Файл передан, но не удален: ") + path).c_str());
   return false;
 }
 
@@ -60,20 +61,25 @@ bool Scheduler::RemoveDelivered(const char* path, SendResult& sent) {
 // and would take in the start of a hello sent at once. Under a login whose
 // calls must be secure no such station can be served (it is refused at the
 // login, pause or not), and ours keeps what comes behind its CONNECT.
-uint32_t Scheduler::PauseAfterConnectMs(const StationRecord& station) {
+uint32_t Scheduler::PauseAfterConnectMs(LineState& line, const StationRecord& station) {
   constexpr uint32_t kPauseMs = 2000;
-  CallPolicies* policies = link_.offer.policies;
-  if (!policies || !link_.offer.extended || !link_.offer.secure || pauseAgain_.count(station.login)) return kPauseMs;
+  CallPolicies* policies = line.link.offer.policies;
+  if (!policies || !line.link.offer.extended || !line.link.offer.secure) return kPauseMs;
+  {
+    std::lock_guard<std::mutex> lock(pauseAgainMutex_);
+    if (pauseAgain_.count(station.login)) return kPauseMs;
+  }
   return policies->For(station.login).require ? 0 : kPauseMs;
 }
 
 // A station replaced since by one that speaks only the plain protocol
 // swallows the unpaused hello and leaves it unanswered: the next call
 // pauses, and the refusal then says why.
-void Scheduler::LoggedIn(const StationRecord& station, uint32_t pausedMs, bool identified) {
+void Scheduler::LoggedIn(LineState& line, const StationRecord& station, uint32_t pausedMs, bool identified) {
+  std::lock_guard<std::mutex> lock(pauseAgainMutex_);
   if (identified)
     pauseAgain_.erase(station.login);
-  else if (pausedMs == 0 && watch_.refusal() == Refusal::NoReply)
+  else if (pausedMs == 0 && line.watch.refusal() == Refusal::NoReply)
     pauseAgain_.insert(station.login);
 }
 
@@ -81,12 +87,12 @@ void Scheduler::LoggedIn(const StationRecord& station, uint32_t pausedMs, bool i
 // the look-ahead decides it as the outbox scan always does (in outbox
 // order, refused and in-use files passed over), only earlier, and the files
 // it named are sent in that order.
-void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station, CallRecord& record) {
-  LogThenShow("Прередача файлов...");
+void Scheduler::SendOutbox(LineState& line, OutgoingCall call, const StationRecord& station, CallRecord& record) {
+  LogThenShow(line, "Прередача файлов...");
   const std::string to = std::string(" to station ") + station.name;
   std::deque<OutgoingCall> ahead;
   std::set<std::string> taken{call.path};  // the file in hand and those ahead
-  link_.LookAhead([&](std::string& path, std::string& name) {
+  line.link.LookAhead([&](std::string& path, std::string& name) {
     OutgoingCall next = call;
     if (!outboxes_.FindNextFile(next, taken)) return false;
     taken.insert(next.path);
@@ -98,7 +104,7 @@ void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station, Call
   struct EndLookAhead {
     ModemLink& link;
     ~EndLookAhead() { link.LookAhead({}); }
-  } endLookAhead{link_};
+  } endLookAhead{line.link};
   const auto findNextFile = [&] {
     taken.erase(call.path);
     if (ahead.empty()) {
@@ -111,7 +117,7 @@ void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station, Call
     return true;
   };
   for (;;) {
-    SendResult result = link_.Send(call.path.c_str(), call.name.c_str());
+    SendResult result = line.link.Send(call.path.c_str(), call.name.c_str());
     const bool sent = result.outcome == Sent::Delivered;
     // A writer waiting for a file that did not go waits no longer.
     if (!sent) result.held.reset();
@@ -119,12 +125,12 @@ void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station, Call
     // and the files behind it may still go (the look passes it over).
     if (result.outcome == Sent::InUse) {
       if (findNextFile()) continue;
-      link_.SendNoMoreFiles();
-      link_.LogLine("Больше нет");
+      line.link.SendNoMoreFiles();
+      line.link.LogLine("Больше нет");
       return;
     }
     if (result.outcome == Sent::BrokeOff) {
-      LogThenShow("Файл передан неудачно");
+      LogThenShow(line, "Файл передан неудачно");
       const std::string why = "sending " + call.name + to + " broke off; it goes on from there at the next call";
       frontEnd_.Journal(JournalLevel::Warning, why);
       record.result = "broke off";
@@ -137,8 +143,8 @@ void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station, Call
     if (sent) {
       ++record.filesSent;
       record.bytesSent += result.file.size;
-      removed = RemoveDelivered(call.path.c_str(), result);
-      LogThenShow("Файл передан успешно");
+      removed = RemoveDelivered(line, call.path.c_str(), result);
+      LogThenShow(line, "Файл передан успешно");
       frontEnd_.Journal(JournalLevel::Info, "sent " + call.name + " (" +
                                                 std::to_string(result.file.size) + " bytes)" + to);
     } else {
@@ -148,71 +154,71 @@ void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station, Call
                                                    call.name + "; it stays in the outbox until it changes");
     }
     if (!removed || !findNextFile()) {
-      link_.SendNoMoreFiles();
-      link_.LogLine("Больше нет");
+      line.link.SendNoMoreFiles();
+      line.link.LogLine("Больше нет");
       return;
     }
   }
 }
 
-void Scheduler::PlaceCall(const OutgoingCall& call, const StationRecord& station) {
-  link_.LogLine("Набор номера...");
+void Scheduler::PlaceCall(LineState& line, const OutgoingCall& call, const StationRecord& station) {
+  line.link.LogLine("Набор номера...");
   ShowStatus(call.path.c_str());
-  frontEnd_.Journal(JournalLevel::Info, std::string("calling station ") + station.name + " at " + station.phone);
+  frontEnd_.Journal(JournalLevel::Info, OnLine(line, std::string("calling station ") + station.name + " at " + station.phone));
   CallRecord record;
-  record.start = link_.clock().Now();
+  record.start = line.link.clock().Now();
   record.station = station.name;
-  TakeModemFromAnswerThread();
-  watch_.StartCall(station.name, station.inboxDir);
-  if (!DialStation(station)) {
-    LogThenShow("Ошибка соединения");
+  TakeModemFromAnswerThread(line);
+  line.watch.StartCall(station.name, station.inboxDir);
+  if (!DialStation(line, station)) {
+    LogThenShow(line, "Ошибка соединения");
     record.result = "no connection";
-    record.cause = DialResultText(watch_.lastDialResult());
+    record.cause = DialResultText(line.watch.lastDialResult());
     frontEnd_.Journal(JournalLevel::Error, std::string("no connection with station ") + station.name + ": " +
                                                record.cause + "; the file waits for a later try");
-    record.end = link_.clock().Now();
-    RecordCall(record, 0);
+    record.end = line.link.clock().Now();
+    RecordCall(line, record, 0);
     return;  // nothing to hang up
   }
-  const uint64_t connectedMs = link_.clock().TickMs();
-  const uint32_t pausedMs = PauseAfterConnectMs(station);
-  if (pausedMs) link_.clock().SleepMs(pausedMs);
-  LogThenShow("Идентификация...");
-  const bool identified = link_.Login(station.login, station.password);
-  LoggedIn(station, pausedMs, identified);
+  const uint64_t connectedMs = line.link.clock().TickMs();
+  const uint32_t pausedMs = PauseAfterConnectMs(line, station);
+  if (pausedMs) line.link.clock().SleepMs(pausedMs);
+  LogThenShow(line, "Идентификация...");
+  const bool identified = line.link.Login(station.login, station.password);
+  LoggedIn(line, station, pausedMs, identified);
   if (identified) {
-    record.protocol = link_.extended() ? "extended" : "basic";
-    record.secure = link_.secured();
+    record.protocol = line.link.extended() ? "extended" : "basic";
+    record.secure = line.link.secured();
     // Both ways, the far station's files for us come in while ours go.
-    const bool bothWays = link_.ReceiveAlongside(station.inboxDir);
-    SendOutbox(call, station, record);
+    const bool bothWays = line.link.ReceiveAlongside(station.inboxDir);
+    SendOutbox(line, call, station, record);
     if (bothWays) {
       ShowStatus("Прием файлов...");
-      link_.ReceiveFiles(station.inboxDir);
+      line.link.ReceiveFiles(station.inboxDir);
       ShowStatus("Прием файлов закончен");
     }
   } else {
     ShowStatus("Идентификация не пройдена.");
-    link_.LogLine("Идентификация не пройдена.");
+    line.link.LogLine("Идентификация не пройдена.");
     record.result = "refused";
-    record.cause = JournalRefusal(true, &station, nullptr);
+    record.cause = JournalRefusal(line, true, &station, nullptr);
   }
-  link_.HangUp();
-  RecordCall(record, connectedMs);
+  line.link.HangUp();
+  RecordCall(line, record, connectedMs);
 }
 
-void Scheduler::RecordCall(CallRecord& record, uint64_t connectedMs) {
-  if (connectedMs) record.lineMs = link_.clock().TickMs() - connectedMs;
-  if (record.end.year == 0) record.end = link_.clock().Now();
+void Scheduler::RecordCall(LineState& line, CallRecord& record, uint64_t connectedMs) {
+  if (connectedMs) record.lineMs = line.link.clock().TickMs() - connectedMs;
+  if (record.end.year == 0) record.end = line.link.clock().Now();
   std::string trouble;
-  watch_.Received(record.filesReceived, record.bytesReceived, trouble);
+  line.watch.Received(record.filesReceived, record.bytesReceived, trouble);
   if (!trouble.empty() && (record.result == "done" || record.cause.empty())) {
     record.result = "broke off";
     record.cause = trouble;
   }
   if (record.result == "broke off" && record.cause.empty())
     record.cause = "the line broke or fell silent while receiving";
-  if (record.outgoing) PaceStation(record);
+  if (record.outgoing) PaceStation(line, record);
   if (!AppendCallRecord(config_.programDir, record))
     frontEnd_.Journal(JournalLevel::Error, std::string("the call history ") +
                                                JoinPath(config_.programDir, kCallHistoryFileName) +
@@ -236,26 +242,28 @@ uint32_t RetryPauseMs(const SettingsBlock& settings, bool failed) {
 
 // Every outcome ends here. callAllowed drops before lineBusy, so a check
 // tick between the two never sees a free line with the pause not begun.
-void Scheduler::EndCall(bool failed) {
+void Scheduler::EndCall(LineState& line, bool failed) {
   frontEnd_.CallEnded();
-  callAllowed.store(false);
-  lineBusy.store(false);
-  StartAnswerThread();
-  link_.clock().SleepMs(RetryPauseMs(config_.settings, failed));
-  callAllowed.store(true);
+  line.callAllowed.store(false);
+  line.lineBusy.store(false);
+  if (line.use.answer) StartAnswerThread(line);
+  line.link.clock().SleepMs(RetryPauseMs(config_.settings, failed));
+  line.callAllowed.store(true);
 }
 
-void Scheduler::CallThread(const OutgoingCall& call) {
+void Scheduler::CallThread(LineState& line, const OutgoingCall& call) {
   // Our own copy of the record from the table the scan used: a station
   // deleted or edited meanwhile never changes whom this call talks to.
   const StationList* table = call.table.get();
   bool failed = false;
   if (table && call.station >= 0 && call.station < int(table->size())) {
     const StationRecord station = Terminated((*table)[call.station]);
-    PlaceCall(call, station);
+    PlaceCall(line, call, station);
     failed = pacing_.LastCallFailed(station.name);
   }
-  EndCall(failed);
+  // Hung up: another line may take the station now, while this one waits.
+  line.claim.reset();
+  EndCall(line, failed);
 }
 
 }  // namespace brenko

@@ -1,28 +1,53 @@
-// One tick of the check timer: maybe start a call, then the inbox alert.
+// One tick of the check timer: maybe start a call on each free line, then
+// the inbox alert.
 #include "sched/scheduler.h"
 
 namespace brenko {
 
+namespace {
+
+std::vector<std::unique_ptr<LineState>> FirstLine(ModemLink& link, FrontEnd& frontEnd) {
+  std::vector<std::unique_ptr<LineState>> lines;
+  lines.push_back(std::make_unique<LineState>(link, frontEnd, 1, std::string(), LineUse{}));
+  return lines;
+}
+
+}  // namespace
+
 Scheduler::Scheduler(Configuration& config, ModemLink& link, FrontEnd& frontEnd)
     : config_(config),
-      link_(link),
       frontEnd_(frontEnd),
-      watch_(frontEnd),
+      lines_(FirstLine(link, frontEnd)),
+      lineBusy(lines_.front()->lineBusy),
+      callAllowed(lines_.front()->callAllowed),
       panel_(frontEnd),
       policies_(config.programDir, config.encryptionKey, &frontEnd_),
       pacing_(link.clock()),
       outboxes_(config, link, panel_),
       inboxes_(config, link.clock()),
       status_(config, link.clock(), frontEnd, pacing_) {
-  link.events = &watch_;
+  link.events = &lines_.front()->watch;
   link.offer.policies = &policies_;
 }
 
-// With no port there is no modem to dial: the files wait for one.
-std::optional<OutgoingCall> Scheduler::FindCall() {
-  if (lineBusy.load() || !callAllowed.load() || !link_.portOpen.load()) return std::nullopt;
+void Scheduler::AddLine(ModemLink& link, const std::string& port, LineUse use) {
+  lines_.push_back(std::make_unique<LineState>(link, frontEnd_, int(lines_.size()) + 1, port, use));
+  link.events = &lines_.back()->watch;
+  link.offer.policies = &policies_;
+}
+
+std::string Scheduler::OnLine(const LineState& line, const std::string& text) const {
+  return lines_.size() > 1 ? text + " on line " + std::to_string(line.number) : text;
+}
+
+// With no port there is no modem to dial: the files wait for one. A
+// station in a call on another line is passed over.
+std::optional<OutgoingCall> Scheduler::FindCall(LineState& line) {
+  if (!line.use.dial || line.lineBusy.load() || !line.callAllowed.load() || !line.link.portOpen.load())
+    return std::nullopt;
   status_.Load();
-  return outboxes_.FindCall(pacing_);
+  line.claim.reset();  // a scan's before it that started no call
+  return outboxes_.FindCall(pacing_, *claims_, line.claim);
 }
 
 bool Scheduler::UpdateInboxAlert() {
@@ -47,12 +72,19 @@ void Scheduler::JournalInboxAlert(bool holding) {
                                             station.inboxDir);
 }
 
+// Each line's scan starts where the table starts: a call started on one
+// line holds its station's claim, so the next line's scan passes over it.
 void Scheduler::OnCheckTimer() {
-  if (std::optional<OutgoingCall> call = FindCall()) {
-    // A caller may have taken the line while the scan ran; then no call
-    // now, and the file is found again on a later tick.
-    bool expected = false;
-    if (lineBusy.compare_exchange_strong(expected, true)) StartCallThread(std::move(*call));
+  for (auto& line : lines_) {
+    if (std::optional<OutgoingCall> call = FindCall(*line)) {
+      // A caller may have taken the line while the scan ran; then no call
+      // now, and the file is found again on a later tick.
+      bool expected = false;
+      if (line->lineBusy.compare_exchange_strong(expected, true))
+        StartCallThread(*line, std::move(*call));
+      else
+        line->claim.reset();
+    }
   }
   UpdateInboxAlert();
   status_.OnCheckTimer();

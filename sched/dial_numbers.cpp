@@ -22,14 +22,14 @@ std::vector<std::string> NumbersOf(const StationRecord& station, const char* pro
 
 }  // namespace
 
-bool Scheduler::DialStation(const StationRecord& station) {
+bool Scheduler::DialStation(LineState& line, const StationRecord& station) {
   const std::vector<std::string> numbers = NumbersOf(station, config_.programDir);
   for (size_t i = 0; i < numbers.size(); ++i) {
     if (i > 0)
       frontEnd_.Journal(JournalLevel::Warning, std::string("no connection with station ") + station.name + " at " +
-                                                   numbers[i - 1] + ": " + DialResultText(watch_.lastDialResult()) +
+                                                   numbers[i - 1] + ": " + DialResultText(line.watch.lastDialResult()) +
                                                    "; calling it at " + numbers[i]);
-    if (link_.Dial(numbers[i].c_str(), config_.settings.dialAttempts, config_.settings.toneDial != 0)) return true;
+    if (line.link.Dial(numbers[i].c_str(), config_.settings.dialAttempts, config_.settings.toneDial != 0)) return true;
   }
   return false;
 }

@@ -73,14 +73,19 @@ void OutboxScan::ForgetInUse(const std::string& path) {
 
 // `remembered`: outboxes known to hold nothing are not listed (the tick);
 // null for the call thread, which always looks.
-bool OutboxScan::TakeFile(std::string_view outboxText, EmptyDirectories* remembered, OutgoingCall& call,
-                          const std::set<std::string>& taken) {
+bool OutboxScan::HoldsFile(std::string_view outboxText, EmptyDirectories* remembered, std::string& path,
+                           std::string& name, const std::set<std::string>& taken) {
   if (remembered && !outboxText.empty() && !remembered->MustList(outboxText)) return false;
   const std::string outboxDir(outboxText);
-  std::string path, name;
   OutboxLook look = FirstOutgoingFile(outboxDir.c_str(), path, name, taken);
   if (look == OutboxLook::NothingToSend && remembered) remembered->FoundEmpty(outboxText);
-  if (look != OutboxLook::FileFound) return false;
+  return look == OutboxLook::FileFound;
+}
+
+bool OutboxScan::TakeFile(std::string_view outboxText, EmptyDirectories* remembered, OutgoingCall& call,
+                          const std::set<std::string>& taken) {
+  std::string path, name;
+  if (!HoldsFile(outboxText, remembered, path, name, taken)) return false;
   call.path = std::move(path);
   call.name = std::move(name);
   panel_.Show("Подготовка к передаче файла...");
@@ -146,7 +151,12 @@ bool OutboxScan::FindNextFile(OutgoingCall& call, const std::set<std::string>& t
   return TakeFile(TerminatedFieldView((*table)[call.station].outboxDir), nullptr, call, taken);
 }
 
-std::optional<OutgoingCall> OutboxScan::FindCall(CallPacing& pacing) {
+// A station whose outbox holds a file is looked at again under its claim:
+// a call on another line may have sent the file meanwhile. Only such a
+// station is claimed, so a scan of many stations with nothing to send
+// claims none.
+std::optional<OutgoingCall> OutboxScan::FindCall(CallPacing& pacing, StationClaims& claims,
+                                                 std::unique_ptr<StationClaim>& claim) {
   // One consistent table for the whole scan and the call it may start.
   OutgoingCall call;
   call.table = config_.stations.Snapshot();
@@ -157,10 +167,14 @@ std::optional<OutgoingCall> OutboxScan::FindCall(CallPacing& pacing) {
   const LocalTime now = link_.clock().Now();
   for (call.station = 0; call.station < count; ++call.station) {
     const StationRecord& station = (*call.table)[call.station];
-    if (InDialWindow(station, now.hour, now.minute) &&
-        pacing.MayCall(station, now) &&
-        TakeFile(TerminatedFieldView(station.outboxDir), &empty_, call))
-      return call;
+    const std::string_view outbox = TerminatedFieldView(station.outboxDir);
+    std::string path, name;
+    if (!InDialWindow(station, now.hour, now.minute) || !pacing.MayCall(station, now) ||
+        !HoldsFile(outbox, &empty_, path, name))
+      continue;
+    claim = claims.TryClaim(FieldText(station.login));
+    if (claim && TakeFile(outbox, nullptr, call)) return call;
+    claim.reset();
   }
   return std::nullopt;
 }

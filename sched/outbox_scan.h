@@ -13,6 +13,7 @@
 #include "sched/empty_directories.h"
 #include "sched/panel_text.h"
 #include "sched/refused_files.h"
+#include "sched/station_claims.h"
 
 namespace brenko {
 
@@ -45,9 +46,11 @@ class OutboxScan {
   OutboxScan(const Configuration& config, ModemLink& link, PanelText& panel);
 
   // The check timer's scan: visits the stations in table order and takes
-  // the first one inside its dialing window, and not held back by `pacing`,
-  // whose outbox holds a file.
-  std::optional<OutgoingCall> FindCall(CallPacing& pacing);
+  // the first one inside its dialing window, not held back by `pacing` and
+  // not in a call (its claim had from `claims`, and kept in `claim` with
+  // the call found), whose outbox holds a file.
+  std::optional<OutgoingCall> FindCall(CallPacing& pacing, StationClaims& claims,
+                                       std::unique_ptr<StationClaim>& claim);
   // The call thread's look into the outbox of the call's station, whatever
   // the time; true when `call` now names the next file. Passed over too:
   // the files `taken` names (full paths), already on their way.
@@ -64,6 +67,9 @@ class OutboxScan {
   void RememberRefused(const char* path);
 
  private:
+  // Whether the outbox holds a file to send, as `path` and `name`.
+  bool HoldsFile(std::string_view outboxText, EmptyDirectories* remembered, std::string& path, std::string& name,
+                 const std::set<std::string>& taken = {});
   bool TakeFile(std::string_view outboxText, EmptyDirectories* remembered, OutgoingCall& call,
                 const std::set<std::string>& taken = {});
   void ReportPassedOverOnce(const char* reason, const std::string& where);

@@ -36,8 +36,8 @@ std::string Seconds(int64_t ms) { return std::to_string(ms / 1000) + " s"; }
 
 }  // namespace
 
-void Scheduler::PaceStation(CallRecord& record) {
-  const CallEnd end = EndOf(record, watch_.refusal());
+void Scheduler::PaceStation(LineState& line, CallRecord& record) {
+  const CallEnd end = EndOf(record, line.watch.refusal());
   const int64_t pauseMs = pacing_.CallEnded(record.station, end, record.cause, config_.settings.retryPause);
   const std::string s = "station " + record.station;
   if (end == CallEnd::Stopped) {
@@ -47,7 +47,7 @@ void Scheduler::PaceStation(CallRecord& record) {
                                                " login or password (brenko-config station edit), the stations"
                                                " after it go on");
   } else if (end == CallEnd::Failed) {
-    const PacingView view = pacing_.View(record.station, link_.clock().Now());
+    const PacingView view = pacing_.View(record.station, line.link.clock().Now());
     frontEnd_.Journal(JournalLevel::Info, "the call to " + s + " failed (" +
                                               Counted(view.failures, "failure", "failures") +
                                               " in a row); the next call to it waits " + Seconds(pauseMs) +

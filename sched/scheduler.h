@@ -1,12 +1,17 @@
 // The scheduler: the check timer's work (the outbox scan, which may start a
-// call, then the inbox alert), the call and answer threads, and the flags
-// they share. The shell builds one and keeps it until the process ends:
-// its worker threads are detached and use it to the last.
+// call on each free line, then the inbox alert), each line's call and
+// answer threads, and what they share. The shell builds one and keeps it
+// until the process ends: its worker threads are detached and use it to
+// the last. Line 1 is the link it is built with; AddLine adds the others
+// before the threads start. The members without a line are line 1's.
 #pragma once
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "config/configuration.h"
 #include "link/modem_link.h"
@@ -15,8 +20,10 @@
 #include "sched/call_watch.h"
 #include "sched/front_end.h"
 #include "sched/inbox_check.h"
+#include "sched/line_state.h"
 #include "sched/outbox_scan.h"
 #include "sched/panel_text.h"
+#include "sched/station_claims.h"
 #include "sched/station_policies.h"
 #include "sched/status_keeper.h"
 
@@ -28,11 +35,17 @@ class Scheduler {
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
 
-  // One tick of the check timer: the outbox scan, which may start a call,
-  // then the inbox alert and the stations' state (whatever the scan did,
-  // also during calls).
+  // One more line on `link`, opened on `port` (lines.opt), doing `use`.
+  // Before any thread starts.
+  void AddLine(ModemLink& link, const std::string& port, LineUse use);
+  // Where the stations' claims are kept (none given: in this process).
+  void UseClaims(StationClaims& claims) { claims_ = &claims; }
+
+  // One tick of the check timer: the outbox scan for each free line that
+  // dials, which may start a call there, then the inbox alert and the
+  // stations' state (whatever the scan did, also during calls).
   void OnCheckTimer();
-  // Starts a new answer thread (detached).
+  // Starts a new answer thread (detached) on every line that answers.
   void StartAnswerThread();
 
   // Adds an entry to the status panel. Any thread.
@@ -43,8 +56,9 @@ class Scheduler {
   // (the station count when none does). Main thread.
   bool inboxAlert() const { return inboxAlert_; }
   int inboxStation() const { return inboxStation_; }
-  // Answer threads started and not yet ended (0 or 1 outside hand-overs).
-  int AnswerThreadsRunning() const { return answerThreads_.load(); }
+  // Line 1's answer threads started and not yet ended (0 or 1 outside
+  // hand-overs).
+  int AnswerThreadsRunning() const { return lines_.front()->answerThreads.load(); }
 
   // A service's way with its serial port: one missing at start or gone
   // later (a USB modem unplugged) is said once and opened again when it
@@ -56,54 +70,69 @@ class Scheduler {
   // The steps of a tick and the thread bodies, which tests run directly.
   // The scan runs only while the line is free, the pause after a call is
   // over and the port is open.
-  std::optional<OutgoingCall> FindCall();
+  std::optional<OutgoingCall> FindCall() { return FindCall(*lines_.front()); }
+  std::optional<OutgoingCall> FindCall(LineState& line);
   bool UpdateInboxAlert();
-  void CallThread(const OutgoingCall& call);
-  void AnswerThread();
+  void CallThread(const OutgoingCall& call) { CallThread(*lines_.front(), call); }
+  void CallThread(LineState& line, const OutgoingCall& call);
+  void AnswerThread() { AnswerThread(*lines_.front()); }
+  void AnswerThread(LineState& line);
+  LineState& line(size_t i) { return *lines_.at(i); }
   OutboxScan& outboxes() { return outboxes_; }
   CallPacing& pacing() { return pacing_; }
   // The program stops (after the link's StopStoring): a file coming in is
   // journalled with how far it got.
-  void JournalStopped() { watch_.JournalStopped(); }
-
-  // Set while a call is placed or a caller served.
-  std::atomic<bool> lineBusy{false};
-  // Cleared for the retry pause after a call.
-  std::atomic<bool> callAllowed{true};
+  void JournalStopped() {
+    for (auto& line : lines_) line->watch.JournalStopped();
+  }
 
  private:
-  void StartCallThread(OutgoingCall call);
-  void ServeCaller();
-  void PlaceCall(const OutgoingCall& call, const StationRecord& station);
-  void SendOutbox(OutgoingCall call, const StationRecord& station, CallRecord& record);
-  void SendOnAnswer(StationSnapshot table, int32_t index, const StationRecord& station, CallRecord& record);
+  void StartAnswerThread(LineState& line);
+  void StartCallThread(LineState& line, OutgoingCall call);
+  void ServeCaller(LineState& line);
+  // Serves the identified caller at `index` under its station's claim.
+  void ServeStation(LineState& line, StationSnapshot table, int32_t index, CallRecord& record);
+  void PlaceCall(LineState& line, const OutgoingCall& call, const StationRecord& station);
+  void SendOutbox(LineState& line, OutgoingCall call, const StationRecord& station, CallRecord& record);
+  void SendOnAnswer(LineState& line, StationSnapshot table, int32_t index, const StationRecord& station,
+                    CallRecord& record);
   // Ends `record` with what the link and the watch know of the call
   // (connected at `connectedMs`), and appends it to the call history.
-  void RecordCall(CallRecord& record, uint64_t connectedMs);
-  bool RemoveDelivered(const char* path, SendResult& sent);
+  void RecordCall(LineState& line, CallRecord& record, uint64_t connectedMs);
+  bool RemoveDelivered(LineState& line, const char* path, SendResult& sent);
   // Dials the station's phone, then its other numbers (stations.opt) in
   // turn; true once one connects.
-  bool DialStation(const StationRecord& station);
+  bool DialStation(LineState& line, const StationRecord& station);
   // Notes how an outgoing call ended for the pause before the next call to
   // its station, and journals it (adding to the record what was decided).
-  void PaceStation(CallRecord& record);
-  void TakeModemFromAnswerThread();
-  uint32_t PauseAfterConnectMs(const StationRecord& station);
-  void LoggedIn(const StationRecord& station, uint32_t pausedMs, bool identified);
+  void PaceStation(LineState& line, CallRecord& record);
+  void TakeModemFromAnswerThread(LineState& line);
+  uint32_t PauseAfterConnectMs(LineState& line, const StationRecord& station);
+  void LoggedIn(LineState& line, const StationRecord& station, uint32_t pausedMs, bool identified);
   // The line's pause after a call: the retry pause, or after a failed call
   // no more than it takes the modem to answer again.
-  void EndCall(bool failed);
-  void LogThenShow(const char* text);
-  void LookAfterPort();
+  void EndCall(LineState& line, bool failed);
+  void LogThenShow(LineState& line, const char* text);
+  void LookAfterPort(LineState& line);
   void JournalInboxAlert(bool holding);
   // The journal line of a failed identification; returns its words.
-  std::string JournalRefusal(bool calling, const StationRecord* station, const StationList* table);
+  std::string JournalRefusal(LineState& line, bool calling, const StationRecord* station, const StationList* table);
+  // "calling station A" as the journal says it; with several lines, the
+  // line is named.
+  std::string OnLine(const LineState& line, const std::string& text) const;
 
   Configuration& config_;
-  ModemLink& link_;
   FrontEnd& frontEnd_;
-  // What the link tells of the call in hand (the link's listener).
-  CallWatch watch_;
+  // Line 1 first; added to before the threads start, never after.
+  std::vector<std::unique_ptr<LineState>> lines_;
+
+ public:
+  // Line 1's: set while a call is placed or a caller served, cleared for
+  // the retry pause after a call.
+  std::atomic<bool>& lineBusy;
+  std::atomic<bool>& callAllowed;
+
+ private:
   PanelText panel_;
   StationPolicies policies_;
   // When each far station may be called again.
@@ -112,14 +141,14 @@ class Scheduler {
   InboxCheck inboxes_;
   // The far stations' state file and metrics.
   StatusKeeper status_;
-  std::atomic<int> answerThreads_{0};
+  StationClaims ownClaims_;
+  StationClaims* claims_ = &ownClaims_;
   bool inboxAlert_ = false;
   int inboxStation_ = 0;
   bool keepPortOpen_ = false;
-  bool portMissingTold_ = false;
   // Logins whose last call went without the pause after CONNECT and had
   // its hello unanswered: they get the pause again until a call succeeds.
-  // The call thread's alone.
+  std::mutex pauseAgainMutex_;
   std::set<std::string> pauseAgain_;
 };
 

@@ -8,25 +8,31 @@
 namespace brenko {
 
 void Scheduler::StartAnswerThread() {
+  for (auto& line : lines_)
+    if (line->use.answer) StartAnswerThread(*line);
+}
+
+void Scheduler::StartAnswerThread(LineState& line) {
   // Counted before it runs, so a call thread that looks at once already
   // sees it and waits for it to hand the modem over.
-  answerThreads_.fetch_add(1);
+  line.answerThreads.fetch_add(1);
   try {
-    std::thread([this] {
-      AnswerThread();
-      answerThreads_.fetch_sub(1);
+    std::thread([this, &line] {
+      AnswerThread(line);
+      line.answerThreads.fetch_sub(1);
     }).detach();
   } catch (const std::system_error&) {
-    answerThreads_.fetch_sub(1);
+    line.answerThreads.fetch_sub(1);
   }
 }
 
-void Scheduler::StartCallThread(OutgoingCall call) {
+void Scheduler::StartCallThread(LineState& line, OutgoingCall call) {
   try {
-    std::thread([this, call = std::move(call)] { CallThread(call); }).detach();
+    std::thread([this, &line, call = std::move(call)] { CallThread(line, call); }).detach();
   } catch (const std::system_error&) {
     // No call after all: free the line, or no call would ever start again.
-    lineBusy.store(false);
+    line.claim.reset();
+    line.lineBusy.store(false);
   }
 }
 
