@@ -2,6 +2,9 @@
 // keeps them until the process ends: the worker threads use them to the last.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "config/configuration.h"
 #include "link/modem_link.h"
 #include "sched/front_end.h"
@@ -24,6 +27,8 @@ struct Program {
   ModemLink& link;
   FrontEnd& frontEnd;
   Scheduler scheduler;
+  // The links of the lines after the first (lines.opt), opened at start.
+  std::vector<std::unique_ptr<ModemLink>> extraLinks;
 };
 
 }  // namespace brenko

@@ -27,7 +27,7 @@ bool SamePort(const SettingsBlock& a, const SettingsBlock& b) {
 }  // namespace
 
 bool ReloadBetweenCalls(Program& program) {
-  if (program.scheduler.lineBusy.load()) return false;
+  if (program.scheduler.AnyLineBusy()) return false;
   Configuration& config = program.config;
   Configuration fresh;
   std::memcpy(fresh.programDir, config.programDir, sizeof fresh.programDir);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/extra_lines.h"
 #include "app/program.h"
 #include "platform/files.h"
 
@@ -73,6 +74,7 @@ StartOutcome StartUp(Shell& shell, Program& program) {
     return StartOutcome::Ended;
   if (!shell.CreateMainWindow()) return StartOutcome::Ended;
   OpenPort(program);
+  OpenExtraLines(program);
   shell.StartCheckTimer(config.settings.checkInterval);
   program.scheduler.StartAnswerThread();
   OpenLogIfAsked(program);

@@ -135,20 +135,27 @@ bool ModemLink::ReopenLog(bool keep) {
   return OpenLog();
 }
 
+void ModemLink::ShareLog(ModemLink* writer, std::string mark) {
+  logWriter_ = writer;
+  logMark_ = std::move(mark);
+}
+
 void ModemLink::LogLine(const char* text) {
-  if (!logEnabled) return;
+  ModemLink& to = logWriter_ ? *logWriter_ : *this;
+  if (!to.logEnabled) return;
   LocalTime t = clock_.Now();
   char stamp[16];
   std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d - ", t.hour, t.minute, t.second);
   std::string line = stamp;
+  line += logMark_;
   line += text;
   line += '\n';
   // One write per line at the end of the file; the lock keeps lines of two
   // threads from interleaving inside the handle.
-  std::lock_guard<std::mutex> lock(logMutex_);
-  if (!logFile) return;  // closed meanwhile
-  logFile->SeekEnd();
-  logFile->Write(line.data(), static_cast<int>(line.size()));
+  std::lock_guard<std::mutex> lock(to.logMutex_);
+  if (!to.logFile) return;  // closed meanwhile
+  to.logFile->SeekEnd();
+  to.logFile->Write(line.data(), static_cast<int>(line.size()));
 }
 
 }  // namespace brenko

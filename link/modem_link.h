@@ -109,6 +109,9 @@ class ModemLink {
   // Closes term.log and, when `keep`, opens it again by its name: after a
   // rotation the lines go to the new file. False when it cannot be opened.
   bool ReopenLog(bool keep);
+  // Several lines keep one term.log: this link's lines go into `writer`'s
+  // file (none: its own), each begun with `mark`.
+  void ShareLog(ModemLink* writer, std::string mark);
   const char* programDirectory() const { return programDir_; }
   Clock& clock() { return clock_; }
   // Held while a received block or file is being written to disk.
@@ -189,6 +192,8 @@ class ModemLink {
   Clock& clock_;
   char programDir_[256] = {};
   std::mutex logMutex_;
+  ModemLink* logWriter_ = nullptr;
+  std::string logMark_;
   std::mutex storing_;
   // Set under storing() while a file is being received.
   std::function<void()> secureOnStop_;

@@ -42,9 +42,9 @@ void Scheduler::ServeCaller(LineState& line) {
     if (!claim) {
       // Another line is in a call with this station: this call gives way,
       // with nothing stored or sent, and goes into no history.
-      frontEnd_.Journal(JournalLevel::Warning, OnLine(line, std::string("call from station ") +
-                                                                  Terminated((*table)[index]).name +
-                                                                  " ended: it is in a call on another line"));
+      frontEnd_.Journal(JournalLevel::Warning,
+                        OnLine(line, std::string("call from station ") + Terminated((*table)[index]).name) +
+                            " ended: it is in a call on another line");
       link.HangUp();
       return;
     }

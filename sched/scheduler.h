@@ -78,6 +78,12 @@ class Scheduler {
   void AnswerThread() { AnswerThread(*lines_.front()); }
   void AnswerThread(LineState& line);
   LineState& line(size_t i) { return *lines_.at(i); }
+  size_t lineCount() const { return lines_.size(); }
+  bool AnyLineBusy() const {
+    for (const auto& line : lines_)
+      if (line->lineBusy.load()) return true;
+    return false;
+  }
   OutboxScan& outboxes() { return outboxes_; }
   CallPacing& pacing() { return pacing_; }
   // The program stops (after the link's StopStoring): a file coming in is

@@ -167,10 +167,12 @@ int main(int argc, char** argv) {
   // worker.
   NotifyServiceStopping();
   running.link.StopStoring();
+  for (auto& extra : running.extraLinks) extra->StopStoring();
   running.scheduler.JournalStopped();
   // _exit closes the device without its destructor: the next start must
   // still be able to open it.
   running.link.LetPortGo();
+  for (auto& extra : running.extraLinks) extra->LetPortGo();
   LogStop(sig, running);
   std::fflush(stdout);
   _exit(0);
