@@ -5,7 +5,6 @@
 
 #include "app/program.h"
 #include "config/line_options.h"
-#include "sched/journal_text.h"
 
 namespace brenko {
 
@@ -19,8 +18,9 @@ std::string LogMark(size_t number) { return "Линия " + std::to_string(numbe
 void OpenExtraLines(Program& program) {
   LineTable table;
   if (!LoadLineOptions(program.config.programDir, table)) {
-    program.frontEnd.Journal(JournalLevel::Error, std::string(kLineOptionsFileName) +
-                                                      " cannot be read: the program runs on the settings' port alone");
+    program.frontEnd.ErrorBox((std::string(kLineOptionsFileName) +
+                               " cannot be read: the program runs on the settings' port alone").c_str(),
+                              "error", true);
     return;
   }
   if (table.lines().empty()) return;
@@ -31,10 +31,13 @@ void OpenExtraLines(Program& program) {
     link->SetProgramDirectory(program.config.programDir);
     const size_t number = program.scheduler.lineCount() + 1;
     link->ShareLog(&program.link, LogMark(number));
-    if (!link->OpenPort(entry.port.c_str(), program.config.settings.commConfig))
-      program.frontEnd.Journal(JournalLevel::Error, "line " + std::to_string(number) + ": the serial port " +
-                                                        entry.port + " cannot be opened" +
-                                                        (link->portTrouble.empty() ? "" : " (" + link->portTrouble + ")"));
+    // As line 1's: a box in the window program, a journal line headless.
+    if (!link->OpenPort(entry.port.c_str(), program.config.settings.commConfig)) {
+      const std::string why = link->portTrouble.empty() ? "" : " (" + link->portTrouble + ")";
+      program.frontEnd.ErrorBox(("line " + std::to_string(number) + ": the serial port " + entry.port +
+                                 " cannot be opened" + why).c_str(),
+                                "error", true);
+    }
     program.scheduler.AddLine(*link, entry.port, entry.Use());
     program.extraLinks.push_back(std::move(link));
   }

@@ -9,8 +9,8 @@ struct Program;
 
 // Opens every line of lines.opt on a new link like the program's own
 // (its offer, its clock, its directory), writing into term.log with each
-// line marked. A port that will not open is journalled; the line stays,
-// its answer thread looking for the port as line 1's does.
+// line marked. A port that will not open is told as line 1's is; the line
+// stays, its answer thread looking for the port as line 1's does.
 void OpenExtraLines(Program& program);
 
 }  // namespace brenko
