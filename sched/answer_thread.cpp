@@ -38,8 +38,12 @@ void Scheduler::ServeCaller(LineState& line) {
   const uint64_t connectedMs = link.clock().TickMs();
   line.watch.StartCall();
   if (link.VerifyCaller(table->data(), count, index) && index >= 0 && index < count) {
-    const std::unique_ptr<StationClaim> claim = claims_->TryClaim(FieldText((*table)[index].login));
-    if (!claim) {
+    const std::string login = FieldText((*table)[index].login);
+    const std::unique_ptr<StationClaim> claim = claims_->TryClaim(login);
+    // A call of this line's own, waiting for this caller's end to dial,
+    // holds the station: the caller is served first, as with one line.
+    const bool ownCall = line.Holds(login);
+    if (!claim && !ownCall) {
       // Another line is in a call with this station: this call gives way,
       // with nothing stored or sent, and goes into no history.
       frontEnd_.Journal(JournalLevel::Warning,

@@ -262,7 +262,7 @@ void Scheduler::CallThread(LineState& line, const OutgoingCall& call) {
     failed = pacing_.LastCallFailed(station.name);
   }
   // Hung up: another line may take the station now, while this one waits.
-  line.claim.reset();
+  line.LetGo();
   EndCall(line, failed);
 }
 

@@ -2,6 +2,8 @@
 // the inbox alert.
 #include "sched/scheduler.h"
 
+#include "platform/field_text.h"
+
 namespace brenko {
 
 namespace {
@@ -46,8 +48,11 @@ std::optional<OutgoingCall> Scheduler::FindCall(LineState& line) {
   if (!line.use.dial || line.lineBusy.load() || !line.callAllowed.load() || !line.link.portOpen.load())
     return std::nullopt;
   status_.Load();
-  line.claim.reset();  // a scan's before it that started no call
-  return outboxes_.FindCall(pacing_, *claims_, line.claim);
+  line.LetGo();  // a scan's before it that started no call
+  std::unique_ptr<StationClaim> claim;
+  std::optional<OutgoingCall> call = outboxes_.FindCall(pacing_, *claims_, claim);
+  if (call) line.Hold(std::move(claim), FieldText((*call->table)[call->station].login));
+  return call;
 }
 
 bool Scheduler::UpdateInboxAlert() {
@@ -83,7 +88,7 @@ void Scheduler::OnCheckTimer() {
       if (line->lineBusy.compare_exchange_strong(expected, true))
         StartCallThread(*line, std::move(*call));
       else
-        line->claim.reset();
+        line->LetGo();
     }
   }
   UpdateInboxAlert();

@@ -4,6 +4,8 @@
 // outbox scan, the status) stays in the Scheduler.
 #pragma once
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "config/line_options.h"
@@ -14,7 +16,8 @@
 
 namespace brenko {
 
-struct LineState {
+class LineState {
+ public:
   // `port`: the name this line opens; empty for line 1, which opens the
   // settings' port as it stands at the time.
   LineState(ModemLink& link, FrontEnd& frontEnd, int number, std::string port, LineUse use)
@@ -35,12 +38,26 @@ struct LineState {
   std::atomic<int> answerThreads{0};
   // The claim on the station of the call the scan found for this line,
   // held from the scan to the call's hang-up: a scan of another line
-  // passes over that station meanwhile. Set by the check timer while the
+  // passes over that station meanwhile. Taken by the check timer while the
   // line is free; let go by the call thread, or by the timer when no call
-  // started after all.
-  std::unique_ptr<StationClaim> claim;
+  // started after all. The answer thread asks whose it is.
+  void Hold(std::unique_ptr<StationClaim> claim, std::string login) {
+    std::lock_guard<std::mutex> lock(claimMutex_);
+    claim_ = std::move(claim);
+    claimedLogin_ = claim_ ? std::move(login) : std::string();
+  }
+  void LetGo() { Hold(nullptr, {}); }
+  bool Holds(const std::string& login) {
+    std::lock_guard<std::mutex> lock(claimMutex_);
+    return claim_ && claimedLogin_ == login;
+  }
   // The answer thread's alone.
   bool portMissingTold = false;
+
+ private:
+  std::mutex claimMutex_;
+  std::unique_ptr<StationClaim> claim_;
+  std::string claimedLogin_;
 };
 
 }  // namespace brenko

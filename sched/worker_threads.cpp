@@ -31,7 +31,7 @@ void Scheduler::StartCallThread(LineState& line, OutgoingCall call) {
     std::thread([this, &line, call = std::move(call)] { CallThread(line, call); }).detach();
   } catch (const std::system_error&) {
     // No call after all: free the line, or no call would ever start again.
-    line.claim.reset();
+    line.LetGo();
     line.lineBusy.store(false);
   }
 }

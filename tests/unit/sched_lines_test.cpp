@@ -60,7 +60,7 @@ TEST_F(SchedLinesTest, AStationLineOneHoldsIsNotDialledByLineTwo) {
   ASSERT_TRUE(second);
   EXPECT_EQ(second->station, 1);
 
-  sched.line(0).claim.reset();  // line 1's call hung up
+  sched.line(0).LetGo();  // line 1's call hung up
   std::optional<OutgoingCall> again = sched.FindCall(sched.line(0));
   ASSERT_TRUE(again) << "line 1 takes A again: its own claim of the last scan is let go";
   EXPECT_EQ(again->station, 0);
@@ -136,8 +136,8 @@ TEST_F(SchedLinesTest, TwoLinesDialTwoStationsAtOnceAndSendEachFileOnce) {
 }
 
 // A caller on line 2 whose station line 1 holds for its call gives way:
-// hung up on after its identification, nothing taken in or sent. Once
-// line 1 lets the station go, the same caller is served.
+// hung up on after its identification, nothing taken in or sent; on line 1
+// it is served. Once line 1 lets the station go, line 2 serves it too.
 TEST_F(SchedLinesTest, ACallerWhoseStationLineOneIsCallingGivesWay) {
   WriteFile(a + "/fa");
   ASSERT_TRUE(sched.FindCall(sched.line(0)));
@@ -151,7 +151,14 @@ TEST_F(SchedLinesTest, ACallerWhoseStationLineOneIsCallingGivesWay) {
   EXPECT_THAT(frontEnd.Journaled(), Contains("<4>call from station A on line 2 ended: it is in a call on another line"));
   EXPECT_TRUE(std::filesystem::exists(a + "/fa"));
 
-  sched.line(0).claim.reset();
+  // On line 1 itself the caller is served: line 1's call waits for the
+  // answer thread to end before it dials, as with one line.
+  link.AddCaller({true, 0});
+  sched.line(0).lineBusy = 1;
+  sched.AnswerThread(sched.line(0));
+  EXPECT_THAT(events.Of(testThread), Contains(HasSubstr("receive " + scratch.Sub("inA"))));
+
+  sched.line(0).LetGo();
   events2.Clear();
   link2.AddCaller({true, 0});
   sched.AnswerThread(sched.line(1));
