@@ -109,12 +109,17 @@ def box_dirs(root, branches):
     return boxes
 
 
+def files_in(directory):
+    """The files a box holds, without the program's own (.brenko-partial)."""
+    return sorted(name for name in os.listdir(directory) if not name.startswith("."))
+
+
 def day_done(branches, boxes, up, down):
     """True once every branch's files are in and both sides' outboxes are empty."""
     for branch, (inbox, outbox) in zip(branches, boxes):
-        if os.listdir(outbox) or os.listdir(branch.outbox):
+        if files_in(outbox) or files_in(branch.outbox):
             return False
-        if len(os.listdir(inbox)) < len(up) or len(os.listdir(branch.inbox)) < len(down):
+        if len(files_in(inbox)) < len(up) or len(files_in(branch.inbox)) < len(down):
             return False
     return True
 
@@ -200,6 +205,10 @@ def run(build, root, branches, lines, hosts=1, rate_bps=33600, rtt_ms=150, seed=
     for i, station in enumerate(stations):
         check_delivered(up[i], boxes[i][0], station.outbox)
         check_delivered(down[i], station.inbox, boxes[i][1])
+        # A file delivered twice would stand beside the first under a name of its own.
+        for inbox, files in ((boxes[i][0], up[i]), (station.inbox, down[i])):
+            if files_in(inbox) != sorted(files):
+                raise RuntimeError(f"{inbox} holds {files_in(inbox)}, not {sorted(files)}")
     result = {"branches": branches, "lines": lines, "hosts": hosts, "rate_bps": rate_bps, "rtt_ms": rtt_ms,
               "paired": paired, "hub_rss_after_kb": hub_rss_after_kb,
               "day_s": day_s, "hubs": hub_figures,
