@@ -14,8 +14,8 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from harness import (both_ways_call, day_call, drain_call, own_call, password_key, payloads, peers,  # noqa: E402
-                     report, resident, scan, wine_call)
+from harness import (both_ways_call, day_call, drain_call, hub_day, own_call, password_key, payloads,  # noqa: E402
+                     peers, report, resident, scan, wine_call)
 
 RATES = [2400, 9600, 14400, 28800, 33600, 57600]
 RTTS = [0, 40, 150, 300]
@@ -63,7 +63,14 @@ SMALL_CELLS = [(2400, 150), (2400, 0)]
 SMALL_CELL_SIZE = 60_000
 # Their results keep the code they measured: a later run of other code is
 # shown beside them, not in their place.
-BY_CODE = ("day", "day-basic", "bothways-low", "drain-small", "small-cells")
+BY_CODE = ("day", "day-basic", "bothways-low", "drain-small", "small-cells", "hub", "hub-hosts")
+# A head office's day (hub_day): the hub with 1, 2, 4 and 8 lines, and two
+# hosts of 4 lines each on one station set. Hundreds of programs each: run
+# only when --only names them, one at a time (--jobs 1), for honest figures.
+HUB_LINE = (33600, 150)
+HUB_LINES = [1, 2, 4, 8]
+HUB_HOSTS = (2, 4)
+HUB_KINDS = ("hub", "hub-hosts")
 
 
 def parse(argv):
@@ -81,7 +88,11 @@ def parse(argv):
     p.add_argument("--smoke", action="store_true", help="a short run of everything (well under 2 minutes)")
     p.add_argument("--only", help="run only these kinds "
                    "(own,zmodem,kermit,fault,compress,mixed,wine,scaling,drain,idle,scan,secure,handshake,key,bothways,"
-                   "rfc2217,day,day-basic,bothways-low,drain-small,small-cells)")
+                   "rfc2217,day,day-basic,bothways-low,drain-small,small-cells; "
+                   "hub,hub-hosts only when named here)")
+    p.add_argument("--branches", type=int, default=300, help="branches of the hub's day (300)")
+    p.add_argument("--hub-lines", default=",".join(map(str, HUB_LINES)),
+                   help="the hub's lines, one run each, comma-separated (1,2,4,8)")
     p.add_argument("--modes", default=",".join(MODES),
                    help="our protocols in the rate table (basic,extended,plain)")
     p.add_argument("--rates", help="bit/s of the rate table, comma-separated (default: all)")
@@ -197,6 +208,7 @@ def plan(args):
         for run in range(runs):
             jobs.append(("idle", dict(check_interval=interval, seconds=idle), idle + 15))
     if args.only:
+        jobs += hub_jobs(args)
         jobs = [job for job in jobs if job[0] in args.only.split(",")]
     if not os.path.exists(os.path.join(windows_build(args), "terminal.exe")):
         if any(job[0] == "wine" for job in jobs):
@@ -225,6 +237,20 @@ def day_jobs(args):
         for rate, rtt in SMALL_CELLS:
             jobs.append(("small-cells", dict(mode="extended", rate_bps=rate, rtt_ms=rtt, size=SMALL_CELL_SIZE, seed=run),
                          own_seconds(SMALL_CELL_SIZE, rate, rtt, "extended")))
+    return jobs
+
+
+def hub_jobs(args):
+    """The hub's days, each predicted at 20 s a call on each of its lines."""
+    rate, rtt = HUB_LINE
+    jobs = []
+    for run in range(args.runs):
+        for lines in [int(n) for n in args.hub_lines.split(",")]:
+            jobs.append(("hub", dict(branches=args.branches, lines=lines, rate_bps=rate, rtt_ms=rtt, seed=run),
+                         args.branches * 20 / lines + 60))
+        hosts, lines = HUB_HOSTS
+        jobs.append(("hub-hosts", dict(branches=args.branches, lines=lines, hosts=hosts, rate_bps=rate, rtt_ms=rtt,
+                                       seed=run), args.branches * 20 / (hosts * lines) + 60))
     return jobs
 
 
@@ -259,6 +285,8 @@ def execute(args, job, scratch):
         result = drain_call.run(args.build, root, **params)
         if result["calls"] != 1 or result["left_in_outbox"] or result["delivered"] != params["files"]:
             raise RuntimeError(f"the outbox did not drain intact in one call: {result}")
+    elif kind in HUB_KINDS:
+        result = hub_day.run(args.build, root, **params)
     elif kind == "idle":
         result = resident.run(args.build, root, **params)
     else:

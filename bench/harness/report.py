@@ -4,7 +4,7 @@ import os
 import statistics
 import subprocess
 
-from harness import both_ways_report, day_report, dictionary_report, report_secure, rfc2217_report
+from harness import both_ways_report, day_report, dictionary_report, hub_report, report_secure, rfc2217_report
 from harness.figures import BASIC_FRAME, GOAL_CPU_RATE, GOAL_CPU_SHARE, cell, median_of, spread, verdict
 from harness.own_call import block_limit
 from harness.peers import UNFINISHED, budget_seconds
@@ -145,6 +145,7 @@ def goals_section(results, lines):
     lines += both_ways_report.goal_rows(runs)
     lines += rfc2217_report.goal_rows(runs)
     lines += dictionary_report.goal_rows(dictionary_report.rows())
+    lines += hub_report.goal_rows(runs)
     scan_goals(scans, runs, lines)
     lines.append("")
 
@@ -600,6 +601,7 @@ def write(out, results):
     report_secure.section(results, lines)
     both_ways_report.section(runs, lines)
     day_report.section(runs, lines)
+    hub_report.section(runs, lines)
     rfc2217_report.section(runs, lines)
     wine_section(runs, lines)
     scaling_section(runs, lines)

@@ -32,7 +32,7 @@ class Station:
                        env=self.env(), input=stdin, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
-    def set_up(self, check_interval, peer_name, peer_inbox, peer_outbox, phone, window):
+    def set_up(self, check_interval, peer_name, peer_inbox, peer_outbox, phone, window, login=LOGIN):
         self.config("key", stdin=b"\n")
         for field, value in (("portName", "COM1"), ("checkInterval", check_interval),
                              ("answerRings", 1), ("dialAttempts", 3), ("retryPause", 0),
@@ -41,7 +41,7 @@ class Station:
         # No window given: it stays all zero and never opens (brenko-config
         # refuses to be told one that never opens).
         self.config("station", "add", f"name={peer_name}", f"inboxDir={peer_inbox}",
-                    f"outboxDir={peer_outbox}", f"phone={phone}", f"login={LOGIN}",
+                    f"outboxDir={peer_outbox}", f"phone={phone}", f"login={login}",
                     f"password={PASSWORD}", *([f"window={window}"] if window else []))
 
     def set_peer_option(self, option, value):

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "tests/support/files.h"
@@ -310,6 +311,45 @@ TEST_F(ModemsimPtys, BusyUnknownAndUnansweredNumbersFail) {
   EXPECT_NE(reply.find("RINGING"), std::string::npos) << reply;
   EXPECT_NE(reply.find("NO ANSWER"), std::string::npos) << reply;
   EXPECT_GE(Steady::now() - dialed, 2900ms);
+}
+
+// A hub's many lines: 32 callers dial one hunt group of 32 modems at once;
+// each call takes a member of its own, and each pair carries its own bytes.
+TEST_F(ModemsimPtys, ManyCallersIntoOneHuntGroupEachGetAModemOfTheirOwn) {
+  constexpr int kPairs = 32;
+  std::vector<std::string> args;
+  for (int i = 0; i < kPairs; ++i) {
+    args.insert(args.end(), {"--modem", dir + "/caller" + std::to_string(i) + "=" + std::to_string(1001 + i)});
+    args.insert(args.end(), {"--modem", dir + "/hub" + std::to_string(i) + "=2000"});
+  }
+  Launch(args);
+  std::vector<int> callers, hub;
+  for (int i = 0; i < kPairs; ++i) {
+    callers.push_back(Open("caller" + std::to_string(i)));
+    hub.push_back(Open("hub" + std::to_string(i)));
+    ASSERT_GE(callers.back(), 0);
+    ASSERT_GE(hub.back(), 0);
+    ASSERT_NE(Command(hub.back(), "ATS0=1").find("OK"), std::string::npos);
+  }
+  for (int fd : callers) Write(fd, "ATDT2000\r");
+  for (int i = 0; i < kPairs; ++i) {
+    ASSERT_NE(ReadUntil(callers[i], "CONNECT 33600\r\n", 60s).find("CONNECT"), std::string::npos) << i;
+    ASSERT_NE(ReadUntil(hub[i], "CONNECT 33600\r\n", 10s).find("CONNECT"), std::string::npos) << i;
+  }
+  for (int i = 0; i < kPairs; ++i) Write(callers[i], "from " + std::to_string(i) + "\n");
+  // Each member sends back what its caller said: every caller hears its own words.
+  std::set<std::string> heard;
+  for (int fd : hub) {
+    std::string words = ReadUntil(fd, "\n", 20s);
+    heard.insert(words);
+    Write(fd, "back " + words);
+  }
+  EXPECT_EQ(heard.size(), static_cast<size_t>(kPairs));
+  for (int i = 0; i < kPairs; ++i) {
+    const std::string back = "back from " + std::to_string(i) + "\n";
+    EXPECT_EQ(ReadUntil(callers[i], back, 20s), back) << i;
+  }
+  EXPECT_TRUE(LogShows("connected 1032 -> 2000/"));
 }
 
 TEST_F(ModemsimPtys, GarbageAndClosedPortsLeaveItWorking) {

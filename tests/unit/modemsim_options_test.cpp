@@ -52,6 +52,17 @@ TEST(ModemsimOptions, DefaultsAreTheDocumentedOnes) {
   EXPECT_EQ(c.faults.cutAfter, -1);
 }
 
+TEST(ModemsimOptions, ANumberGivenTwiceIsAHuntGroupButAPathIsNot) {
+  Config c;
+  std::string error;
+  ASSERT_TRUE(ParseArguments({"--modem", "/tmp/a=2000", "--modem", "/tmp/b=20-00,busy"}, c, error)) << error;
+  ASSERT_EQ(c.modems.size(), 2u);
+  EXPECT_TRUE(c.modems[1].busy);
+  Config d;
+  EXPECT_FALSE(ParseArguments({"--modem", "/tmp/a=2000", "--modem", "/tmp/a=2000"}, d, error));
+  EXPECT_NE(error.find("/tmp/a"), std::string::npos) << error;
+}
+
 TEST(ModemsimOptions, BadArgumentsAreRefused) {
   const std::vector<std::vector<std::string>> bad = {
       {},
@@ -61,7 +72,6 @@ TEST(ModemsimOptions, BadArgumentsAreRefused) {
       {"--modem", "/tmp/a=12x"},
       {"--modem", "=1001"},
       {"--modem", "/tmp/a=1001,loud"},
-      {"--modem", "/tmp/a=1001", "--modem", "/tmp/b=1001"},
       {"--modem", "/tmp/a=1001", "--modem", "/tmp/a=1002"},
       {"--modem", "/tmp/a=1001", "--rate", "0"},
       {"--modem", "/tmp/a=1001", "--rate", "fast"},

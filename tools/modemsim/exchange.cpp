@@ -61,13 +61,29 @@ Exchange::Exchange(const Config& config, NoteSink note) : config_(config), note_
   for (size_t i = 0; i < config_.modems.size(); ++i) {
     modems_.push_back(std::make_unique<Modem>(i, config_.modems[i], *this));
     // A number that is no number (the config was not validated) cannot be called.
-    if (auto number = DialNumber(config_.modems[i].number)) numbers_.emplace(*number, i);
+    if (auto number = DialNumber(config_.modems[i].number)) numbers_[*number].push_back(i);
   }
 }
 
 Exchange::~Exchange() = default;
 
-std::string Exchange::Name(size_t modem) const { return config_.modems[modem].number; }
+// A hunt group's modems share a number: each is named by its place in the group too.
+std::string Exchange::Name(size_t modem) const {
+  const std::string& number = config_.modems[modem].number;
+  auto found = numbers_.find(DialNumber(number).value_or(""));
+  if (found == numbers_.end() || found->second.size() < 2) return number;
+  auto place = std::find(found->second.begin(), found->second.end(), modem) - found->second.begin();
+  return number + "/" + std::to_string(place + 1);
+}
+
+// Linear hunting: every call tries the group's modems from the first, so the
+// first ones carry the most calls, as on an exchange's hunt group.
+std::optional<size_t> Exchange::FreeModem(const std::vector<size_t>& group) const {
+  for (size_t m : group) {
+    if (!config_.modems[m].busy && !modems_[m]->Engaged()) return m;
+  }
+  return std::nullopt;
+}
 
 void Exchange::Note(size_t modem, const std::string& text) {
   if (note_) note_("modem " + Name(modem) + ": " + text);
@@ -114,14 +130,15 @@ void Exchange::PlaceCall(size_t modem, const std::string& number, SimTime now) {
     call->verdict = Result::kNoCarrier;
     call->verdictAt = now + std::chrono::seconds(config_.noAnswerAfterS);
     what += " (no such number)";
-  } else if (found->second == modem || config_.modems[found->second].busy ||
-             modems_[found->second]->Engaged()) {
+  } else if (auto callee = FreeModem(found->second); !callee) {
+    // Every modem on the number is engaged; the caller's own is, dialing.
     call->verdict = Result::kBusy;
     call->verdictAt = now + Ms(config_.timings.busyMs);
     what += " (busy)";
   } else {
     call->hasCallee = true;
-    call->callee = found->second;
+    call->callee = *callee;
+    if (found->second.size() > 1) what += ", rings " + Name(*callee);
     call->phase = Call::Phase::kRinging;
     call->nextRing = now + Ms(config_.timings.firstRingMs);
     call->noAnswerAt = now + std::chrono::seconds(config_.noAnswerAfterS);

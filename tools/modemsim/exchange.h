@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,8 @@ class Exchange : public ModemHost {
   struct Event;
 
   Call* CallOf(size_t modem) const;
+  // The first modem of the number's group that can take a call; nullopt when all are engaged.
+  std::optional<size_t> FreeModem(const std::vector<size_t>& group) const;
   void Collect(std::vector<Event>& events) const;
   void Perform(const Event& event, SimTime until);
   void Ring(Call& call, SimTime now);
@@ -82,7 +85,8 @@ class Exchange : public ModemHost {
   CaptureSink capture_;
   TimingSink timing_;
   std::vector<std::unique_ptr<Modem>> modems_;
-  std::map<std::string, size_t> numbers_;
+  // Each number's modems in the order given: one, or a hunt group.
+  std::map<std::string, std::vector<size_t>> numbers_;
   std::vector<std::unique_ptr<Call>> calls_;
   int64_t callsPlaced_ = 0;
   int64_t callsConnected_ = 0;

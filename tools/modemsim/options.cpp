@@ -64,6 +64,7 @@ bool ReadModem(const std::string& text, ModemSetup& modem, std::string& error) {
 std::string Usage() {
   return "usage: modemsim --modem PATH=NUMBER[,noecho][,numeric][,busy][,never-answer] ... [options]\n"
          "  Hayes modems on ptys (symlinks at PATH) joined by a simulated exchange;\n"
+         "  modems given one NUMBER are a hunt group: a call rings the first free one;\n"
          "  prints READY once every link exists, removes them on SIGINT/SIGTERM.\n"
          "  --rate BYTES_PER_SEC    line rate each way (3360: 33600 bit/s at 10 bits a byte)\n"
          "  --latency MS            one-way delay (0)\n"
@@ -158,12 +159,12 @@ bool ParseArguments(const std::vector<std::string>& args, Config& config, std::s
 
 std::string ValidateConfig(const Config& config) {
   if (config.modems.empty()) return "no --modem given";
-  std::set<std::string> numbers, paths;
+  // A number given to several modems is a hunt group; a path names one pty.
+  std::set<std::string> paths;
   for (const ModemSetup& modem : config.modems) {
     if (modem.path.empty()) return "a modem has no path";
     std::optional<std::string> number = DialNumber(modem.number);
     if (!number) return "bad phone number '" + modem.number + "'";
-    if (!numbers.insert(*number).second) return "number " + modem.number + " given twice";
     if (!paths.insert(modem.path).second) return "path " + modem.path + " given twice";
   }
   if (config.rate < 1) return "rate must be at least 1 byte per second";

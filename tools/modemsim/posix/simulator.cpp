@@ -1,10 +1,13 @@
 // The real-time loop: the exchange on pseudo-terminals. One thread waits in
-// ppoll for program input, room to write, or the exchange's next event; a
+// epoll for program input, room to write, or the exchange's next event; a
 // closed device is looked at again every 50 ms, since its master reports a
 // hang-up without pause for as long as nobody holds it open, and so is an
-// open one's DTR, which no poll reports.
+// open one's DTR, which no poll reports. epoll, not ppoll: with hundreds of
+// modems (a hub's bench) a ppoll over every master at each of the ~800
+// wake-ups a second of eight busy calls cost four times the calls' own work.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +37,17 @@ struct Port {
   bool open = false;
   bool dtrLow = false;
   std::string unwritten;
+  bool watched = false;  // in the epoll set
+  uint32_t events = 0;   // what the set waits for on it
 };
+
+// The stop pipe's mark in the epoll set; a port's is its index.
+constexpr uint64_t kStopMark = ~uint64_t{0};
+
+short ToPollEvents(uint32_t events) {
+  return static_cast<short>(((events & EPOLLIN) ? POLLIN : 0) | ((events & EPOLLHUP) ? POLLHUP : 0) |
+                            ((events & EPOLLERR) ? POLLERR : 0));
+}
 
 timespec ToTimespec(SimTime t) {
   auto ns = std::max<int64_t>(t.count(), 0);
@@ -55,6 +68,7 @@ struct Simulator::Impl {
   std::vector<Port> ports;
   std::unique_ptr<Exchange> exchange;
   int stopPipe[2] = {-1, -1};
+  int epoll = -1;
   std::thread thread;
   bool running = false;
 
@@ -65,6 +79,9 @@ struct Simulator::Impl {
   void ServePort(size_t i, short revents, SimTime now);
   void CheckReopened(SimTime now);
   void CheckDtr(SimTime now);
+  void Watch(size_t i, uint32_t events);
+  void Unwatch(size_t i);
+  int Wait(epoll_event* ready, int capacity, SimTime wake, SimTime now);
   void Capture(const CapturedChunk& chunk);
   bool OpenTiming(std::string& error);
   void Time(const LinePiece& piece);
@@ -97,6 +114,17 @@ bool Simulator::Impl::Start(std::string& error) {
     ports.clear();
     return false;
   }
+  epoll = epoll_create1(EPOLL_CLOEXEC);
+  epoll_event stop{EPOLLIN, {}};
+  stop.data.u64 = kStopMark;
+  if (epoll < 0 || epoll_ctl(epoll, EPOLL_CTL_ADD, stopPipe[0], &stop) != 0) {
+    error = std::string("epoll: ") + std::strerror(errno);
+    if (epoll >= 0) close(epoll);
+    close(stopPipe[0]);
+    close(stopPipe[1]);
+    ports.clear();
+    return false;
+  }
   exchange = std::make_unique<Exchange>(config, [this](const std::string& text) { transcript.Line(text); });
   if (!config.capturePath.empty()) exchange->CaptureTo([this](const CapturedChunk& chunk) { Capture(chunk); });
   if (timing) exchange->TimeTo([this](const LinePiece& piece) { Time(piece); });
@@ -112,6 +140,7 @@ void Simulator::Impl::Stop() {
   (void)!write(stopPipe[1], &byte, 1);
   thread.join();
   ports.clear();
+  close(epoll);
   close(stopPipe[0]);
   close(stopPipe[1]);
   if (timing) std::fclose(timing);
@@ -192,9 +221,38 @@ void Simulator::Impl::CheckDtr(SimTime now) {
   }
 }
 
+// A closed device's master reports a hang-up on and on: it leaves the set
+// until a program opens the device again.
+void Simulator::Impl::Watch(size_t i, uint32_t events) {
+  Port& port = ports[i];
+  if (port.watched && port.events == events) return;
+  epoll_event e{events, {}};
+  e.data.u64 = i;
+  epoll_ctl(epoll, port.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, port.pty->Fd(), &e);
+  port.watched = true;
+  port.events = events;
+}
+
+void Simulator::Impl::Unwatch(size_t i) {
+  if (!ports[i].watched) return;
+  epoll_ctl(epoll, EPOLL_CTL_DEL, ports[i].pty->Fd(), nullptr);
+  ports[i].watched = false;
+}
+
+// epoll_pwait2 wakes to the nanosecond; a kernel before 5.11 has only
+// epoll_wait's milliseconds, rounded up so that nothing is run early.
+int Simulator::Impl::Wait(epoll_event* ready, int capacity, SimTime wake, SimTime now) {
+  timespec timeout = ToTimespec(wake - now);
+  int n = epoll_pwait2(epoll, ready, capacity, wake == kNever ? nullptr : &timeout, nullptr);
+  if (n >= 0 || errno != ENOSYS) return n;
+  int ms = wake == kNever ? -1
+                          : static_cast<int>(std::min<int64_t>(
+                                (std::max<int64_t>((wake - now).count(), 0) + 999999) / 1000000, INT32_MAX));
+  return epoll_wait(epoll, ready, capacity, ms);
+}
+
 void Simulator::Impl::Run() {
-  std::vector<pollfd> fds;
-  std::vector<size_t> which;
+  std::vector<epoll_event> ready(ports.size() + 1);
   SimTime nextReopenCheck{};
   SimTime lastWake{};
   for (;;) {
@@ -207,29 +265,30 @@ void Simulator::Impl::Run() {
     exchange->RunUntil(now);
     WriteOutputs();
 
-    fds.assign(1, pollfd{stopPipe[0], POLLIN, 0});
-    which.clear();
     for (size_t i = 0; i < ports.size(); ++i) {
-      if (!ports[i].open) continue;
-      short events = 0;
-      if (exchange->WantsInput(i, now)) events |= POLLIN;
-      if (!ports[i].unwritten.empty()) events |= POLLOUT;
-      fds.push_back(pollfd{ports[i].pty->Fd(), events, 0});
-      which.push_back(i);
+      if (!ports[i].open) {
+        Unwatch(i);
+        continue;
+      }
+      uint32_t events = 0;
+      if (exchange->WantsInput(i, now)) events |= EPOLLIN;
+      if (!ports[i].unwritten.empty()) events |= EPOLLOUT;
+      Watch(i, events);
     }
     SimTime wake = exchange->NextWake(now);
     wake = std::min(wake, nextReopenCheck);
     if (wake != kNever) wake = std::max(wake, lastWake + kCoalesce);
-    timespec timeout = ToTimespec(wake - now);
-    int ready = ppoll(fds.data(), fds.size(), wake == kNever ? nullptr : &timeout, nullptr);
-    if (ready < 0 && errno != EINTR) {
-      transcript.Line(std::string("ppoll failed: ") + std::strerror(errno));
+    int n = Wait(ready.data(), static_cast<int>(ready.size()), wake, now);
+    if (n < 0 && errno != EINTR) {
+      transcript.Line(std::string("epoll failed: ") + std::strerror(errno));
       return;
     }
-    if (fds[0].revents) return;
     now = clock.Now();
-    if (ready == 0) lastWake = now;
-    for (size_t k = 1; k < fds.size(); ++k) ServePort(which[k - 1], fds[k].revents, now);
+    if (n == 0) lastWake = now;
+    for (int k = 0; k < n; ++k) {
+      if (ready[k].data.u64 == kStopMark) return;
+    }
+    for (int k = 0; k < n; ++k) ServePort(static_cast<size_t>(ready[k].data.u64), ToPollEvents(ready[k].events), now);
   }
 }
 
