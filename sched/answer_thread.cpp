@@ -39,6 +39,8 @@ void Scheduler::ServeCaller() {
   watch_.StartCall();
   if (link.VerifyCaller(table->data(), count, index) && index >= 0 && index < count) {
     StationRecord station = Terminated((*table)[index]);
+    const std::unique_ptr<StationClaim> claim = claims_.TryClaim(FieldText(station.login));
+    if (!claim) return TellBusy(station, record, connectedMs);
     watch_.StartCall(station.name, station.inboxDir);
     record.station = station.name;
     record.protocol = link.extended() ? "extended" : "basic";
@@ -58,6 +60,23 @@ void Scheduler::ServeCaller() {
     record.station = NameOfLogin(*table, watch_.refusedLogin());
     link.HangUp();
   }
+  RecordCall(record, connectedMs);
+}
+
+// The caller's station is in a call already, on another line or host: the
+// call ends before anything is stored or sent. The caller sees a call that
+// broke off, which it tries again soon, whether it is one of ours (a failed
+// call, paced, never a refusal that stops its calls) or a plain station.
+void Scheduler::TellBusy(const StationRecord& station, CallRecord& record, uint64_t connectedMs) {
+  const std::string trouble = claims_.trouble();
+  record.station = station.name;
+  record.result = "busy";
+  record.cause = "station " + std::string(station.name) +
+                 (trouble.empty() ? " is in a call on another line or host" : " cannot be claimed (" + trouble + ")") +
+                 "; its call was ended, it calls again";
+  ShowStatus("Станция занята");
+  frontEnd_.Journal(trouble.empty() ? JournalLevel::Info : JournalLevel::Error, "call from " + record.cause);
+  link_.HangUp();
   RecordCall(record, connectedMs);
 }
 

@@ -155,7 +155,27 @@ void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station, Call
   }
 }
 
-void Scheduler::PlaceCall(const OutgoingCall& call, const StationRecord& station) {
+void Scheduler::PassOver(const StationRecord& station) {
+  pacing_.PassedOver(station.name);
+  const std::string trouble = claims_.trouble();
+  frontEnd_.Journal(trouble.empty() ? JournalLevel::Info : JournalLevel::Error,
+                    std::string("station ") + station.name +
+                        (trouble.empty() ? " is in a call on another line or host"
+                                         : " cannot be claimed for a call (" + trouble + ")") +
+                        "; it is tried again in " + std::to_string(kPassedOverPauseS) + " s");
+}
+
+// The station's claim is held to the hang-up. The scan's file may have gone
+// out meanwhile with the call another line or host has just ended: the
+// outbox is looked at again once the station is ours.
+void Scheduler::PlaceCall(const OutgoingCall& found, const StationRecord& station) {
+  const std::unique_ptr<StationClaim> claim = claims_.TryClaim(FieldText(station.login));
+  OutgoingCall call = found;
+  if (!claim || (!PathExists(call.path.c_str()) && !outboxes_.FindNextFile(call))) {
+    TakeModemFromAnswerThread();
+    if (!claim) PassOver(station);
+    return;
+  }
   link_.LogLine("Набор номера...");
   ShowStatus(call.path.c_str());
   frontEnd_.Journal(JournalLevel::Info, std::string("calling station ") + station.name + " at " + station.phone);

@@ -11,6 +11,7 @@ Scheduler::Scheduler(Configuration& config, ModemLink& link, FrontEnd& frontEnd)
       panel_(frontEnd),
       policies_(config.programDir, config.encryptionKey, &frontEnd_),
       pacing_(link.clock()),
+      claims_(config.programDir),
       outboxes_(config, link, panel_),
       inboxes_(config, link.clock()),
       status_(config, link.clock(), frontEnd, pacing_) {

@@ -17,6 +17,7 @@
 #include "sched/inbox_check.h"
 #include "sched/outbox_scan.h"
 #include "sched/panel_text.h"
+#include "sched/station_claims.h"
 #include "sched/station_policies.h"
 #include "sched/status_keeper.h"
 
@@ -94,6 +95,10 @@ class Scheduler {
   // no more than it takes the modem to answer again.
   void EndCall(bool failed);
   void LogThenShow(const char* text);
+  // The call's station is in a call on another line or host: this try
+  // lets it be (PlaceCall), or the caller is told it is busy (ServeCaller).
+  void PassOver(const StationRecord& station);
+  void TellBusy(const StationRecord& station, CallRecord& record, uint64_t connectedMs);
   void LookAfterPort();
   void JournalInboxAlert(bool holding);
   // The journal line of a failed identification; returns its words.
@@ -108,6 +113,8 @@ class Scheduler {
   StationPolicies policies_;
   // When each far station may be called again.
   CallPacing pacing_;
+  // Which far stations are in a call now, here and on the hosts sharing them.
+  StationClaims claims_;
   OutboxScan outboxes_;
   InboxCheck inboxes_;
   // The far stations' state file and metrics.
