@@ -165,24 +165,23 @@ void Scheduler::PassOver(const StationRecord& station) {
                         "; it is tried again in " + std::to_string(kPassedOverPauseS) + " s");
 }
 
-// The station's claim is held to the hang-up. The scan's file may have gone
-// out meanwhile with the call another line or host has just ended: the
+// The station's claim is held to the hang-up; it is taken once a caller
+// that connected as this call began has been served (that may have been
+// the station itself). The scan's file may have gone out meanwhile, with
+// that caller or with the call another line or host has just ended: the
 // outbox is looked at again once the station is ours.
 void Scheduler::PlaceCall(const OutgoingCall& found, const StationRecord& station) {
+  TakeModemFromAnswerThread();
   const std::unique_ptr<StationClaim> claim = claims_.TryClaim(FieldText(station.login));
+  if (!claim) return PassOver(station);
   OutgoingCall call = found;
-  if (!claim || (!PathExists(call.path.c_str()) && !outboxes_.FindNextFile(call))) {
-    TakeModemFromAnswerThread();
-    if (!claim) PassOver(station);
-    return;
-  }
+  if (!PathExists(call.path.c_str()) && !outboxes_.FindNextFile(call)) return;
   link_.LogLine("Набор номера...");
   ShowStatus(call.path.c_str());
   frontEnd_.Journal(JournalLevel::Info, std::string("calling station ") + station.name + " at " + station.phone);
   CallRecord record;
   record.start = link_.clock().Now();
   record.station = station.name;
-  TakeModemFromAnswerThread();
   watch_.StartCall(station.name, station.inboxDir);
   if (!DialStation(station)) {
     LogThenShow("Ошибка соединения");

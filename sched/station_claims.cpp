@@ -27,6 +27,9 @@ class ClaimHeldHere : public StationClaim {
   std::function<void()> release_;
 };
 
+// Read on the thread that tried, right after: other lines claim meanwhile.
+thread_local std::string lastTrouble;
+
 }  // namespace
 
 std::string StationLockDir(const char* programDir) {
@@ -51,20 +54,16 @@ std::unique_ptr<StationClaim> StationClaims::TryClaim(const std::string& login) 
   const std::string path = JoinPath(StationLockDir(programDir_), StationLockFileName(login));
   std::string why;
   std::unique_ptr<StationLock> lock = TryStationLock(path.c_str(), why);
-  std::lock_guard<std::mutex> guard(mutex_);
-  trouble_ = why;
+  lastTrouble = why;
   if (!lock) return nullptr;
   return std::make_unique<LockedClaim>(std::move(lock));
 }
 
-std::string StationClaims::trouble() const {
-  std::lock_guard<std::mutex> guard(mutex_);
-  return trouble_;
-}
+std::string StationClaims::trouble() const { return lastTrouble; }
 
 std::unique_ptr<StationClaim> StationClaims::ClaimHere(const std::string& login) {
+  lastTrouble.clear();
   std::lock_guard<std::mutex> guard(mutex_);
-  trouble_.clear();
   if (!heldHere_.insert(login).second) return nullptr;
   return std::make_unique<ClaimHeldHere>([this, login] { Release(login); });
 }

@@ -34,8 +34,9 @@ class StationClaims {
   // (`trouble()` then says why).
   virtual std::unique_ptr<StationClaim> TryClaim(const std::string& login);
 
-  // Why the last TryClaim that failed without a holder failed; empty when
-  // the station was simply held.
+  // Why this thread's last TryClaim failed, when no holder was to blame
+  // (the lock directory cannot be reached); empty when the station was
+  // simply held, or the claim was had.
   std::string trouble() const;
 
  private:
@@ -43,8 +44,7 @@ class StationClaims {
   void Release(const std::string& login);
 
   const char* programDir_;
-  mutable std::mutex mutex_;
-  std::string trouble_;
+  std::mutex mutex_;
   std::set<std::string> heldHere_;  // with no program directory
 };
 
