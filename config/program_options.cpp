@@ -44,7 +44,9 @@ ProgramOptions ProgramOptions::Parse(const std::string& text) {
   return options;
 }
 
-bool IsProgramOptionName(const std::string& name) { return name == kMetricsFileOption; }
+bool IsProgramOptionName(const std::string& name) {
+  return name == kMetricsFileOption || name == kStationLockDirOption;
+}
 
 bool LoadProgramOptions(const char* programDir, ProgramOptions& options) {
   std::string text;

@@ -4,7 +4,10 @@
 // are, blank lines and '#' comments passed over. Today's key:
 //   metricsFile=/var/lib/prometheus/node-exporter/brenko.prom
 // the file the program rewrites with its metrics after every change
-// (empty or absent: no metrics).
+// (empty or absent: no metrics), and
+//   stationLockDir=/srv/exchange/locks
+// the directory of the far stations' call locks, shared by every host that
+// serves the same station set (empty or absent: the program directory).
 #pragma once
 #include <string>
 #include <utility>
@@ -14,6 +17,7 @@ namespace brenko {
 
 inline constexpr char kProgramOptionsFileName[] = "program.opt";
 inline constexpr char kMetricsFileOption[] = "metricsFile";
+inline constexpr char kStationLockDirOption[] = "stationLockDir";
 
 class ProgramOptions {
  public:

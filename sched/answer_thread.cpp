@@ -43,15 +43,7 @@ void Scheduler::ServeCaller(LineState& line) {
     // A call of this line's own, waiting for this caller's end to dial,
     // holds the station: the caller is served first, as with one line.
     const bool ownCall = line.Holds(login);
-    if (!claim && !ownCall) {
-      // Another line is in a call with this station: this call gives way,
-      // with nothing stored or sent, and goes into no history.
-      frontEnd_.Journal(JournalLevel::Warning,
-                        OnLine(line, std::string("call from station ") + Terminated((*table)[index]).name) +
-                            " ended: it is in a call on another line");
-      link.HangUp();
-      return;
-    }
+    if (!claim && !ownCall) return TellBusy(line, Terminated((*table)[index]), record, connectedMs);
     ServeStation(line, table, index, record);
   } else {
     ShowStatus("Идентификация не пройдена.");
@@ -78,6 +70,24 @@ void Scheduler::ServeStation(LineState& line, StationSnapshot table, int32_t ind
   // Why, the file's own report tells (RecordCall).
   if (!link.ReceiveFiles(station.inboxDir) && record.result == "done") record.result = "broke off";
   ShowStatus("Прием файлов закончен");
+}
+
+// The caller's station is in a call already, on another line or host: the
+// call ends before anything is stored or sent. The caller sees a call that
+// broke off, which it tries again soon, whether it is one of ours (a failed
+// call, paced, never a refusal that stops its calls) or a plain station.
+void Scheduler::TellBusy(LineState& line, const StationRecord& station, CallRecord& record, uint64_t connectedMs) {
+  const std::string trouble = claims_->trouble();
+  record.station = station.name;
+  record.result = "busy";
+  record.cause = "station " + std::string(station.name) +
+                 (trouble.empty() ? " is in a call on another line or host" : " cannot be claimed (" + trouble + ")") +
+                 "; its call was ended, it calls again";
+  ShowStatus("Станция занята");
+  frontEnd_.Journal(trouble.empty() ? JournalLevel::Info : JournalLevel::Error,
+                    OnLine(line, "call from " + record.cause));
+  line.link.HangUp();
+  RecordCall(line, record, connectedMs);
 }
 
 // The true cause as the link told it; the callers' station is found by the

@@ -88,6 +88,19 @@ int64_t CallPacing::CallEnded(const std::string& station, CallEnd end, const std
   return pauseMs;
 }
 
+void CallPacing::PassedOver(const std::string& station) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const LocalTime now = clock_.Now();
+  Pace* current = Current(station, now);
+  Pace& pace = current ? *current : paces_[station];
+  held_.store(paces_.size());
+  pace.day = DayNumber(now);
+  const uint64_t retryTick = clock_.TickMs() + uint64_t(kPassedOverPauseS) * 1000;
+  if (retryTick <= pace.retryTick) return;  // a failure's pause runs longer
+  pace.retryTick = retryTick;
+  pace.retryAt = FromLocalSeconds(LocalSeconds(now) + kPassedOverPauseS, now);
+}
+
 bool CallPacing::LastCallFailed(const std::string& station) {
   std::lock_guard<std::mutex> lock(mutex_);
   return Current(station, clock_.Now()) != nullptr;

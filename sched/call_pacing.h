@@ -32,6 +32,9 @@ namespace brenko {
 inline constexpr int64_t kShortestFailurePauseS = 10;
 inline constexpr int64_t kLongestFailurePauseS = 1800;
 int64_t FailurePauseSeconds(int failures, int32_t retryPauseSeconds);
+// How long a station in a call elsewhere waits for its next try: the other
+// call may end any moment.
+inline constexpr int64_t kPassedOverPauseS = 10;
 
 enum class CallEnd {
   Done,     // the call went as far as there was something to do
@@ -59,7 +62,11 @@ class CallPacing {
   // An outgoing call to `station` ended so. Returns the pause set after a
   // failure in ms (0 otherwise).
   int64_t CallEnded(const std::string& station, CallEnd end, const std::string& why, int32_t retryPauseSeconds);
-  // Whether the last call to `station` failed or was stopped (today).
+  // `station` was in a call elsewhere (another line or host) when a call to
+  // it was due: it waits kPassedOverPauseS, with no failure counted.
+  void PassedOver(const std::string& station);
+  // Whether the last call to `station` failed, was stopped or passed over
+  // (today).
   bool LastCallFailed(const std::string& station);
 
   // The station's pacing as of `now` (all defaults when it has none).

@@ -161,14 +161,19 @@ void Scheduler::SendOutbox(LineState& line, OutgoingCall call, const StationReco
   }
 }
 
-void Scheduler::PlaceCall(LineState& line, const OutgoingCall& call, const StationRecord& station) {
+// The scan's file may have gone out meanwhile, with a caller this line
+// served as the call began (it may have been the station itself): the
+// outbox is looked at again once the modem is this call's.
+void Scheduler::PlaceCall(LineState& line, const OutgoingCall& found, const StationRecord& station) {
+  TakeModemFromAnswerThread(line);
+  OutgoingCall call = found;
+  if (!PathExists(call.path.c_str()) && !outboxes_.FindNextFile(call)) return;
   line.link.LogLine("Набор номера...");
   ShowStatus(call.path.c_str());
   frontEnd_.Journal(JournalLevel::Info, OnLine(line, std::string("calling station ") + station.name + " at " + station.phone));
   CallRecord record;
   record.start = line.link.clock().Now();
   record.station = station.name;
-  TakeModemFromAnswerThread(line);
   line.watch.StartCall(station.name, station.inboxDir);
   if (!DialStation(line, station)) {
     LogThenShow(line, "Ошибка соединения");

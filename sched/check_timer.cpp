@@ -27,7 +27,8 @@ Scheduler::Scheduler(Configuration& config, ModemLink& link, FrontEnd& frontEnd)
       pacing_(link.clock()),
       outboxes_(config, link, panel_),
       inboxes_(config, link.clock()),
-      status_(config, link.clock(), frontEnd, pacing_) {
+      status_(config, link.clock(), frontEnd, pacing_),
+      ownClaims_(config.programDir) {
   link.events = &lines_.front()->watch;
   link.offer.policies = &policies_;
 }
@@ -50,9 +51,30 @@ std::optional<OutgoingCall> Scheduler::FindCall(LineState& line) {
   status_.Load();
   line.LetGo();  // a scan's before it that started no call
   std::unique_ptr<StationClaim> claim;
-  std::optional<OutgoingCall> call = outboxes_.FindCall(pacing_, *claims_, claim);
+  // A station another line of ours holds is simply not this line's; one
+  // held elsewhere (another host) waits a short while.
+  auto heldElsewhere = [this](const StationRecord& station) {
+    if (!HeldHere(FieldText(station.login))) PassOver(station);
+  };
+  std::optional<OutgoingCall> call = outboxes_.FindCall(pacing_, *claims_, claim, heldElsewhere);
   if (call) line.Hold(std::move(claim), FieldText((*call->table)[call->station].login));
   return call;
+}
+
+bool Scheduler::HeldHere(const std::string& login) const {
+  for (const auto& line : lines_)
+    if (line->Holds(login)) return true;
+  return false;
+}
+
+void Scheduler::PassOver(const StationRecord& station) {
+  pacing_.PassedOver(station.name);
+  const std::string trouble = claims_->trouble();
+  frontEnd_.Journal(trouble.empty() ? JournalLevel::Info : JournalLevel::Error,
+                    std::string("station ") + station.name +
+                        (trouble.empty() ? " is in a call on another line or host"
+                                         : " cannot be claimed for a call (" + trouble + ")") +
+                        "; it is tried again in " + std::to_string(kPassedOverPauseS) + " s");
 }
 
 bool Scheduler::UpdateInboxAlert() {

@@ -156,7 +156,8 @@ bool OutboxScan::FindNextFile(OutgoingCall& call, const std::set<std::string>& t
 // station is claimed, so a scan of many stations with nothing to send
 // claims none.
 std::optional<OutgoingCall> OutboxScan::FindCall(CallPacing& pacing, StationClaims& claims,
-                                                 std::unique_ptr<StationClaim>& claim) {
+                                                 std::unique_ptr<StationClaim>& claim,
+                                                 const std::function<void(const StationRecord&)>& held) {
   // One consistent table for the whole scan and the call it may start.
   OutgoingCall call;
   call.table = config_.stations.Snapshot();
@@ -173,7 +174,11 @@ std::optional<OutgoingCall> OutboxScan::FindCall(CallPacing& pacing, StationClai
         !HoldsFile(outbox, &empty_, path, name))
       continue;
     claim = claims.TryClaim(FieldText(station.login));
-    if (claim && TakeFile(outbox, nullptr, call)) return call;
+    if (!claim) {
+      held(station);
+      continue;
+    }
+    if (TakeFile(outbox, nullptr, call)) return call;
     claim.reset();
   }
   return std::nullopt;

@@ -1,6 +1,7 @@
 // The outbox scan: which station to call, and which of its files to send.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -48,9 +49,11 @@ class OutboxScan {
   // The check timer's scan: visits the stations in table order and takes
   // the first one inside its dialing window, not held back by `pacing` and
   // not in a call (its claim had from `claims`, and kept in `claim` with
-  // the call found), whose outbox holds a file.
+  // the call found), whose outbox holds a file. A station with a file
+  // whose claim cannot be had is told to `held` and passed over.
   std::optional<OutgoingCall> FindCall(CallPacing& pacing, StationClaims& claims,
-                                       std::unique_ptr<StationClaim>& claim);
+                                       std::unique_ptr<StationClaim>& claim,
+                                       const std::function<void(const StationRecord&)>& held);
   // The call thread's look into the outbox of the call's station, whatever
   // the time; true when `call` now names the next file. Passed over too:
   // the files `taken` names (full paths), already on their way.

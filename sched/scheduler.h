@@ -119,6 +119,12 @@ class Scheduler {
   // no more than it takes the modem to answer again.
   void EndCall(LineState& line, bool failed);
   void LogThenShow(LineState& line, const char* text);
+  // The station is in a call on another host (or its lock cannot be had):
+  // the scan lets it be a short while; a caller is told it is busy.
+  void PassOver(const StationRecord& station);
+  void TellBusy(LineState& line, const StationRecord& station, CallRecord& record, uint64_t connectedMs);
+  // Whether one of this process's lines holds the station's claim.
+  bool HeldHere(const std::string& login) const;
   void LookAfterPort(LineState& line);
   void JournalInboxAlert(bool holding);
   // The journal line of a failed identification; returns its words.

@@ -73,7 +73,7 @@ std::string StateText(const StationStatus& s) {
 // The call history's result in the page's words; one it does not know, as written.
 std::string ResultText(const std::string& result) {
   static const char* const kWords[][2] = {
-      {"done", "успешно"}, {"no connection", "нет соединения"}, {"refused", "отказ"}, {"broke off", "обрыв"}};
+      {"done", "успешно"}, {"no connection", "нет соединения"}, {"refused", "отказ"}, {"broke off", "обрыв"}, {"busy", "занято"}};
   for (const auto& w : kWords)
     if (result == w[0]) return w[1];
   return HtmlEscaped(result);

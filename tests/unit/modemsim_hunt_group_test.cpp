@@ -69,7 +69,9 @@ TEST(ModemsimHuntGroup, EngagedMembersArePassedOver) {
     EXPECT_GE(line.WaitFor(c.rings, "RING", 5000), 0) << c.name;
     line.Wait(500);
     for (size_t m = kFirstMember; m < kFirstMember + kMembers; ++m) {
-      if (m != c.rings && m != c.dialer) EXPECT_EQ(line.Take(m), "") << c.name << ": member " << m;
+      if (m != c.rings && m != c.dialer) {
+        EXPECT_EQ(line.Take(m), "") << c.name << ": member " << m;
+      }
     }
   }
 }

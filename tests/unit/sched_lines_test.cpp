@@ -148,7 +148,8 @@ TEST_F(SchedLinesTest, ACallerWhoseStationLineOneIsCallingGivesWay) {
   EXPECT_THAT(two, Contains("hang up"));
   EXPECT_THAT(two, Not(Contains(HasSubstr("receive"))));
   EXPECT_THAT(two, Not(Contains(HasSubstr("send"))));
-  EXPECT_THAT(frontEnd.Journaled(), Contains("<4>call from station A on line 2 ended: it is in a call on another line"));
+  EXPECT_THAT(frontEnd.Journaled(), Contains("<6>call from station A is in a call on another line or host; its call "
+                                             "was ended, it calls again on line 2"));
   EXPECT_TRUE(std::filesystem::exists(a + "/fa"));
 
   // On line 1 itself the caller is served: line 1's call waits for the
