@@ -59,17 +59,22 @@ bool Scheduler::RemoveDelivered(const char* path, SendResult& sent) {
 // protocol: its auto-answer reads up to 100 bytes after its own CONNECT
 // and would take in the start of a hello sent at once. Under a login whose
 // calls must be secure no such station can be served (it is refused at the
-// login, pause or not), and ours keeps what comes behind its CONNECT.
+// login, pause or not); one whose calls have agreed the extended protocol
+// has shown it is ours; and ours keeps what comes behind its CONNECT.
 uint32_t Scheduler::PauseAfterConnectMs(const StationRecord& station) {
   constexpr uint32_t kPauseMs = 2000;
   CallPolicies* policies = link_.offer.policies;
-  if (!policies || !link_.offer.extended || !link_.offer.secure || pauseAgain_.count(station.login)) return kPauseMs;
-  return policies->For(station.login).require ? 0 : kPauseMs;
+  if (!policies || !link_.offer.extended || pauseAgain_.count(station.login)) return kPauseMs;
+  const CallPolicy policy = policies->For(station.login);
+  const bool mustBeOurs = link_.offer.secure && policy.require;
+  return mustBeOurs || policy.knownOurs ? 0 : kPauseMs;
 }
 
 // A station replaced since by one that speaks only the plain protocol
 // swallows the unpaused hello and leaves it unanswered: the next call
-// pauses, and the refusal then says why.
+// pauses, and the refusal then says why (or, where the plain protocol is
+// still taken, the call agrees it and the link forgets the station was
+// ours).
 void Scheduler::LoggedIn(const StationRecord& station, uint32_t pausedMs, bool identified) {
   if (identified)
     pauseAgain_.erase(station.login);
