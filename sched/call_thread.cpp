@@ -85,15 +85,21 @@ void Scheduler::LoggedIn(const StationRecord& station, uint32_t pausedMs, bool i
 // The link may ask for the next file before the one in hand is answered:
 // the look-ahead decides it as the outbox scan always does (in outbox
 // order, refused and in-use files passed over), only earlier, and the files
-// it named are sent in that order.
+// it named are sent in that order. Once it finds none the call's files are
+// all named (the link may have told the far side): a file that comes into
+// the outbox after that waits for the next call.
 void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station, CallRecord& record) {
   LogThenShow("Прередача файлов...");
   const std::string to = std::string(" to station ") + station.name;
   std::deque<OutgoingCall> ahead;
   std::set<std::string> taken{call.path};  // the file in hand and those ahead
+  bool allNamed = false;
   link_.LookAhead([&](std::string& path, std::string& name) {
     OutgoingCall next = call;
-    if (!outboxes_.FindNextFile(next, taken)) return false;
+    if (allNamed || !outboxes_.FindNextFile(next, taken)) {
+      allNamed = true;
+      return false;
+    }
     taken.insert(next.path);
     path = next.path;
     name = next.name;
@@ -107,7 +113,7 @@ void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station, Call
   const auto findNextFile = [&] {
     taken.erase(call.path);
     if (ahead.empty()) {
-      if (!outboxes_.FindNextFile(call, taken)) return false;
+      if (allNamed || !outboxes_.FindNextFile(call, taken)) return false;
     } else {
       call = std::move(ahead.front());
       ahead.pop_front();

@@ -202,7 +202,9 @@ TEST(ModemExchange, HangUpWaitsForTheEscapesOk) {
     EXPECT_EQ(b.link.HangUp(), c.answered) << c.name;
     EXPECT_EQ(b.modem->CountCommands("ATH"), c.answered ? 1 : 0) << c.name;
     EXPECT_EQ(b.modem->Line().back().bytes, c.answered ? "ATZ" : "DTR high") << c.name;
-    if (c.answered) EXPECT_LT(TimeOf(b.modem->Line(), "ATH"), c.at + 100) << c.name << ": ATH waited";
+    if (c.answered) {
+      EXPECT_LT(TimeOf(b.modem->Line(), "ATH"), c.at + 100) << c.name << ": ATH waited";
+    }
   }
 }
 
