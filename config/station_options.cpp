@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kSecure = "secure";
 constexpr const char* kSendOnAnswer = "sendOnAnswer";
 constexpr const char* kSecured = "secured";
+constexpr const char* kExtended = "extended";
 constexpr const char* kOverdueWindows = "overdueWindows";
 constexpr const char* kMaxFileAgeHours = "maxFileAgeHours";
 constexpr const char* kOtherPhones = "otherPhones";
@@ -73,6 +74,7 @@ void Apply(StationOptions& options, const std::string& key, const std::string& v
   if (key == kSecure) ParseSecureMode(value, options.secure);
   if (key == kSendOnAnswer) ParseFlag(value, options.sendOnAnswer);
   if (key == kSecured) ParseFlag(value, options.secured);
+  if (key == kExtended) ParseFlag(value, options.extended);
   if (key == kOverdueWindows) ParseCount(value, options.overdueWindows);
   if (key == kMaxFileAgeHours) ParseCount(value, options.maxFileAgeHours);
   if (key == kOtherPhones) options.otherPhones = SplitPhones(value);
@@ -133,17 +135,19 @@ std::vector<std::pair<std::string, std::string>> OptionPairs(const StationOption
   std::vector<std::pair<std::string, std::string>> pairs = {{kSecure, SecureModeName(options.secure)},
                                                             {kSendOnAnswer, options.sendOnAnswer ? "1" : "0"},
                                                             {kSecured, options.secured ? "1" : "0"}};
+  if (options.extended) pairs.emplace_back(kExtended, "1");
   if (options.overdueWindows) pairs.emplace_back(kOverdueWindows, std::to_string(options.overdueWindows));
   if (options.maxFileAgeHours) pairs.emplace_back(kMaxFileAgeHours, std::to_string(options.maxFileAgeHours));
   if (!options.otherPhones.empty()) pairs.emplace_back(kOtherPhones, JoinPhones(options.otherPhones));
   return pairs;
 }
 
-// A limit set back to 0, or no other number, drops its pairs, so the line
-// reads as one never set.
+// A limit set back to 0, no other number, or the extended protocol
+// forgotten, drops its pairs, so the line reads as one never set.
 void DropLimitsOff(std::vector<std::pair<std::string, std::string>>& pairs, const StationOptions& options) {
   std::erase_if(pairs, [&](const auto& pair) {
-    return (pair.first == kOverdueWindows && !options.overdueWindows) ||
+    return (pair.first == kExtended && !options.extended) ||
+           (pair.first == kOverdueWindows && !options.overdueWindows) ||
            (pair.first == kMaxFileAgeHours && !options.maxFileAgeHours) ||
            (pair.first == kOtherPhones && options.otherPhones.empty());
   });
@@ -248,7 +252,7 @@ StationOptionsTable StationOptionsTable::Parse(const std::string& text) {
 // ---- brenko-config's view
 
 bool IsStationOptionName(const std::string& name) {
-  return name == kSecure || name == kSendOnAnswer || name == kSecured || name == kOverdueWindows ||
+  return name == kSecure || name == kSendOnAnswer || name == kSecured || name == kExtended || name == kOverdueWindows ||
          name == kMaxFileAgeHours || name == kOtherPhones;
 }
 
@@ -266,6 +270,10 @@ bool SetStationOption(StationOptions& options, const std::string& name, const st
     ok = value == "0";
     changed.secured = false;
     if (!ok) error = "secured takes only 0 (the program sets it when a secure call completes)";
+  } else if (name == kExtended) {
+    ok = value == "0";
+    changed.extended = false;
+    if (!ok) error = "extended takes only 0 (the program sets it when a call agrees the extended protocol)";
   } else if (name == kOverdueWindows || name == kMaxFileAgeHours) {
     ok = ParseCount(value, name == kOverdueWindows ? changed.overdueWindows : changed.maxFileAgeHours);
     if (!ok) error = name + " takes a whole number from 0 (off) to " + std::to_string(kMaxCount) + ", not \"" + value + "\"";

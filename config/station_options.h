@@ -30,6 +30,12 @@ struct StationOptions {
   // A secure call with this login once completed (set by the program): from
   // then on a plain call under this login is not what the station does.
   bool secured = false;
+  // A call with this login agreed the extended protocol, whichever side
+  // called (set by the program; cleared by a call that agreed the basic
+  // one): the far station is one of ours, and a call to it need not wait
+  // after CONNECT for an answerer of the basic protocol alone. Written
+  // only while set.
+  bool extended = false;
   // How many of its dialing windows (days, for a station that only calls
   // us) may pass with no exchange before it is reported overdue; 0: never.
   int overdueWindows = 0;
@@ -74,8 +80,8 @@ class StationOptionsTable {
 const char* SecureModeName(SecureMode mode);
 
 // The option keys brenko-config sets: secure, sendOnAnswer, overdueWindows,
-// maxFileAgeHours, otherPhones, and secured (which only takes 0: the program
-// alone sets it, a user may make it forget).
+// maxFileAgeHours, otherPhones, and secured and extended (which only take 0:
+// the program alone sets them, a user may make it forget).
 bool IsStationOptionName(const std::string& name);
 // False, with `error` set and `options` unchanged, for a value the key does
 // not take.

@@ -78,6 +78,7 @@ bool ModemLink::Refused(Refusal why, const std::string& who) {
 
 bool ModemLink::Identified(const std::string& login) {
   if (offer.policies) offer.policies->CallerIdentified(login);
+  RememberProtocol(login);
   LogProtocol();
   return true;
 }
@@ -155,6 +156,7 @@ bool ModemLink::Login(const char* login, const char* password) {
     return Refused(Refusal::PasswordRefused);
   }
   if (extended) extended_ = StartExtended(agreed, false);
+  RememberProtocol(login);
   LogProtocol();
   return true;
 }
@@ -318,6 +320,7 @@ bool ModemLink::SecureLogin(const std::string& login, const char* password, cons
   session->SendProof();
   extended_ = std::move(session);
   secured_ = true;
+  RememberProtocol(login);
   LogProtocol();
   return true;
 }

@@ -68,6 +68,12 @@ void ModemLink::RememberSecured(const std::string& login) {
     LogLine(("Защищённая связь не запомнена: " + why).c_str());
 }
 
+void ModemLink::RememberProtocol(const std::string& login) {
+  if (!offer.extended || !offer.policies) return;
+  if (std::string why; !offer.policies->RememberProtocol(login, extended_ != nullptr, why))
+    LogLine(("Протокол станции не запомнен: " + why).c_str());
+}
+
 PairKeys ModemLink::PairKeysFor(const std::string& login) {
   return offer.policies ? offer.policies->PairKeysFor(login) : PairKeys{};
 }

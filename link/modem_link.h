@@ -180,6 +180,9 @@ class ModemLink {
   void PauseBeforeAnswer(int pauseMs);
   CallPolicy PolicyFor(const std::string& login);
   void RememberSecured(const std::string& login);
+  // Once `login` is identified: whether this call agreed the extended
+  // protocol, told to the policies when this side offered it.
+  void RememberProtocol(const std::string& login);
   PairKeys PairKeysFor(const std::string& login);
   bool StorePairKeys(const std::string& login, const PairKeys& keys);
   // `ahead`: the password-derived key on its way since the hello's reply

@@ -60,21 +60,26 @@ bool Scheduler::RemoveDelivered(LineState& line, const char* path, SendResult& s
 // protocol: its auto-answer reads up to 100 bytes after its own CONNECT
 // and would take in the start of a hello sent at once. Under a login whose
 // calls must be secure no such station can be served (it is refused at the
-// login, pause or not), and ours keeps what comes behind its CONNECT.
+// login, pause or not); one whose calls have agreed the extended protocol
+// has shown it is ours; and ours keeps what comes behind its CONNECT.
 uint32_t Scheduler::PauseAfterConnectMs(LineState& line, const StationRecord& station) {
   constexpr uint32_t kPauseMs = 2000;
   CallPolicies* policies = line.link.offer.policies;
-  if (!policies || !line.link.offer.extended || !line.link.offer.secure) return kPauseMs;
+  if (!policies || !line.link.offer.extended) return kPauseMs;
   {
     std::lock_guard<std::mutex> lock(pauseAgainMutex_);
     if (pauseAgain_.count(station.login)) return kPauseMs;
   }
-  return policies->For(station.login).require ? 0 : kPauseMs;
+  const CallPolicy policy = policies->For(station.login);
+  const bool mustBeOurs = line.link.offer.secure && policy.require;
+  return mustBeOurs || policy.knownOurs ? 0 : kPauseMs;
 }
 
 // A station replaced since by one that speaks only the plain protocol
 // swallows the unpaused hello and leaves it unanswered: the next call
-// pauses, and the refusal then says why.
+// pauses, and the refusal then says why (or, where the plain protocol is
+// still taken, the call agrees it and the link forgets the station was
+// ours).
 void Scheduler::LoggedIn(LineState& line, const StationRecord& station, uint32_t pausedMs, bool identified) {
   std::lock_guard<std::mutex> lock(pauseAgainMutex_);
   if (identified)
@@ -86,15 +91,21 @@ void Scheduler::LoggedIn(LineState& line, const StationRecord& station, uint32_t
 // The link may ask for the next file before the one in hand is answered:
 // the look-ahead decides it as the outbox scan always does (in outbox
 // order, refused and in-use files passed over), only earlier, and the files
-// it named are sent in that order.
+// it named are sent in that order. Once it finds none the call's files are
+// all named (the link may have told the far side): a file that comes into
+// the outbox after that waits for the next call.
 void Scheduler::SendOutbox(LineState& line, OutgoingCall call, const StationRecord& station, CallRecord& record) {
   LogThenShow(line, "Прередача файлов...");
   const std::string to = std::string(" to station ") + station.name;
   std::deque<OutgoingCall> ahead;
   std::set<std::string> taken{call.path};  // the file in hand and those ahead
+  bool allNamed = false;
   line.link.LookAhead([&](std::string& path, std::string& name) {
     OutgoingCall next = call;
-    if (!outboxes_.FindNextFile(next, taken)) return false;
+    if (allNamed || !outboxes_.FindNextFile(next, taken)) {
+      allNamed = true;
+      return false;
+    }
     taken.insert(next.path);
     path = next.path;
     name = next.name;
@@ -108,7 +119,7 @@ void Scheduler::SendOutbox(LineState& line, OutgoingCall call, const StationReco
   const auto findNextFile = [&] {
     taken.erase(call.path);
     if (ahead.empty()) {
-      if (!outboxes_.FindNextFile(call, taken)) return false;
+      if (allNamed || !outboxes_.FindNextFile(call, taken)) return false;
     } else {
       call = std::move(ahead.front());
       ahead.pop_front();

@@ -34,6 +34,7 @@ CallPolicy StationPolicies::For(const std::string& login) {
   if (o.secure == SecureMode::Off) policy.offer = false;
   policy.require = o.secure == SecureMode::Required || o.secured;
   policy.sendOnAnswer = o.sendOnAnswer;
+  policy.knownOurs = o.extended;
   return policy;
 }
 
@@ -51,6 +52,24 @@ bool StationPolicies::RememberSecured(const std::string& login, std::string& why
   StationOptions o = table.For(login);
   if (o.secured) return true;
   o.secured = true;
+  table.Set(login, o);
+  return SaveStationOptions(programDir_, table, &why);
+}
+
+bool StationPolicies::RememberProtocol(const std::string& login, bool extended, std::string& why) {
+  if (!programDir_ || !*programDir_) return true;
+  // Most calls change nothing: only then is the lock taken.
+  StationOptionsTable table;
+  if (LoadStationOptions(programDir_, table) && table.For(login).extended == extended) return true;
+  std::unique_ptr<UpdateLock> lock = LockProgramDirectory(programDir_, LockKind::Exclusive, why, kRememberPatienceMs);
+  if (!lock) return false;
+  if (!LoadStationOptions(programDir_, table)) {
+    why = std::string(kStationOptionsFileName) + " cannot be read";
+    return false;
+  }
+  StationOptions o = table.For(login);
+  if (o.extended == extended) return true;
+  o.extended = extended;
   table.Set(login, o);
   return SaveStationOptions(programDir_, table, &why);
 }

@@ -26,6 +26,8 @@ class StationPolicies final : public CallPolicies {
 
   CallPolicy For(const std::string& login) override;
   bool RememberSecured(const std::string& login, std::string& why) override;
+  // As `extended=` in stations.opt, written only when it changes.
+  bool RememberProtocol(const std::string& login, bool extended, std::string& why) override;
   // In pairs.key beside config.bin; a file that cannot be read holds no key,
   // so every call under a pair key fails and says so, and none falls back.
   PairKeys PairKeysFor(const std::string& login) override;

@@ -187,9 +187,17 @@ def line_use(edges, traces, pieces, call, rate, rtt_s, directions):
     return out
 
 
+# met: the stations have met before the measured day: one call with a small
+# file, not counted, in which they pair, learn that the other is one of ours
+# (stations.opt) and agree everything they will agree again.
+MEETING_FILE = ("meeting.csv", 400)
+
+
 def run(build, root, rate_bps, rtt_ms, seed, mode="extended", payload="csv",
-        up=payloads.BRANCH_DAY, down=payloads.OFFICE_DAY):
+        up=payloads.BRANCH_DAY, down=payloads.OFFICE_DAY, met=False):
     basic = mode == "basic"
+    if basic and met:
+        raise ValueError("the basic protocol learns nothing from a call")
     rtt_s = rtt_ms / 1000
     line = Line(build, root, rate_bps, rtt_ms, timing=True).start()
     up_files = payloads.day_files(payload, up, seed)
@@ -215,11 +223,18 @@ def run(build, root, rate_bps, rtt_ms, seed, mode="extended", payload="csv",
         for child in children:
             if not child.wait_for(READY, 60):
                 raise RuntimeError("program did not reach auto-answer:\n" + child.output())
+        meeting = payloads.day_files(payload, [MEETING_FILE], seed + 2000) if met else {}
+        if met:
+            stage(root, a.outbox, meeting)
+            if not line.wait_for(r"^call \d+ ended", budget, nth=1):
+                raise RuntimeError("the meeting call did not end:\n" + children[-1].output()[-3000:])
+            check_delivered(meeting, b.inbox, a.outbox)
         if not basic:
             stage(root, b.outbox, down_files)
         stage(root, a.outbox, up_files)
+        first = 2 if met else 1  # the first call measured
         calls = 2 if basic else 1
-        for n in range(1, calls + 1):
+        for n in range(first, first + calls):
             if not line.wait_for(r"^call \d+ ended", budget, nth=n):
                 raise RuntimeError(f"call {n} did not end:\n" + children[-1].output()[-3000:])
             if basic and n == 1:
@@ -229,18 +244,20 @@ def run(build, root, rate_bps, rtt_ms, seed, mode="extended", payload="csv",
             child.stop(pid)
         line.stop()
     frames = [int(f) for station in (a, b) for _, f, _ in WINDOW_LINE.findall(term_log(station))]
-    check_delivered(up_files, b.inbox, a.outbox)
+    up_files_all = {**meeting, **up_files}
+    check_delivered(up_files_all, b.inbox, a.outbox)
     check_delivered(down_files, a.inbox, b.outbox)
     traces = {side: StationTrace(logs[side]) for side in "ab"}
     transcript = line.transcript()
     connected = [t for t, text in transcript if text.startswith("call") and ": connected" in text]
     ended = [t for t, text in transcript if text.startswith("call") and " ended" in text]
-    if len(connected) != calls or len(ended) != calls:
-        raise RuntimeError(f"{len(connected)} calls connected and {len(ended)} ended, not {calls}")
-    pieces = line.pieces()
+    if len(connected) != first - 1 + calls or len(ended) != first - 1 + calls:
+        raise RuntimeError(f"{len(connected)} calls connected and {len(ended)} ended, not {first - 1 + calls}")
+    connected, ended = connected[first - 1:], ended[first - 1:]
+    pieces = [p for p in line.pieces() if p.call >= first]
     up_alone, up_joined = compressed(up_files)
     down_alone, down_joined = compressed(down_files)
-    result = {"mode": mode, "payload": payload, "rate_bps": rate_bps, "rtt_ms": rtt_ms, "calls": calls,
+    result = {"mode": mode, "payload": payload, "rate_bps": rate_bps, "rtt_ms": rtt_ms, "calls": calls, "met": met,
               "up_bytes": sum(len(d) for d in up_files.values()), "down_bytes": sum(len(d) for d in down_files.values()),
               "up_files": len(up_files), "down_files": len(down_files),
               "up_zlib9": up_alone, "down_zlib9": down_alone,
@@ -260,6 +277,6 @@ def run(build, root, rate_bps, rtt_ms, seed, mode="extended", payload="csv",
     result["floors"], result["ident_bytes"] = floors(edges, pieces, line.rate, rtt_s, up_alone, down_alone)
     result["floor_joined_data_s"] = max(up_joined, down_joined) / line.rate + rtt_s / 2
     result["floor_one_way_after_other_data_s"] = (up_alone + down_alone) / line.rate + rtt_s / 2
-    result["line_use"] = line_use(edges, list(traces.values()), pieces, 1, line.rate, rtt_s,
+    result["line_use"] = line_use(edges, list(traces.values()), pieces, first, line.rate, rtt_s,
                                   {">": traces["a"], "<": traces["b"]})
     return result

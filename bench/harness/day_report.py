@@ -19,8 +19,10 @@ PHASE_NAMES = {"dial_to_connect": "dial to CONNECT", "connect_to_ident": "fixed 
 DAY_LINES = [(33600, 150), (2400, 0), (57600, 300), (9600, 40)]
 
 
-def of(runs, kind, code, **match):
-    return [r for r in runs if r["kind"] == kind and r.get("code") == code
+def of(runs, kind, code, met=False, **match):
+    """The runs of one kind and code; of the day, the stations' first call
+    unless met (their later call, after one call not counted)."""
+    return [r for r in runs if r["kind"] == kind and r.get("code") == code and bool(r.get("met")) == met
             and all(r.get(k) == v for k, v in match.items())]
 
 
@@ -70,8 +72,44 @@ def phase_table(runs, lines, old, new, pair):
     lines.append("")
 
 
+def met_table(runs, lines, code, pair):
+    """The day as the stations' first call beside their later one, on one code."""
+    head = "| |" + "".join(f" {cell(*line)}: first call | later call | floor |" for line in pair)
+    lines += [head, "|---|" + "---|---|---|" * len(pair)]
+    rows = [(PHASE_NAMES[p], lambda r, p=p: r["phases"][p], lambda r, p=p: r["floors"][p], "{:.2f}") for p in PHASES]
+    rows.append(("**dial to hang-up / floor**", ratio, None, "{:.3f}"))
+    for name, take, floor, fmt in rows:
+        row = f"| {name} |"
+        for rate, rtt in pair:
+            first = of(runs, "day", code, rate_bps=rate, rtt_ms=rtt)
+            later = of(runs, "day", code, met=True, rate_bps=rate, rtt_ms=rtt)
+            floor_cell = fig([floor(r) for r in later or first]) if floor else f"goal <= {GOAL_DAY:.2f}"
+            row += f" {fig([take(r) for r in first], fmt)} | {fig([take(r) for r in later], fmt)} | {floor_cell} |"
+        lines.append(row)
+    lines.append("")
+
+
+def met_section(runs, lines):
+    codes = [r.get("code") for r in runs if r["kind"] == "day" and r.get("met")]
+    if not codes:
+        return
+    code = codes[-1]
+    lines += ["### The day as the stations' later call", "",
+              f"Code `{code}`. The same day once the stations have met: one call before it (A sends one small CSV "
+              "file, not counted), in which they agree the extended protocol and a secure call, pair, and write "
+              "that the other is one of ours (`extended=1` and `secured=1` in stations.opt); the measured call then "
+              "sends its hello without the pause after CONNECT. first call = the stations' first call (the table "
+              "above) on the same code.", ""]
+    met_table(runs, lines, code, DAY_LINES[:2])
+    met_table(runs, lines, code, DAY_LINES[2:])
+    lines += [f"- the later call, dial to hang-up at most {GOAL_DAY:.2f} x its floor, {cell(rate, rtt)}: "
+              f"{fig([ratio(r) for r in rs], '{:.3f}')} x, {verdict(median([ratio(r) for r in rs]) <= GOAL_DAY)}"
+              for rate, rtt in DAY_LINES if (rs := of(runs, "day", code, met=True, rate_bps=rate, rtt_ms=rtt))]
+    lines.append("")
+
+
 def day_files_text(runs):
-    r = next(r for r in runs if r["kind"] == "day")
+    r = next(r for r in runs if r["kind"] == "day" and not r.get("met"))
     up = ", ".join(f"{size}" for _, size in payloads.BRANCH_DAY)
     down = ", ".join(f"{size}" for _, size in payloads.OFFICE_DAY)
     return (f"A (the branch) calls B (the head office); A sends {r['up_files']} CSV files of the bench's generator "
@@ -127,6 +165,7 @@ def day_section(runs, lines):
               f"{fig([ratio(r) for r in rs], '{:.3f}')} x, {verdict(median([ratio(r) for r in rs]) <= GOAL_DAY)}"
               for rate, rtt in DAY_LINES if (rs := of(runs, "day", judged, rate_bps=rate, rtt_ms=rtt))]
     lines.append("")
+    met_section(runs, lines)
 
 
 def line_rows(rs, direction, field, fmt="{:.2f}"):

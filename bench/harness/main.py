@@ -53,7 +53,9 @@ RFC2217_LINE = (33600, 150)
 # ("day") and in the basic protocol's two ("day-basic"); files of random
 # bytes each way at the lowest rate ("bothways-low"), where a frame is
 # seconds of line; many small files in one call ("drain-small"); the rate
-# table's lowest cells with a small file ("small-cells"). None is in the smoke.
+# table's lowest cells with a small file ("small-cells"). The day goes twice:
+# as the stations' first call, and as their later one (met: one call with a
+# small file before it, not counted). None is in the smoke.
 DAY_LINES = [(33600, 150), (2400, 0), (57600, 300), (9600, 40)]
 BOTHWAYS_LOW_LINE = (2400, 0)
 BOTHWAYS_LOW_UP = [("up-1.bin", 6_000), ("up-2.bin", 6_000)]
@@ -225,8 +227,9 @@ def day_jobs(args):
     day_bytes = sum(size for _, size in payloads.BRANCH_DAY + payloads.OFFICE_DAY)
     for run in range(args.runs):
         for rate, rtt in DAY_LINES:
-            jobs.append(("day", dict(mode="extended", rate_bps=rate, rtt_ms=rtt, seed=run),
-                         day_bytes / 4 / (rate // 10) + 40))
+            for met in (False, True):
+                jobs.append(("day", dict(mode="extended", rate_bps=rate, rtt_ms=rtt, seed=run, met=met),
+                             day_bytes / 4 / (rate // 10) + (60 if met else 40)))
             jobs.append(("day-basic", dict(mode="basic", rate_bps=rate, rtt_ms=rtt, seed=run),
                          own_seconds(day_bytes, rate, rtt, "basic") + 60))
         rate, rtt = BOTHWAYS_LOW_LINE

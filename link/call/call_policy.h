@@ -14,6 +14,9 @@ struct CallPolicy {
   bool offer = true;         // offers (and takes) the secure call
   bool require = false;      // refuses a call without it
   bool sendOnAnswer = true;  // its files go out when that station calls
+  // A call with the login agreed the extended protocol (and none agreed
+  // the basic one since): the far station is one of ours.
+  bool knownOurs = false;
   // The answerer waits this long before it answers the password step
   // (callers under the login have failed it again and again).
   int answerPauseMs = 0;
@@ -27,6 +30,12 @@ class CallPolicies {
   // under that login is refused. False, with `why`, when it could not be
   // kept (the link logs it: the memory is the downgrade's only guard).
   virtual bool RememberSecured(const std::string& login, std::string& why) = 0;
+  // A call with `login` was identified, in the extended protocol or in the
+  // basic one only (though this side offered the extended): what shows in
+  // knownOurs from then on. False, with `why`, when it could not be kept.
+  virtual bool RememberProtocol(const std::string& /*login*/, bool /*extended*/, std::string& /*why*/) {
+    return true;
+  }
   // The keys held for the secure calls with `login` (none kept: the
   // password-derived key alone).
   virtual PairKeys PairKeysFor(const std::string& /*login*/) { return {}; }

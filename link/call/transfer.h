@@ -37,7 +37,9 @@ enum class Received {
 };
 
 // The scheduler's choice of the file after the last one it named (true:
-// `path` and `name` are set); once named, it is the next SendFile's.
+// `path` and `name` are set); once named, it is the next SendFile's. Once
+// it has said false, no other file goes in this call: the transfer may
+// tell the far side so before the files in hand are answered.
 using NextFile = std::function<bool(std::string& path, std::string& name)>;
 
 class Transfer {

@@ -324,12 +324,16 @@ void ExtSession::FeedWindow() {
 // The next file the scheduler names goes at once, from its start: waiting
 // for what the far side holds of it would cost a round trip a file (only
 // the first file of a run resumes). No more files are in flight than an
-// acknowledgement has outcomes for.
+// acknowledgement has outcomes for. Once it names none, the end frame goes
+// right behind the last file's data: the far side can end the call as soon
+// as that file is in, a round trip sooner, and the end frame waits behind
+// nothing this side writes later.
 bool ExtSession::AnnounceAhead() {
   if (!pipelined_ || !lookAhead_ || noneAhead_ || outgoing_.size() >= kMostDecided) return false;
   std::string path, name;
   if (!lookAhead_(path, name)) {
     noneAhead_ = true;
+    if (noMoreSeq_ == 0) noMoreSeq_ = Queue(ExtType::NoMore, 0, {});
     return false;
   }
   std::unique_ptr<Outgoing> o = Announce(path.c_str(), name.c_str());
@@ -403,7 +407,7 @@ void ExtSession::LogWindow(bool compressed) {
 
 bool ExtSession::SendNoMore() {
   outgoing_.clear();  // named ahead, never asked for: their files stay
-  noMoreSeq_ = Queue(ExtType::NoMore, 0, {});
+  if (noMoreSeq_ == 0) noMoreSeq_ = Queue(ExtType::NoMore, 0, {});
   const uint64_t from = Now();
   while (!carrier_.gone() && Now() - from < kNoMoreWaitMs) {
     if (NoMoreHeard()) return true;

@@ -304,9 +304,14 @@ bool HayesModem::WaitForCall(CallNotice* window, int32_t rings) {
 
 // Hanging up: the escape to command mode, ATH and ATZ; and DTR dropped when
 // the modem does not take the escape, so that the call ends all the same.
-// Reads until what came in ends with the modem's OK (line ends dropped), or
-// until the limit (from the "+++") has passed.
+// Reads until what came in ends with the modem's OK, or with its NO CARRIER
+// (the far station hung up first: the modem is back in command mode), line
+// ends dropped; or until the limit (from the "+++") has passed.
 bool HayesModem::EscapeAnswered() {
+  static const std::string kOk = "OK", kNoCarrier = "NO CARRIER";
+  const auto endsWith = [](const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+  };
   const uint64_t start = call_.clock().TickMs();
   std::string tail;
   uint8_t buf[256];
@@ -314,8 +319,8 @@ bool HayesModem::EscapeAnswered() {
     int got = port->Read(buf, int(sizeof buf));
     for (int i = 0; i < got; ++i)
       if (buf[i] != '\r' && buf[i] != '\n') tail += char(buf[i]);
-    if (tail.size() > 2) tail.erase(0, tail.size() - 2);
-    if (got > 0 && tail == "OK") return true;
+    if (tail.size() > kNoCarrier.size()) tail.erase(0, tail.size() - kNoCarrier.size());
+    if (got > 0 && (endsWith(tail, kOk) || endsWith(tail, kNoCarrier))) return true;
     if (call_.clock().TickMs() - start >= kEscapeReplyLimitMs) return false;
   }
   return false;

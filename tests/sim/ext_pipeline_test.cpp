@@ -77,6 +77,38 @@ TEST(ExtPipeline, ManySmallFilesGoWithoutARoundTripEach) {
   EXPECT_LT(took[1] * 3, took[0]) << took[1] << " ms pipelined, " << took[0] << " ms one by one";
 }
 
+// Pipelined, the end frame goes right behind the last file's data, not a
+// round trip later once that file's "stored" is heard, so the answerer
+// can end the call as soon as the file is in. One by one, it still waits
+// for the last "stored".
+TEST(ExtPipeline, TheEndFrameFollowsTheLastFilesDataAtOnce) {
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "pipelined" : "one by one");
+    Dirs dirs("pipeline-end");
+    const auto files = SmallFiles(dirs, 3);
+    Call call = Extended();  // 150 ms each way
+    call.lookAhead = ahead;
+    CallResult r = RunCall(dirs, call);
+    EXPECT_EQ(r.delivered.size(), files.size());
+    EXPECT_TRUE(r.received);
+    ExpectInboxHolds(dirs, files);
+    EXPECT_TRUE(fs::is_empty(dirs.outbox));
+    uint64_t lastDataUs = 0, noMoreUs = 0;
+    int ends = 0;
+    for (const LineUnit& u : r.fromCaller) {
+      if (IsExtFrame(u, ExtType::Data)) lastDataUs = u.atUs;
+      if (IsExtFrame(u, ExtType::NoMore) && ends++ == 0) noMoreUs = u.atUs;
+    }
+    ASSERT_EQ(ends, 1);
+    ASSERT_GE(noMoreUs, lastDataUs);
+    // The last file's "stored" is a round trip (300 ms) behind its data.
+    if (ahead)
+      EXPECT_LT(noMoreUs - lastDataUs, 100'000u);
+    else
+      EXPECT_GT(noMoreUs - lastDataUs, 300'000u);
+  }
+}
+
 // The carrier drops while the second file's data goes, the first one's
 // data all sent. After the next call the first is in the inbox once
 // (stored in the first call, deleted in either), and the second was resumed

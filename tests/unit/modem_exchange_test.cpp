@@ -178,7 +178,8 @@ TEST(ModemExchange, HangUpEscapesOnlyOnceTheQueuedOutputHasGone) {
 }
 
 // The modem's OK may follow what the far station sent in the guard second,
-// and may come later than that second.
+// and may come later than that second. A far station that hung up first
+// leaves the modem's NO CARRIER instead: the escape's wait ends with it.
 TEST(ModemExchange, HangUpWaitsForTheEscapesOk) {
   struct Case {
     const char* name;
@@ -190,6 +191,9 @@ TEST(ModemExchange, HangUpWaitsForTheEscapesOk) {
       {"late", ModemResult("OK"), 3500, true},
       {"too late", ModemResult("OK"), 4500, false},
       {"data after the OK", ModemResult("OK") + "more", 2000, false},
+      {"the far station hung up first", ModemResult("NO CARRIER"), 1300, true},
+      {"hung up after the OK", ModemResult("OK") + ModemResult("NO CARRIER"), 2000, true},
+      {"its data, then the hang-up", std::string(300, 'd') + ModemResult("NO CARRIER"), 1500, true},
   };
   for (const Case& c : cases) {
     ModemBench b;
@@ -198,6 +202,9 @@ TEST(ModemExchange, HangUpWaitsForTheEscapesOk) {
     EXPECT_EQ(b.link.HangUp(), c.answered) << c.name;
     EXPECT_EQ(b.modem->CountCommands("ATH"), c.answered ? 1 : 0) << c.name;
     EXPECT_EQ(b.modem->Line().back().bytes, c.answered ? "ATZ" : "DTR high") << c.name;
+    if (c.answered) {
+      EXPECT_LT(TimeOf(b.modem->Line(), "ATH"), c.at + 100) << c.name << ": ATH waited";
+    }
   }
 }
 
@@ -211,7 +218,6 @@ TEST(ModemExchange, HangUpDropsDtrWhenTheCallMayStillBeUp) {
   } cases[] = {
       {"+++", "\r\nERROR\r\n", {"drained", "+++", "DTR low", "DTR high"}},
       {"+++", "", {"drained", "+++", "DTR low", "DTR high"}},
-      {"+++", "\r\nOK\r\nNO CARRIER\r\n", {"drained", "+++", "DTR low", "DTR high"}},
       {"ATH", "ATH\r\r\nERROR\r\n", {"drained", "+++", "ATH", "DTR low", "DTR high"}},
       // The call is over once ATH is answered.
       {"ATZ", "", {"drained", "+++", "ATH", "ATZ"}},

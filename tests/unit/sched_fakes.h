@@ -135,6 +135,7 @@ class FakeLink : public ModemLink {
     log_.Add(std::string("login ") + login + " " + password);
     const bool ok = loginOk && !refusedLogins.count(login);
     if (!ok && refusal && events) events->IdentificationFailed(*refusal, {});
+    if (std::string why; ok && agrees && offer.policies) offer.policies->RememberProtocol(login, *agrees, why);
     return ok;
   }
   // Takes the file's identity at the start, as the real one does at open;
@@ -237,6 +238,9 @@ class FakeLink : public ModemLink {
   // to the listener as the real link tells them (none: nothing told).
   std::string dialReply;
   std::optional<Refusal> refusal;
+  // Whether an identified call agreed the extended protocol, told to the
+  // policies as the real link tells them (none: nothing told).
+  std::optional<bool> agrees;
   bool connectOnTakeOver = false;
   std::deque<bool> sendResults;
   std::deque<bool> openResults;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "config/station_options.h"
 #include "sched_fakes.h"
 
 namespace {
@@ -192,6 +193,57 @@ TEST_F(CallThreadTest, PauseAfterConnectOnlyWhereTheFarStationMustBeOurs) {
     ASSERT_NE(dial, call.end());
     ASSERT_NE(dial + 1, call.end());
     EXPECT_EQ(dial[1], step.paused ? "sleep 2000 busy=1 allowed=1" : "log Идентификация...");
+    StopAnswerThreads();
+    fs::remove_all(out);
+    fs::create_directories(out);
+  }
+}
+
+// A station learns that the far one is ours from a call that agreed the
+// extended protocol, whatever its secure= says, and calls it after that
+// without the pause. Replaced by a station of the plain protocol, it costs
+// one call whose hello goes unanswered; the next pauses, agrees the basic
+// protocol, and the pause stays from then on.
+TEST_F(CallThreadTest, PauseAfterConnectLeftOutOnceTheFarStationShowedItIsOurs) {
+  struct Step {
+    const char* what;
+    bool paused;
+    std::optional<Refusal> refusal;
+    std::optional<bool> agrees;  // the protocol agreed, once identified
+    bool knownAfter;             // extended=1 in stations.opt after the call
+  } steps[] = {
+      {"the first call", true, {}, true, true},
+      {"the next: the far station is ours", false, {}, true, true},
+      {"replaced by a station of the plain protocol: the hello unanswered", false, Refusal::NoReply, {}, true},
+      {"paused again, the call agrees the basic protocol", true, {}, false, false},
+      {"the pause stays", true, {}, false, false},
+  };
+  const std::string programDir = scratch.Sub("program");
+  std::strcpy(config.programDir, programDir.c_str());
+  std::ofstream(fs::path(programDir) / "stations.opt", std::ios::binary) << "login-B\tsecure=off\r\n";
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    WriteFile(out + "/one");
+    link.loginOk = !step.refusal;
+    link.refusal = step.refusal;
+    link.agrees = step.agrees;
+    sched.lineBusy = 0;
+    sched.callAllowed = 1;
+    sched.pacing().CallEnded("B", CallEnd::Done, "", 0);  // the failed step's pause is not this test's
+    ASSERT_TRUE(Scan());
+    sched.lineBusy = 1;
+    const size_t before = MyEvents().size();
+    sched.CallThread(*found);
+    const std::vector<std::string> all = MyEvents();
+    const std::vector<std::string> call(all.begin() + long(before), all.end());
+    auto dial = std::find(call.begin(), call.end(), "dial 100 answerThreads=0");
+    ASSERT_NE(dial, call.end());
+    ASSERT_NE(dial + 1, call.end());
+    EXPECT_EQ(dial[1], step.paused ? "sleep 2000 busy=1 allowed=1" : "log Идентификация...");
+    StationOptionsTable table;
+    ASSERT_TRUE(LoadStationOptions(programDir.c_str(), table));
+    EXPECT_EQ(table.For("login-B").extended, step.knownAfter);
+    EXPECT_EQ(table.For("login-B").secure, SecureMode::Off);
     StopAnswerThreads();
     fs::remove_all(out);
     fs::create_directories(out);

@@ -163,3 +163,27 @@ TEST(StationOptions, LimitsAreWrittenOnlyWhileSet) {
   table.Set("b", o);
   EXPECT_EQ(table.Format(), "b\tsecure=off\tsendOnAnswer=1\tsecured=0\r\n");
 }
+
+namespace {
+
+// The mark that the far station is ours: set by the program, written only
+// while set, and only taken back by brenko-config (which cannot set it).
+TEST(StationOptions, TheExtendedMarkIsWrittenOnlyWhileSet) {
+  StationOptionsTable table = StationOptionsTable::Parse("b\tsecure=off\textended=1\r\n");
+  StationOptions o = table.For("b");
+  EXPECT_TRUE(o.extended);
+  EXPECT_FALSE(StationOptionsTable::Parse("b\textended=yes\r\n").For("b").extended);
+  table.Set("b", o);
+  EXPECT_EQ(table.Format(), "b\tsecure=off\textended=1\tsendOnAnswer=1\tsecured=0\r\n");
+
+  std::string error;
+  EXPECT_TRUE(IsStationOptionName("extended"));
+  EXPECT_FALSE(SetStationOption(o, "extended", "1", error));
+  EXPECT_TRUE(o.extended);
+  EXPECT_EQ(error, "extended takes only 0 (the program sets it when a call agrees the extended protocol)");
+  ASSERT_TRUE(SetStationOption(o, "extended", "0", error)) << error;
+  table.Set("b", o);
+  EXPECT_EQ(table.Format(), "b\tsecure=off\tsendOnAnswer=1\tsecured=0\r\n");
+}
+
+}  // namespace

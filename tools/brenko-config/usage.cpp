@@ -71,6 +71,8 @@ void PrintUsage(std::FILE* out) {
                "  sendOnAnswer=0|1: whether files go out when the station calls us\n"
                "    (default 1)\n"
                "  secured=0: forget that a secure call with the station completed\n"
+               "  extended=0: forget that a call with the station agreed the extended\n"
+               "    protocol (then its calls wait 2 s after CONNECT again)\n"
                "  overdueWindows=N: journal the station as overdue when N of its\n"
                "    dialing windows (days, for one that only calls us) pass with no\n"
                "    exchange; 0 (the default): never\n"
