@@ -44,7 +44,7 @@ ProgramOptions ProgramOptions::Parse(const std::string& text) {
   return options;
 }
 
-bool IsProgramOptionName(const std::string& name) { return name == kMetricsFileOption; }
+bool IsProgramOptionName(const std::string& name) { return name == kMetricsFileOption || name == kTcpListenOption; }
 
 bool LoadProgramOptions(const char* programDir, ProgramOptions& options) {
   std::string text;

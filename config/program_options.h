@@ -4,7 +4,8 @@
 // are, blank lines and '#' comments passed over. Today's key:
 //   metricsFile=/var/lib/prometheus/node-exporter/brenko.prom
 // the file the program rewrites with its metrics after every change
-// (empty or absent: no metrics).
+// (empty or absent: no metrics), and tcpListen=host:port, where calls over
+// TCP are taken in (empty or absent: nowhere).
 #pragma once
 #include <string>
 #include <utility>
@@ -14,6 +15,9 @@ namespace brenko {
 
 inline constexpr char kProgramOptionsFileName[] = "program.opt";
 inline constexpr char kMetricsFileOption[] = "metricsFile";
+// Where calls over TCP are taken in ("127.0.0.1:7100", "[::]:7100");
+// empty or absent: none are.
+inline constexpr char kTcpListenOption[] = "tcpListen";
 
 class ProgramOptions {
  public:

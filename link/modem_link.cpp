@@ -60,6 +60,8 @@ void ModemLink::LogProtocol() {
 CallPolicy ModemLink::PolicyFor(const std::string& login) {
   CallPolicy policy = offer.policies ? offer.policies->For(login) : CallPolicy{};
   if (!offer.secure) policy.offer = false;
+  // Over a network anyone may listen, or call: nothing goes in the clear.
+  if (overTcp_) policy.require = true;
   return policy;
 }
 

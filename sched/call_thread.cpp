@@ -62,6 +62,7 @@ bool Scheduler::RemoveDelivered(const char* path, SendResult& sent) {
 // login, pause or not), and ours keeps what comes behind its CONNECT.
 uint32_t Scheduler::PauseAfterConnectMs(const StationRecord& station) {
   constexpr uint32_t kPauseMs = 2000;
+  if (link_.overTcp()) return 0;  // no modem on the line
   CallPolicies* policies = link_.offer.policies;
   if (!policies || !link_.offer.extended || !link_.offer.secure || pauseAgain_.count(station.login)) return kPauseMs;
   return policies->For(station.login).require ? 0 : kPauseMs;

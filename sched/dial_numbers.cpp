@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config/station_options.h"
+#include "link/tcp_phone.h"
 #include "sched/journal_text.h"
 #include "sched/scheduler.h"
 
@@ -22,6 +23,12 @@ std::vector<std::string> NumbersOf(const StationRecord& station, const char* pro
 
 }  // namespace
 
+// A call over TCP must be secure; one that cannot be is never made.
+bool Scheduler::SecureCallPossible(const StationRecord& station) {
+  if (!link_.offer.extended || !link_.offer.secure) return false;
+  return !link_.offer.policies || link_.offer.policies->For(station.login).offer;
+}
+
 bool Scheduler::DialStation(const StationRecord& station) {
   const std::vector<std::string> numbers = NumbersOf(station, config_.programDir);
   for (size_t i = 0; i < numbers.size(); ++i) {
@@ -29,6 +36,12 @@ bool Scheduler::DialStation(const StationRecord& station) {
       frontEnd_.Journal(JournalLevel::Warning, std::string("no connection with station ") + station.name + " at " +
                                                    numbers[i - 1] + ": " + DialResultText(watch_.lastDialResult()) +
                                                    "; calling it at " + numbers[i]);
+    if (IsTcpPhone(numbers[i]) && !SecureCallPossible(station)) {
+      frontEnd_.Journal(JournalLevel::Error, std::string("station ") + station.name + " is not called at " +
+                                                 numbers[i] + ": a call over TCP must be secure, and its calls are"
+                                                 " set not to be (stations.opt secure=off)");
+      continue;
+    }
     if (link_.Dial(numbers[i].c_str(), config_.settings.dialAttempts, config_.settings.toneDial != 0)) return true;
   }
   return false;

@@ -19,6 +19,7 @@
 #include "sched/panel_text.h"
 #include "sched/station_policies.h"
 #include "sched/status_keeper.h"
+#include "sched/tcp_listener.h"
 
 namespace brenko {
 
@@ -34,6 +35,8 @@ class Scheduler {
   void OnCheckTimer();
   // Starts a new answer thread (detached).
   void StartAnswerThread();
+  // Takes calls over TCP where program.opt's tcpListen says (none: nowhere).
+  void StartTcpListener();
 
   // Adds an entry to the status panel. Any thread.
   void ShowStatus(const char* text) { panel_.Show(text); }
@@ -84,6 +87,7 @@ class Scheduler {
   // Dials the station's phone, then its other numbers (stations.opt) in
   // turn; true once one connects.
   bool DialStation(const StationRecord& station);
+  bool SecureCallPossible(const StationRecord& station);
   // Notes how an outgoing call ended for the pause before the next call to
   // its station, and journals it (adding to the record what was decided).
   void PaceStation(CallRecord& record);
@@ -121,6 +125,7 @@ class Scheduler {
   // its hello unanswered: they get the pause again until a call succeeds.
   // The call thread's alone.
   std::set<std::string> pauseAgain_;
+  std::unique_ptr<TcpListener> tcpListener_;
 };
 
 }  // namespace brenko

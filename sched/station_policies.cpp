@@ -34,6 +34,7 @@ CallPolicy StationPolicies::For(const std::string& login) {
   if (o.secure == SecureMode::Off) policy.offer = false;
   policy.require = o.secure == SecureMode::Required || o.secured;
   policy.sendOnAnswer = o.sendOnAnswer;
+  policy.pairOverTcp = o.tcpPairing;
   return policy;
 }
 

@@ -14,6 +14,7 @@ struct CallPolicy {
   bool offer = true;         // offers (and takes) the secure call
   bool require = false;      // refuses a call without it
   bool sendOnAnswer = true;  // its files go out when that station calls
+  bool pairOverTcp = false;  // (answering over TCP) it may pair in this call
   // The answerer waits this long before it answers the password step
   // (callers under the login have failed it again and again).
   int answerPauseMs = 0;
