@@ -154,6 +154,8 @@ void TcpListener::Serve(std::unique_ptr<TcpStream> connection, std::string host)
     ConnectionEvents events(frontEnd_, from);
     ModemLink link;
     link.offer = offer_;
+    // Its files go out when it is called: this call only takes in.
+    link.offer.features = uint16_t(link.offer.features & ~kFeatureBothWays);
     link.events = &events;
     TcpStream& line = *connection;
     line.CutAt(SystemClock().TickMs() + uint64_t(limits_.identifyMs));
@@ -168,8 +170,6 @@ void TcpListener::Serve(std::unique_ptr<TcpStream> connection, std::string host)
       events.station = station.name;
       events.inbox = station.inboxDir;
       frontEnd_.Journal(JournalLevel::Info, std::string("call over TCP from station ") + station.name + " at " + from);
-      // Its files go out when it is called; this call only takes in.
-      if (link.ReceiveAlongside(station.inboxDir)) link.SendNoMoreFiles();
       link.ReceiveFiles(station.inboxDir);
     } else {
       const std::string why = events.refused()
