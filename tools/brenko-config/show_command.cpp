@@ -29,7 +29,8 @@ int RunShow(ToolSession& session, const Arguments& args) {
   PrintLine(CommConfigLine(session.config.settings));
   ProgramOptions program;
   if (!LoadProgramOptions(session.dir().c_str(), program)) return Fail(kExitFileError, "program.opt cannot be read");
-  if (!program.Get(kMetricsFileOption).empty()) PrintLine(std::string(kMetricsFileOption) + "=" + program.Get(kMetricsFileOption));
+  for (const char* key : {kMetricsFileOption, kTcpListenOption})
+    if (!program.Get(key).empty()) PrintLine(std::string(key) + "=" + program.Get(key));
   StationSnapshot table = session.config.stations.Snapshot();
   PrintLine("stations=" + std::to_string(table->size()));
   for (size_t i = 0; i < table->size(); ++i) {
