@@ -11,6 +11,8 @@ namespace {
 
 // How long Accept waits before it looks whether the listener stops.
 constexpr int kAcceptLookMs = 200;
+// The addresses whose failed identifications are remembered at most.
+constexpr size_t kMostAddressesKept = 4096;
 
 // What the connection's link tells: why its identification failed, and
 // each file that came.
@@ -110,16 +112,20 @@ bool TcpListener::Admit(const std::string& host) {
   return true;
 }
 
+// Told under the lock: the destructor may end the moment serving_ is 0.
 void TcpListener::Release(const std::string& host, bool identified) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (--servingFrom_[host] == 0) servingFrom_.erase(host);
-    if (identified)
-      failuresFrom_.erase(host);
-    else
-      ++failuresFrom_[host];
-    --serving_;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (--servingFrom_[host] == 0) servingFrom_.erase(host);
+  if (identified) {
+    failuresFrom_.erase(host);
+  } else {
+    // Bounded, whatever the number of addresses that fail: one that has to
+    // make room forgets some other address's failures.
+    if (failuresFrom_.size() >= kMostAddressesKept && !failuresFrom_.count(host))
+      failuresFrom_.erase(failuresFrom_.begin());
+    ++failuresFrom_[host];
   }
+  --serving_;
   changed_.notify_all();
 }
 
