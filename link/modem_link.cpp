@@ -115,6 +115,7 @@ void ModemLink::DetachPort() {
 void ModemLink::LetPortGo() {
   std::lock_guard<std::mutex> lock(portChange_);
   if (port) port->LetOthersOpen();
+  if (modemPort_) modemPort_->LetOthersOpen();  // set aside for a call over TCP
 }
 
 void ModemLink::SetProgramDirectory(const char* dir) {
