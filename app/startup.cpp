@@ -77,6 +77,7 @@ StartOutcome StartUp(Shell& shell, Program& program) {
   OpenExtraLines(program);
   shell.StartCheckTimer(config.settings.checkInterval);
   program.scheduler.StartAnswerThread();
+  program.scheduler.StartTcpListener();
   OpenLogIfAsked(program);
   WriteBanner(shell, program);
   shell.ShowMainWindow(config.settings.hideToTray != 0);

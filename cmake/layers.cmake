@@ -40,7 +40,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/layers.checked
 add_custom_target(layer_check DEPENDS ${CMAKE_BINARY_DIR}/layers.checked)
 
 if(WIN32)
-  set(PLATFORM_SYSTEM_LIBS kernel32 user32)
+  set(PLATFORM_SYSTEM_LIBS kernel32 user32 ws2_32)
   set(CONFIG_SYSTEM_LIBS advapi32)
   set(APP_SYSTEM_LIBS gdi32 comdlg32 shell32 comctl32 ole32 user32)
 endif()

@@ -45,7 +45,7 @@ ProgramOptions ProgramOptions::Parse(const std::string& text) {
 }
 
 bool IsProgramOptionName(const std::string& name) {
-  return name == kMetricsFileOption || name == kStationLockDirOption;
+  return name == kMetricsFileOption || name == kStationLockDirOption || name == kTcpListenOption;
 }
 
 bool LoadProgramOptions(const char* programDir, ProgramOptions& options) {

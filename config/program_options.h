@@ -4,10 +4,11 @@
 // are, blank lines and '#' comments passed over. Today's key:
 //   metricsFile=/var/lib/prometheus/node-exporter/brenko.prom
 // the file the program rewrites with its metrics after every change
-// (empty or absent: no metrics), and
+// (empty or absent: no metrics),
 //   stationLockDir=/srv/exchange/locks
 // the directory of the far stations' call locks, shared by every host that
-// serves the same station set (empty or absent: the program directory).
+// serves the same station set (empty or absent: the program directory), and tcpListen=host:port, where
+// calls over TCP are taken in (empty or absent: nowhere).
 #pragma once
 #include <string>
 #include <utility>
@@ -18,6 +19,9 @@ namespace brenko {
 inline constexpr char kProgramOptionsFileName[] = "program.opt";
 inline constexpr char kMetricsFileOption[] = "metricsFile";
 inline constexpr char kStationLockDirOption[] = "stationLockDir";
+// Where calls over TCP are taken in ("127.0.0.1:7100", "[::]:7100");
+// empty or absent: none are.
+inline constexpr char kTcpListenOption[] = "tcpListen";
 
 class ProgramOptions {
  public:

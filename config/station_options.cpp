@@ -17,6 +17,7 @@ constexpr const char* kExtended = "extended";
 constexpr const char* kOverdueWindows = "overdueWindows";
 constexpr const char* kMaxFileAgeHours = "maxFileAgeHours";
 constexpr const char* kOtherPhones = "otherPhones";
+constexpr const char* kTcpPairing = "tcpPairing";
 constexpr char kPhoneSeparator = '|';
 // Ten years of days or hours is more than any admin means; a bound keeps
 // the arithmetic far from overflow.
@@ -78,6 +79,7 @@ void Apply(StationOptions& options, const std::string& key, const std::string& v
   if (key == kOverdueWindows) ParseCount(value, options.overdueWindows);
   if (key == kMaxFileAgeHours) ParseCount(value, options.maxFileAgeHours);
   if (key == kOtherPhones) options.otherPhones = SplitPhones(value);
+  if (key == kTcpPairing) ParseFlag(value, options.tcpPairing);
 }
 
 bool Escaped(char c) { return c == '\t' || c == '\r' || c == '\n' || c == '%'; }
@@ -139,6 +141,7 @@ std::vector<std::pair<std::string, std::string>> OptionPairs(const StationOption
   if (options.overdueWindows) pairs.emplace_back(kOverdueWindows, std::to_string(options.overdueWindows));
   if (options.maxFileAgeHours) pairs.emplace_back(kMaxFileAgeHours, std::to_string(options.maxFileAgeHours));
   if (!options.otherPhones.empty()) pairs.emplace_back(kOtherPhones, JoinPhones(options.otherPhones));
+  if (options.tcpPairing) pairs.emplace_back(kTcpPairing, "1");
   return pairs;
 }
 
@@ -149,7 +152,8 @@ void DropLimitsOff(std::vector<std::pair<std::string, std::string>>& pairs, cons
     return (pair.first == kExtended && !options.extended) ||
            (pair.first == kOverdueWindows && !options.overdueWindows) ||
            (pair.first == kMaxFileAgeHours && !options.maxFileAgeHours) ||
-           (pair.first == kOtherPhones && options.otherPhones.empty());
+           (pair.first == kOtherPhones && options.otherPhones.empty()) ||
+           (pair.first == kTcpPairing && !options.tcpPairing);
   });
 }
 
@@ -253,7 +257,7 @@ StationOptionsTable StationOptionsTable::Parse(const std::string& text) {
 
 bool IsStationOptionName(const std::string& name) {
   return name == kSecure || name == kSendOnAnswer || name == kSecured || name == kExtended || name == kOverdueWindows ||
-         name == kMaxFileAgeHours || name == kOtherPhones;
+         name == kMaxFileAgeHours || name == kOtherPhones || name == kTcpPairing;
 }
 
 bool SetStationOption(StationOptions& options, const std::string& name, const std::string& value,
@@ -281,6 +285,9 @@ bool SetStationOption(StationOptions& options, const std::string& name, const st
     // Which characters a modem dials, `brenko-config check` tells.
     changed.otherPhones = SplitPhones(value);
     ok = true;
+  } else if (name == kTcpPairing) {
+    ok = ParseFlag(value, changed.tcpPairing);
+    if (!ok) error = "tcpPairing takes 0 or 1, not \"" + value + "\"";
   } else {
     error = "unknown option \"" + name + "\"";
   }

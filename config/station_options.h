@@ -46,6 +46,10 @@ struct StationOptions {
   // in this order when the ones before do not connect. Written as one value,
   // the numbers separated by '|' (a character no modem dials).
   std::vector<std::string> otherPhones;
+  // A TCP listener lets this station pair with us (its first secure call,
+  // keyed by the password); off, only a station paired already is taken
+  // in over TCP.
+  bool tcpPairing = false;
 };
 
 inline constexpr char kStationOptionsFileName[] = "stations.opt";
@@ -80,8 +84,8 @@ class StationOptionsTable {
 const char* SecureModeName(SecureMode mode);
 
 // The option keys brenko-config sets: secure, sendOnAnswer, overdueWindows,
-// maxFileAgeHours, otherPhones, and secured and extended (which only take 0:
-// the program alone sets them, a user may make it forget).
+// maxFileAgeHours, otherPhones, tcpPairing, and secured and extended (which
+// only take 0: the program alone sets them, a user may make it forget).
 bool IsStationOptionName(const std::string& name);
 // False, with `error` set and `options` unchanged, for a value the key does
 // not take.

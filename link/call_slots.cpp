@@ -9,6 +9,7 @@
 #include "link/basic/frame_line.h"
 #include "link/basic/read_exact.h"
 #include "link/modem_link.h"
+#include "link/tcp_phone.h"
 
 namespace brenko {
 
@@ -41,10 +42,15 @@ bool ModemLink::ReceiveFiles(const char* inboxDir) {
 }
 
 bool ModemLink::Dial(const char* phone, int32_t attempts, bool toneDial) {
+  if (IsTcpPhone(phone)) return DialTcp(phone);
   return modem_->Dial(phone, attempts, toneDial);
 }
 bool ModemLink::WaitForCall(CallNotice* window, int32_t rings) { return modem_->WaitForCall(window, rings); }
-bool ModemLink::HangUp() { return modem_->HangUp(); }
+bool ModemLink::HangUp() {
+  if (!overTcp_) return modem_->HangUp();
+  EndTcpCall();
+  return true;
+}
 
 bool ModemLink::SealFrame(LinkFrame& f) { return SealLinkFrame(f); }
 bool ModemLink::CheckFrame(LinkFrame& f) { return CheckLinkFrame(f); }

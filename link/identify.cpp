@@ -211,6 +211,10 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
   if (!policy.offer) agreed.features &= uint16_t(~kFeatureSecure);
   if (!policy.sendOnAnswer) agreed.features &= uint16_t(~kFeatureBothWays);
   const bool secure = extended && (agreed.features & kFeatureSecure);
+  if (overTcp_ && secure && !policy.pairOverTcp && !PairKeysFor(login).Paired()) {
+    LogLine("Станция не сопряжена, вызов по TCP отклонен");
+    return Refused(Refusal::NotPairedOverTcp, login);
+  }
   if (policy.require && !secure) {
     LogLine(kPlainRefused);
     // A caller of this program hears why at once; any other one hears

@@ -60,6 +60,8 @@ void ModemLink::LogProtocol() {
 CallPolicy ModemLink::PolicyFor(const std::string& login) {
   CallPolicy policy = offer.policies ? offer.policies->For(login) : CallPolicy{};
   if (!offer.secure) policy.offer = false;
+  // Over a network anyone may listen, or call: nothing goes in the clear.
+  if (overTcp_) policy.require = true;
   return policy;
 }
 
@@ -119,6 +121,7 @@ void ModemLink::DetachPort() {
 void ModemLink::LetPortGo() {
   std::lock_guard<std::mutex> lock(portChange_);
   if (port) port->LetOthersOpen();
+  if (modemPort_) modemPort_->LetOthersOpen();  // set aside for a call over TCP
 }
 
 void ModemLink::SetProgramDirectory(const char* dir) {

@@ -96,6 +96,12 @@ class ModemLink {
 
   // Takes an already open device (OpenPort's own path, and tests).
   void AttachPort(std::unique_ptr<SerialPort> device);
+  // A call that came in over TCP (a listener's): the connection becomes
+  // this link's line, held to the secure call, and HangUp closes it.
+  void AttachTcpCall(std::unique_ptr<SerialPort> connection);
+  // Whether the call in hand goes over TCP (Dial to a "tcp:" phone, or
+  // AttachTcpCall).
+  bool overTcp() const { return overTcp_; }
   // Closes the device (one that has gone away).
   void DetachPort();
   // At the program's end, with workers still using the device: lets the
@@ -208,6 +214,14 @@ class ModemLink {
   // The extended connection this call agreed on; none in a basic call.
   std::unique_ptr<Transfer> extended_;
   bool secured_ = false;
+  // A "tcp:host:port" phone: connects, with the modem's port set aside
+  // until HangUp (no modem command is sent either way).
+  bool DialTcp(const char* phone);
+  void EndTcpCall();
+  // The time-outs every exchange on the line counts on.
+  void UseLineTimeouts(SerialPort& device);
+  bool overTcp_ = false;
+  std::unique_ptr<SerialPort> modemPort_;
   // Held while `port` is replaced, so that LetPortGo never meets a device
   // being closed.
   std::mutex portChange_;

@@ -13,16 +13,20 @@ bool ModemLink::OpenPort(const char* portName, const uint8_t* commConfig) {
   }
   portTrouble.clear();
   device->Configure(SerialParamsFromCommConfig(commConfig));
-  timeouts = device->GetTimeouts();
+  UseLineTimeouts(*device);
+  device->Flush();
+  AttachPort(std::move(device));
+  return true;
+}
+
+void ModemLink::UseLineTimeouts(SerialPort& device) {
+  timeouts = device.GetTimeouts();
   timeouts.readInterval = 50;
   timeouts.readTotalMultiplier = 1;
   timeouts.readTotalConstant = 50;
   timeouts.writeTotalMultiplier = 1;
   timeouts.writeTotalConstant = 50;
-  device->SetTimeouts(timeouts);
-  device->Flush();
-  AttachPort(std::move(device));
-  return true;
+  device.SetTimeouts(timeouts);
 }
 
 }  // namespace brenko

@@ -64,6 +64,7 @@ bool Scheduler::RemoveDelivered(LineState& line, const char* path, SendResult& s
 // has shown it is ours; and ours keeps what comes behind its CONNECT.
 uint32_t Scheduler::PauseAfterConnectMs(LineState& line, const StationRecord& station) {
   constexpr uint32_t kPauseMs = 2000;
+  if (line.link.overTcp()) return 0;  // no modem on the line
   CallPolicies* policies = line.link.offer.policies;
   if (!policies || !line.link.offer.extended) return kPauseMs;
   {

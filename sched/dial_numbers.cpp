@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config/station_options.h"
+#include "link/tcp_phone.h"
 #include "sched/journal_text.h"
 #include "sched/scheduler.h"
 
@@ -22,6 +23,12 @@ std::vector<std::string> NumbersOf(const StationRecord& station, const char* pro
 
 }  // namespace
 
+// A call over TCP must be secure; one that cannot be is never made.
+bool Scheduler::SecureCallPossible(LineState& line, const StationRecord& station) {
+  if (!line.link.offer.extended || !line.link.offer.secure) return false;
+  return !line.link.offer.policies || line.link.offer.policies->For(station.login).offer;
+}
+
 bool Scheduler::DialStation(LineState& line, const StationRecord& station) {
   const std::vector<std::string> numbers = NumbersOf(station, config_.programDir);
   for (size_t i = 0; i < numbers.size(); ++i) {
@@ -29,6 +36,12 @@ bool Scheduler::DialStation(LineState& line, const StationRecord& station) {
       frontEnd_.Journal(JournalLevel::Warning, std::string("no connection with station ") + station.name + " at " +
                                                    numbers[i - 1] + ": " + DialResultText(line.watch.lastDialResult()) +
                                                    "; calling it at " + numbers[i]);
+    if (IsTcpPhone(numbers[i]) && !SecureCallPossible(line, station)) {
+      frontEnd_.Journal(JournalLevel::Error, std::string("station ") + station.name + " is not called at " +
+                                                 numbers[i] + ": a call over TCP must be secure, and its calls are"
+                                                 " set not to be (stations.opt secure=off)");
+      continue;
+    }
     if (line.link.Dial(numbers[i].c_str(), config_.settings.dialAttempts, config_.settings.toneDial != 0)) return true;
   }
   return false;

@@ -21,6 +21,7 @@ std::string DialResultText(const std::string& result) {
   // The rings counted out: the far modem never picked up.
   if (Begins(result, "RINGING")) return "no answer (it rang, nobody picked up)";
   if (Begins(result, "NO DIAL")) return "no dial tone (" + result + "): is the telephone line plugged in?";
+  if (Begins(result, "tcp: ")) return "no TCP connection (" + result.substr(5) + ")";
   if (Begins(result, "NO CARRIER")) return "no carrier (NO CARRIER): the far modem answered but did not connect";
   return "the modem said " + Quoted(result);
 }
@@ -79,6 +80,9 @@ std::string RefusalText(Refusal why, bool calling, const std::string& station, c
     case Refusal::PasswordUnanswered:
       return caller + " hung up before its password (it may hold us to secure calls)";
     case Refusal::WrongPassword: return caller + " was refused: its password is not the one we hold";
+    case Refusal::NotPairedOverTcp:
+      return caller + " was refused over TCP: it is not paired with us yet (pair it over the modem, or let it"
+                      " pair over TCP once: brenko-config station edit sets tcpPairing=1)";
     case Refusal::SecureRequiredHere:
       return caller + " was refused: it called without a secure call, and it is held to secure calls here"
                       " (stations.opt; brenko-config station edit sets secure= and secured=0)";

@@ -26,6 +26,7 @@
 #include "sched/station_claims.h"
 #include "sched/station_policies.h"
 #include "sched/status_keeper.h"
+#include "sched/tcp_listener.h"
 
 namespace brenko {
 
@@ -47,6 +48,8 @@ class Scheduler {
   void OnCheckTimer();
   // Starts a new answer thread (detached) on every line that answers.
   void StartAnswerThread();
+  // Takes calls over TCP where program.opt's tcpListen says (none: nowhere).
+  void StartTcpListener();
 
   // Adds an entry to the status panel. Any thread.
   void ShowStatus(const char* text) { panel_.Show(text); }
@@ -109,6 +112,7 @@ class Scheduler {
   // Dials the station's phone, then its other numbers (stations.opt) in
   // turn; true once one connects.
   bool DialStation(LineState& line, const StationRecord& station);
+  bool SecureCallPossible(LineState& line, const StationRecord& station);
   // Notes how an outgoing call ended for the pause before the next call to
   // its station, and journals it (adding to the record what was decided).
   void PaceStation(LineState& line, CallRecord& record);
@@ -162,6 +166,7 @@ class Scheduler {
   // its hello unanswered: they get the pause again until a call succeeds.
   std::mutex pauseAgainMutex_;
   std::set<std::string> pauseAgain_;
+  std::unique_ptr<TcpListener> tcpListener_;
 };
 
 }  // namespace brenko

@@ -35,6 +35,7 @@ CallPolicy StationPolicies::For(const std::string& login) {
   policy.require = o.secure == SecureMode::Required || o.secured;
   policy.sendOnAnswer = o.sendOnAnswer;
   policy.knownOurs = o.extended;
+  policy.pairOverTcp = o.tcpPairing;
   return policy;
 }
 

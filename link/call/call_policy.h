@@ -17,6 +17,7 @@ struct CallPolicy {
   // A call with the login agreed the extended protocol (and none agreed
   // the basic one since): the far station is one of ours.
   bool knownOurs = false;
+  bool pairOverTcp = false;  // (answering over TCP) it may pair in this call
   // The answerer waits this long before it answers the password step
   // (callers under the login have failed it again and again).
   int answerPauseMs = 0;

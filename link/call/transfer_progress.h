@@ -34,6 +34,7 @@ enum class Refusal {
   PairKeyUnknown,     // no pair key of the far station's is held here
   PasswordKeyOlderCost, // (answering) the caller derives the password-derived key at the older cost only
   PairKeyNotKept,     // (calling) the next pair key could not be stored here
+  NotPairedOverTcp,   // (answering over TCP) the caller's station is not paired, nor let pair so
 };
 
 // How one incoming file ended.

@@ -457,6 +457,9 @@ void ExtSession::StartReceiving(const char* inboxDir) {
   receiver_ = std::make_unique<ExtReceiver>(call_, inboxDir, pipelined_);
   for (auto& f : early_) receiver_->OnFrame(std::move(f));
   early_.clear();
+  // A file's head that came with the proof is answered now: its sender
+  // waits for that answer, and nothing else may come to prompt one.
+  if (receiver_->ackDue) SendAck();
 }
 
 bool ExtSession::ReceiveAlongside(const char* inboxDir) {

@@ -17,6 +17,7 @@
 #include "platform/posix/read_deadline.h"
 #include "platform/posix/tcp_connect.h"
 #include "platform/posix/telnet_stream.h"
+#include "platform/tcp_stream.h"
 
 namespace brenko {
 
@@ -344,16 +345,6 @@ class Rfc2217Port : public SerialPort {
   bool gone_ = false;
   std::string goneWhy_;
 };
-
-// "host:port" or "[v6 address]:port" after the scheme.
-bool SplitHostPort(const std::string& rest, std::string& host, std::string& port) {
-  size_t colon = rest.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == rest.size()) return false;
-  host = rest.substr(0, colon);
-  port = rest.substr(colon + 1);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  return !host.empty() && port.find_first_not_of("0123456789") == std::string::npos;
-}
 
 }  // namespace
 

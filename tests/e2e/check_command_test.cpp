@@ -186,6 +186,24 @@ TEST_F(CheckCommand, ChecksTheOtherNumbersLikeThePhone) {
   EXPECT_THAT(run.out, Not(HasSubstr("other numbers")));
 }
 
+// A "tcp:" number is a TCP address, not dialled: it must be host:port, and
+// a station set to secure=off is never called there.
+TEST_F(CheckCommand, ChecksTcpNumbersAndTheirSecureCalls) {
+  MustConfig({"station", "edit", "1", "phone=tcp:[::1]:7100", "otherPhones=tcp:branch.example"});
+  ToolRun run = Config({"check"});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("  error: otherPhones number \"tcp:branch.example\" is not of the form tcp:host:port"));
+  EXPECT_THAT(run.out, HasSubstr("\n1 error"));
+  MustConfig({"station", "edit", "1", "otherPhones=", "secure=off"});
+  run = Config({"check"});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("  error: phone \"tcp:[::1]:7100\" is a TCP address, and a call over TCP must be"
+                                 " secure: with secure=off it is never called there"));
+  MustConfig({"station", "edit", "1", "secure=auto"});
+  run = Config({"check"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+}
+
 // Unusual but valid: said, and the check still passes (a start-up gate
 // must let an answer-only head office start).
 TEST_F(CheckCommand, WarnsOfWhatIsUnusualButValidAndPasses) {

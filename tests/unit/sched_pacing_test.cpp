@@ -212,4 +212,34 @@ TEST_F(PacingSchedTest, TheOtherNumbersAreDialledInTurn) {
   EXPECT_THAT(dials, ElementsAre("111@32", "112@32", "113@32", "111@62", "112@62", "113@62"));
 }
 
+// A call over TCP must be secure: a station set to secure=off is not
+// dialled at its TCP number (journalled), and its other numbers still are.
+TEST_F(PacingSchedTest, ATcpNumberOfAStationWithoutSecureCallsIsPassedOver) {
+  const std::string dir = ProgramDir();
+  for (SecureMode mode : {SecureMode::Off, SecureMode::Auto}) {
+    StationOptionsTable options;
+    StationOptions o;
+    o.secure = mode;
+    o.otherPhones = {"tcp:127.0.0.1:7100", "113"};
+    options.Set("login-A", o);
+    ASSERT_TRUE(SaveStationOptions(dir.c_str(), options));
+    link.busy = {"111", "tcp:127.0.0.1:7100", "113"};
+    dials.clear();
+    WriteFile(a + "/fa");
+    ASSERT_TRUE(Scan());
+    sched.lineBusy = 1;
+    sched.CallThread(*found);
+    const bool off = mode == SecureMode::Off;
+    EXPECT_EQ(dials.size(), off ? 2u : 3u) << SecureModeName(mode);
+    EXPECT_EQ(std::count(frontEnd.journal.begin(), frontEnd.journal.end(),
+                         "<3>station A is not called at tcp:127.0.0.1:7100: a call over TCP must be secure, and its"
+                         " calls are set not to be (stations.opt secure=off)"),
+              1)
+        << SecureModeName(mode);
+    StopAnswerThreads();
+    sched.lineBusy = 0;
+    clock.SleepMs(3'600'000);  // past the station's pause
+  }
+}
+
 }  // namespace

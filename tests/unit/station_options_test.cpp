@@ -186,4 +186,23 @@ TEST(StationOptions, TheExtendedMarkIsWrittenOnlyWhileSet) {
   EXPECT_EQ(table.Format(), "b\tsecure=off\tsendOnAnswer=1\tsecured=0\r\n");
 }
 
+
+// tcpPairing is off unless an admin sets it, and written only while on, so
+// the file's other lines read as before.
+TEST(StationOptions, TcpPairingIsWrittenOnlyWhileOn) {
+  EXPECT_FALSE(StationOptionsTable::Parse("b\tsecure=auto\r\n").For("b").tcpPairing);
+  EXPECT_FALSE(StationOptionsTable::Parse("b\ttcpPairing=yes\r\n").For("b").tcpPairing);
+  StationOptionsTable table = StationOptionsTable::Parse("b\ttcpPairing=1\r\n");
+  StationOptions o = table.For("b");
+  EXPECT_TRUE(o.tcpPairing);
+  std::string error;
+  EXPECT_FALSE(SetStationOption(o, "tcpPairing", "on", error));
+  EXPECT_EQ(error, "tcpPairing takes 0 or 1, not \"on\"");
+  table.Set("b", o);
+  EXPECT_EQ(table.Format(), "b\ttcpPairing=1\tsecure=auto\tsendOnAnswer=1\tsecured=0\r\n");
+  ASSERT_TRUE(SetStationOption(o, "tcpPairing", "0", error)) << error;
+  table.Set("b", o);
+  EXPECT_EQ(table.Format(), "b\tsecure=auto\tsendOnAnswer=1\tsecured=0\r\n");
+}
+
 }  // namespace

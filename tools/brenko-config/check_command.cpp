@@ -19,6 +19,8 @@
 #include "tools/brenko-config/check_access.h"
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/phone_text.h"
+#include "link/tcp_phone.h"
+#include "platform/tcp_stream.h"
 #include "tools/brenko-config/port_device.h"
 #include "sched/window_forecast.h"
 
@@ -187,9 +189,20 @@ void CheckDialable(Report& r, const char* field, const std::string& phone) {
             DialableCharacters() + ")");
 }
 
+// A "tcp:host:port" number is a TCP connection, whose calls must be secure.
+void CheckNumber(Report& r, const char* field, const std::string& phone, const StationOptions& options) {
+  if (!IsTcpPhone(phone)) return CheckDialable(r, field, phone);
+  std::string host, port;
+  if (!SplitHostPort(TcpPhoneAddress(phone), host, port))
+    r.Error(std::string(field) + " \"" + phone + "\" is not of the form tcp:host:port");
+  if (options.secure == SecureMode::Off)
+    r.Error(std::string(field) + " \"" + phone + "\" is a TCP address, and a call over TCP must be secure: with"
+            " secure=off it is never called there");
+}
+
 // The record's phone, then the other numbers (stations.opt), dialled in turn.
 void CheckPhones(Report& r, size_t i, const StationRecord& s, const StationOptions& options) {
-  if (s.phone[0] != 0) CheckDialable(r, "phone", s.phone);
+  if (s.phone[0] != 0) CheckNumber(r, "phone", s.phone, options);
   if (options.otherPhones.empty()) return;
   r.Line("  other numbers, dialled in turn after the phone: " + std::to_string(options.otherPhones.size()));
   if (s.phone[0] == 0)
@@ -197,7 +210,7 @@ void CheckPhones(Report& r, size_t i, const StationRecord& s, const StationOptio
             " phone=...)");
   std::vector<std::string> seen{s.phone};
   for (const std::string& other : options.otherPhones) {
-    CheckDialable(r, "otherPhones number", other);
+    CheckNumber(r, "otherPhones number", other, options);
     if (std::find(seen.begin(), seen.end(), other) != seen.end())
       r.Warn("the number " + other + " is listed twice: a call that fails there dials it again");
     seen.push_back(other);

@@ -2,6 +2,7 @@
 // option of program.opt (an empty VALUE removes the option).
 #include "config/program_options.h"
 #include "platform/files.h"
+#include "platform/tcp_stream.h"
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/record_fields.h"
 
@@ -10,6 +11,9 @@ namespace brenko {
 namespace {
 
 int SetProgramOption(ToolSession& session, const std::string& name, const std::string& value) {
+  std::string host, port;
+  if (name == kTcpListenOption && !value.empty() && !SplitHostPort(value, host, port))
+    return Fail(kExitBadInput, "tcpListen takes HOST:PORT (127.0.0.1:7100, [::]:7100), not \"" + value + "\"");
   if (!session.Open()) return kExitFileError;
   ProgramOptions options;
   const std::string dir = session.dir();
