@@ -19,11 +19,25 @@ constexpr uint64_t kFirstTimeoutMs = 10'000;
 constexpr uint64_t kLeastTimeoutMs = 2'000;
 constexpr uint64_t kMostTimeoutMs = 30'000;
 constexpr uint64_t kRatePeriodMs = 2'000;
+constexpr double kRatePeriodWindows = 3;
+constexpr uint64_t kIdleLineMs = 100;
 // Both ways: the most line time one side's window may queue ahead of its
 // answers to the other, and the fewest frames it keeps in flight (one on
 // the line, one waiting, one for the far side's answer to come back).
 constexpr double kMostQueueSeconds = 20;
 constexpr size_t kLeastSharedFrames = 3;
+// Both ways: a data frame's most time on the line (what an acknowledgement
+// may wait behind), its least data, and its data before the rate is known.
+constexpr double kSharedFrameSeconds = 0.75;
+constexpr size_t kSmallestSharedData = 64;
+constexpr size_t kFirstSharedData = 128;
+// Both ways, the window holds a round trip (less our own queue) and this
+// many frames besides, waiting in the buffers.
+constexpr double kSharedWindowFrames = 1;
+// The pace runs a little ahead of the measured rate (a rate measured at the
+// pace's own speed could never grow), and lets the next frame go while the
+// last one still has a little of its time on the line to run.
+constexpr double kPaceAhead = 1.25;
 
 }  // namespace
 
@@ -43,15 +57,65 @@ size_t ExtSender::BytesInFlight() const {
   return n;
 }
 
+void ExtSender::CarryBothWays() {
+  bothWays_ = true;
+  window_ = 2 * (kFirstSharedData + kExtOverhead);
+}
+
+size_t ExtSender::FrameData() const {
+  if (!bothWays_) return frameData_;
+  if (rate_ <= 0) return std::min(frameData_, kFirstSharedData);
+  const double byTime = rate_ * kSharedFrameSeconds - double(kExtOverhead);
+  return std::min(frameData_, std::max(size_t(std::max(byTime, 0.0)), kSmallestSharedData));
+}
+
 // A frame always has room on an empty line, whatever the window's size.
-bool ExtSender::HasRoom() const {
+bool ExtSender::WindowHasRoom() const {
   if (flight_.empty()) return true;
-  return flight_.size() < kMostFrames && BytesInFlight() + frameData_ + kExtOverhead <= window_;
+  return flight_.size() < kMostFrames && BytesInFlight() + FrameData() + kExtOverhead <= window_;
+}
+
+// Both ways the window lets several frames go at once when one
+// acknowledgement tells of several; the pace spreads them at the line's
+// rate, so that what waits in the buffers stays about one frame.
+bool ExtSender::HasRoom() const { return WindowHasRoom() && (!bothWays_ || paced_ <= 0); }
+
+// What waits in the port's and the modem's buffers drains at the line's
+// rate; the pace's count drains a little faster. Until the rate is known
+// nothing is counted queued.
+void ExtSender::Tick(uint64_t nowMs) {
+  if (rate_ <= 0) {
+    queued_ = paced_ = 0;
+  } else if (nowMs > queuedAtMs_) {
+    const double gone = rate_ * double(nowMs - queuedAtMs_) / 1000.0;
+    queued_ = std::max(0.0, queued_ - gone);
+    paced_ = std::max(0.0, paced_ - kPaceAhead * gone);
+  }
+  queuedAtMs_ = std::max(queuedAtMs_, nowMs);
+}
+
+void ExtSender::Queued(size_t bytes, uint64_t nowMs) {
+  Tick(nowMs);
+  queued_ += double(bytes);
+  paced_ += double(bytes);
+}
+
+void ExtSender::WroteAck(size_t bytes, uint64_t nowMs) {
+  if (!bothWays_) return;
+  Queued(bytes, nowMs);
+  acksWritten_ += bytes;
 }
 
 bool ExtSender::Write(InFlight& f, uint64_t nowMs) {
   f.order = ++order_;
   f.sentMs = nowMs;
+  if (bothWays_) {
+    Tick(nowMs);
+    f.aheadMs = rate_ > 0 ? queued_ * 1000.0 / rate_ : 0;
+    Queued(f.wire.size(), nowMs);
+    f.acksBefore = acksWritten_;
+    acksWritten_ = 0;
+  }
   return write_(f.wire);
 }
 
@@ -61,8 +125,13 @@ uint32_t ExtSender::Send(ExtType type, uint8_t flags, std::vector<uint8_t> data,
   if (seal) seal(frame);
   InFlight f{frame.seq, EncodeExtFrame(frame), plain, 0, 0};
   largestData_ = std::max(largestData_, f.data);
-  // With nothing in flight the waits run from this frame.
-  if (flight_.empty()) timerMs_ = lastProgressMs_ = nowMs;
+  // With nothing in flight the waits run from this frame; both ways the
+  // rate is measured on a busy line only: a line that stood idle starts a
+  // new period (not one the window emptied for an instant).
+  if (flight_.empty()) {
+    if (nowMs - lastProgressMs_ > kIdleLineMs) periodFromMs_ = 0;
+    timerMs_ = lastProgressMs_ = nowMs;
+  }
   flight_.push_back(std::move(f));
   Write(flight_.back(), nowMs);
   largestWindowFrames_ = std::max(largestWindowFrames_, flight_.size());
@@ -81,6 +150,7 @@ void ExtSender::TakeSample(uint64_t rttMs, size_t bytes, uint64_t nowMs) {
     minRtt_ = std::min(minRtt_, r);
   }
   rtoMs_ = std::clamp<uint64_t>(uint64_t(srtt_ + 4 * rttvar_), kLeastTimeoutMs, kMostTimeoutMs);
+  if (bothWays_) return;  // MeasureSharedRate
   if (rateFromMs_ == 0) rateFromMs_ = nowMs;
   rateBytes_ += bytes;
   if (nowMs - rateFromMs_ >= kRatePeriodMs) {
@@ -92,16 +162,62 @@ void ExtSender::TakeSample(uint64_t rttMs, size_t bytes, uint64_t nowMs) {
   }
 }
 
+void ExtSender::TakeBase(double ms) { baseRtt_ = baseRtt_ == 0 ? ms : 0.875 * baseRtt_ + 0.125 * ms; }
+
+// Both ways the rate sizes the frames and the window, and the window keeps
+// the line full only where the rate is not measured high: the bytes the
+// acknowledgements of a period tell of (and our acknowledgements written
+// ahead of those frames), over the period or over the time those bytes took
+// to be written, whichever is longer (acknowledgements that come bunched
+// after a wait would tell of more than the line carried meanwhile). A
+// period spans a few windows, so that one acknowledgement of several frames
+// moves the measure little.
+void ExtSender::MeasureSharedRate(uint64_t nowMs) {
+  if (periodFromMs_ == 0) {
+    periodFromMs_ = nowMs;
+    periodDelivered_ = delivered_;
+    periodSentFromMs_ = newestAckedSentMs_;
+    return;
+  }
+  const double periodMs =
+      rate_ > 0 ? std::max(double(kRatePeriodMs), kRatePeriodWindows * double(window_) * 1000.0 / rate_)
+                : double(kRatePeriodMs);
+  if (double(nowMs - periodFromMs_) < periodMs) return;
+  const double spanMs = double(std::max(nowMs - periodFromMs_, newestAckedSentMs_ - periodSentFromMs_));
+  const double now = double(delivered_ - periodDelivered_) * 1000.0 / spanMs;
+  rate_ = rate_ == 0 ? now : 0.5 * rate_ + 0.5 * now;
+  periodFromMs_ = 0;
+  MeasureSharedRate(nowMs);
+  SizeWindow();
+}
+
 // Twice what the line holds in one round trip, and a few frames besides so
 // that a frame sent again never leaves the line idle; on a slow line no
 // more, or the frames wait their turn longer than any time-out.
 void ExtSender::SizeWindow() {
+  if (bothWays_) return SizeSharedWindow();
   double bdp = rate_ * minRtt_ / 1000.0;
   const size_t frames = 4 * (frameData_ + kExtOverhead);
   window_ = std::clamp(size_t(2 * bdp) + frames, std::min(frames, kMostWindow), kMostWindow);
-  if (bothWays_)
-    window_ = std::min(window_, std::max(size_t(rate_ * kMostQueueSeconds),
-                                         kLeastSharedFrames * (frameData_ + kExtOverhead)));
+}
+
+// Both ways by time: what the line carries in a round trip and one frame
+// more. The round trip is taken without our own queue ahead of the frame,
+// or the window would grow with the queue it makes; with the far side's
+// wait before it answers, or the window would leave the line idle, carry
+// less than the rate measured, and shrink with the next measure.
+void ExtSender::SizeSharedWindow() {
+  const size_t frame = FrameData() + kExtOverhead;
+  const size_t byTime = size_t(rate_ * baseRtt_ / 1000.0 + kSharedWindowFrames * double(frame));
+  window_ = std::clamp(byTime, 2 * frame, std::max(size_t(rate_ * kMostQueueSeconds), 2 * frame));
+}
+
+// What a far side may hold ahead of its answer: a window of its largest
+// frames as a station that does not pace queues them.
+double ExtSender::FarQueueBytes() const {
+  const double largest = double(maxData_ + kExtOverhead);
+  return std::min(2 * rate_ * minRtt_ / 1000.0 + 4 * largest,
+                  std::max(rate_ * kMostQueueSeconds, kLeastSharedFrames * largest));
 }
 
 // The wait before the oldest frame goes again: never shorter than the line
@@ -109,8 +225,7 @@ void ExtSender::SizeWindow() {
 uint64_t ExtSender::TimeoutMs() const {
   if (rate_ <= 0) return std::max(rtoMs_, kFirstTimeoutMs);
   uint64_t drain = uint64_t(double(BytesInFlight()) * 1000.0 / rate_);
-  // The far side's own frames ahead of its answer: a window like ours.
-  if (bothWays_) drain += uint64_t(double(window_) * 1000.0 / rate_);
+  if (bothWays_) drain += uint64_t(FarQueueBytes() * 1000.0 / rate_);
   return std::max(rtoMs_, drain + uint64_t(minRtt_));
 }
 
@@ -124,6 +239,11 @@ bool ExtSender::OnAck(const ExtAck& ack, uint64_t nowMs) {
     if (!f.resent) latest = std::max(latest, f.order);
     if (!f.resent) {
       TakeSample(nowMs - f.sentMs, f.wire.size(), nowMs);
+      if (bothWays_) {
+        TakeBase(std::max(double(nowMs - f.sentMs) - f.aheadMs, 1.0));
+        delivered_ += f.wire.size() + f.acksBefore;
+        newestAckedSentMs_ = std::max(newestAckedSentMs_, f.sentMs);
+      }
       if (f.data > 0 && ++cleanRun_ >= kCleanRunToGrow) {
         frameData_ = std::min(frameData_ * 2, maxData_);
         cleanRun_ = 0;
@@ -150,10 +270,11 @@ bool ExtSender::OnAck(const ExtAck& ack, uint64_t nowMs) {
     f.lost = lost = true;
   }
   if (lost) {
-    frameData_ = std::max(frameData_ / 2, kSmallestData);
+    frameData_ = std::max(FrameData() / 2, std::min(kSmallestData, FrameData()));
     cleanRun_ = 0;
   }
   if (progress) lastProgressMs_ = timerMs_ = nowMs;
+  if (progress && bothWays_) MeasureSharedRate(nowMs);
   return progress;
 }
 

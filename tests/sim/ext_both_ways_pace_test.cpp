@@ -25,18 +25,27 @@ bool IsExtFrame(const LineUnit& u, ExtType type) {
          u.bytes[2] == uint8_t(type);
 }
 
-// Replays one direction's writes at the line's rate; the quiet stretches are
-// counted from the first File frame to the last data frame.
-LineTimes Replay(const std::vector<LineUnit>& units, uint32_t bitsPerSecond) {
+// The far side's end frame, when it was written: from then on nothing of
+// its waits behind ours, and our frames may be as large as one way.
+uint64_t EndFrameUs(const std::vector<LineUnit>& units) {
+  for (const LineUnit& u : units)
+    if (IsExtFrame(u, ExtType::NoMore)) return u.atUs;
+  return UINT64_MAX;
+}
+
+// Replays one direction's writes at the line's rate, up to `untilUs`; the
+// quiet stretches are counted from the first File frame to the last data
+// frame.
+LineTimes Replay(const std::vector<LineUnit>& units, uint32_t bitsPerSecond, uint64_t untilUs) {
   const uint64_t byteUs = 10'000'000ull / bitsPerSecond;
   LineTimes t;
   size_t first = units.size(), last = 0;
   for (size_t i = 0; i < units.size(); ++i) {
     if (IsExtFrame(units[i], ExtType::File)) first = std::min(first, i);
-    if (IsExtFrame(units[i], ExtType::Data)) last = i;
+    if (IsExtFrame(units[i], ExtType::Data) && units[i].atUs < untilUs) last = i;
   }
   uint64_t busyUntil = 0;
-  for (size_t i = 0; i < units.size(); ++i) {
+  for (size_t i = 0; i < units.size() && units[i].atUs < untilUs; ++i) {
     const LineUnit& u = units[i];
     const uint64_t start = std::max(u.atUs, busyUntil);
     if (i > first && i <= last && start > busyUntil) t.longestIdleUs = std::max(t.longestIdleUs, start - busyUntil);
@@ -72,15 +81,19 @@ TEST(ExtBothWaysPace, AcknowledgementsWaitBehindOneFrameAtMost) {
     EXPECT_EQ(ReadAll(dirs.replyInbox / "down1.bin"), down1) << cell;
     EXPECT_EQ(r.callerLost, 0) << cell;
     EXPECT_EQ(r.answererLost, 0) << cell;
-    for (const auto* units : {&r.fromCaller, &r.fromAnswerer}) {
-      const char* side = units == &r.fromCaller ? "caller" : "answerer";
-      LineTimes t = Replay(*units, c.bitsPerSecond);
+    for (const bool caller : {true, false}) {
+      const char* side = caller ? "caller" : "answerer";
+      const auto& units = caller ? r.fromCaller : r.fromAnswerer;
+      LineTimes t = Replay(units, c.bitsPerSecond, EndFrameUs(caller ? r.fromAnswerer : r.fromCaller));
       ASSERT_GT(t.longestFrameUs, 0u) << cell << ", " << side;
-      // A frame of a fraction of a second, so that the wait is short too.
-      EXPECT_LE(t.longestFrameUs, 1'200'000u) << cell << ", " << side;
-      // The rest of the frame on the line and one more behind it at most
-      // (the pacing's estimate of the rate is a little generous).
-      EXPECT_LE(t.longestAckWaitUs, t.longestFrameUs * 5 / 4) << cell << ", " << side;
+      // A frame of well under a second at the slowest rate, and an
+      // acknowledgement behind the rest of the frame on the line and one
+      // frame waiting at most.
+      EXPECT_LE(t.longestFrameUs, 1'000'000u) << cell << ", " << side;
+      EXPECT_LE(t.longestAckWaitUs, 2 * t.longestFrameUs) << cell << ", " << side;
+      // Nor does the line stand idle, at a file boundary or elsewhere, for
+      // more than a frame's time and a round trip.
+      EXPECT_LE(t.longestIdleUs, t.longestFrameUs + 2000ull * c.latencyMs) << cell << ", " << side;
       std::printf("%s %s: longest acknowledgement wait %.2f s, frame %.2f s, quiet %.2f s, call %.1f s\n",
                   cell.c_str(), side, t.longestAckWaitUs / 1e6, t.longestFrameUs / 1e6, t.longestIdleUs / 1e6,
                   r.endedMs / 1e3);
