@@ -34,10 +34,11 @@ constexpr size_t kFirstSharedData = 128;
 // Both ways, the window holds a round trip (less our own queue) and this
 // many frames besides, waiting in the buffers.
 constexpr double kSharedWindowFrames = 1;
-// The pace runs a little ahead of the measured rate (a rate measured at the
-// pace's own speed could never grow), and lets the next frame go while the
-// last one still has a little of its time on the line to run.
-constexpr double kPaceAhead = 1.25;
+// The pace spreads what the window lets go at once (an acknowledgement of
+// several frames) over half its time on the line; it runs ahead of the
+// measured rate, or a rate measured at the pace's own speed could never
+// grow to the line's.
+constexpr double kPaceAhead = 2;
 
 }  // namespace
 

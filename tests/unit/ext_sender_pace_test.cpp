@@ -1,0 +1,103 @@
+// The extended sender's frames and window by time: a sender fed as fast as
+// it lets itself, over a line modelled here (bytes leave at the line's rate
+// in the order written, the far side answers each frame as it arrives).
+// Both ways the frames last a fixed fraction of a second whatever the rate,
+// nothing written waits more than about a frame, and the line stays full;
+// one way the frames and window grow as before.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "link/ext/ext_ack.h"
+#include "link/ext/ext_sender.h"
+
+using namespace brenko;
+
+namespace {
+
+struct Line {
+  uint32_t bitsPerSecond;
+  uint32_t latencyMs;
+  double BytesPerMs() const { return bitsPerSecond / 10'000.0; }
+};
+
+// The measures start once the rate has been measured a few times.
+constexpr uint64_t kSettledMs = 20'000;
+
+struct Outcome {
+  double longestWaitMs = 0;   // a write, to its first byte on the line (after the first 20 s)
+  double longestFrameMs = 0;  // the largest data frame's own line time (same)
+  double busyShare = 0;       // of the line between the first 20 s and the end
+  size_t frameData = 0;
+};
+
+// Runs `seconds` of a file that never ends, in steps of a millisecond. The
+// far side's answers take no line time of their own.
+Outcome Drive(const Line& line, bool bothWays, int seconds) {
+  uint64_t now = 0;
+  double busyUntil = 0, busySettled = 0;
+  struct Arrival {
+    double atMs;
+    uint32_t seq;
+  };
+  std::deque<Arrival> arriving;
+  uint32_t seq = 0;
+  Outcome run;
+  ExtSender sender(
+      [&](const std::vector<uint8_t>& wire) {
+        const double start = std::max(double(now), busyUntil);
+        const double ms = double(wire.size()) / line.BytesPerMs();
+        busyUntil = start + ms;
+        if (now >= kSettledMs) {
+          run.longestWaitMs = std::max(run.longestWaitMs, start - double(now));
+          busySettled += ms;
+        }
+        arriving.push_back({busyUntil + line.latencyMs, ++seq});
+        return true;
+      },
+      4096);
+  if (bothWays) sender.CarryBothWays();
+  uint32_t cumulative = 1;
+  for (; now < uint64_t(seconds) * 1000; ++now) {
+    sender.Tick(now);
+    while (!arriving.empty() && arriving.front().atMs + line.latencyMs <= double(now)) {
+      cumulative = arriving.front().seq + 1;
+      arriving.pop_front();
+      sender.OnAck(ExtAck{cumulative, 0}, now);
+    }
+    while (sender.HasRoom()) {
+      const size_t data = sender.FrameData();
+      if (now >= kSettledMs)
+        run.longestFrameMs = std::max(run.longestFrameMs, double(data + kExtOverhead) / line.BytesPerMs());
+      sender.Send(ExtType::Data, 0, std::vector<uint8_t>(data), now);
+    }
+  }
+  run.busyShare = busySettled / double(now - kSettledMs);
+  run.frameData = sender.FrameData();
+  return run;
+}
+
+TEST(ExtSenderPace, BothWaysFramesAndWindowGoByTime) {
+  for (const Line& line : {Line{2400, 0}, Line{2400, 150}, Line{9600, 40}, Line{33600, 150}}) {
+    const std::string cell = std::to_string(line.bitsPerSecond) + " bit/s, " + std::to_string(line.latencyMs) + " ms";
+    const Outcome run = Drive(line, true, 60);
+    // A frame's time on the line is the same fraction of a second at any
+    // rate.
+    EXPECT_GE(run.longestFrameMs, 500) << cell;
+    EXPECT_LE(run.longestFrameMs, 900) << cell;
+    // What is written waits behind about one frame, not a window of them...
+    EXPECT_LE(run.longestWaitMs, 1.25 * run.longestFrameMs) << cell;
+    // ...and the line is kept full all the same.
+    EXPECT_GE(run.busyShare, 0.97) << cell;
+  }
+}
+
+TEST(ExtSenderPace, OneWayFramesGrowToTheLargest) {
+  const Outcome run = Drive(Line{2400, 150}, false, 120);
+  EXPECT_EQ(run.frameData, 4096u);
+  EXPECT_GE(run.longestFrameMs, 17'000);
+}
+
+}  // namespace
