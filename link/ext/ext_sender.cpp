@@ -19,11 +19,13 @@ constexpr uint64_t kFirstTimeoutMs = 10'000;
 constexpr uint64_t kLeastTimeoutMs = 2'000;
 constexpr uint64_t kMostTimeoutMs = 30'000;
 constexpr uint64_t kRatePeriodMs = 2'000;
+// Both ways: a rate period spans this many windows; a line quiet this long
+// starts a new one.
 constexpr double kRatePeriodWindows = 3;
 constexpr uint64_t kIdleLineMs = 100;
-// Both ways: the most line time one side's window may queue ahead of its
-// answers to the other, and the fewest frames it keeps in flight (one on
-// the line, one waiting, one for the far side's answer to come back).
+// Both ways: the most line time a window may hold, and what a far side
+// that does not pace keeps in flight ahead of its answers (up to that
+// time, at least three of its largest frames).
 constexpr double kMostQueueSeconds = 20;
 constexpr size_t kLeastSharedFrames = 3;
 // Both ways: a data frame's most time on the line (what an acknowledgement
@@ -151,7 +153,7 @@ void ExtSender::TakeSample(uint64_t rttMs, size_t bytes, uint64_t nowMs) {
     minRtt_ = std::min(minRtt_, r);
   }
   rtoMs_ = std::clamp<uint64_t>(uint64_t(srtt_ + 4 * rttvar_), kLeastTimeoutMs, kMostTimeoutMs);
-  if (bothWays_) return;  // MeasureSharedRate
+  if (bothWays_) return;  // measured apart, in MeasureSharedRate
   if (rateFromMs_ == 0) rateFromMs_ = nowMs;
   rateBytes_ += bytes;
   if (nowMs - rateFromMs_ >= kRatePeriodMs) {
