@@ -62,20 +62,21 @@ size_t ExtSender::BytesInFlight() const {
 
 void ExtSender::CarryBothWays() {
   bothWays_ = true;
-  window_ = 2 * (kFirstSharedData + kExtOverhead);
+  window_ = 2 * (kFirstSharedData + frameOverhead_);
 }
 
 size_t ExtSender::FrameData() const {
   if (!bothWays_) return frameData_;
   if (rate_ <= 0) return std::min(frameData_, kFirstSharedData);
-  const double byTime = rate_ * kSharedFrameSeconds - double(kExtOverhead);
+  const double byTime = rate_ * kSharedFrameSeconds - double(frameOverhead_);
   return std::min(frameData_, std::max(size_t(std::max(byTime, 0.0)), kSmallestSharedData));
 }
 
 // A frame always has room on an empty line, whatever the window's size.
 bool ExtSender::WindowHasRoom() const {
   if (flight_.empty()) return true;
-  return flight_.size() < kMostFrames && BytesInFlight() + FrameData() + kExtOverhead <= window_;
+  const size_t overhead = bothWays_ ? frameOverhead_ : kExtOverhead;
+  return flight_.size() < kMostFrames && BytesInFlight() + FrameData() + overhead <= window_;
 }
 
 // Both ways the window lets several frames go at once when one
@@ -128,6 +129,7 @@ uint32_t ExtSender::Send(ExtType type, uint8_t flags, std::vector<uint8_t> data,
   if (seal) seal(frame);
   InFlight f{frame.seq, EncodeExtFrame(frame), plain, 0, 0};
   largestData_ = std::max(largestData_, f.data);
+  if (plain > 0) frameOverhead_ = f.wire.size() - plain;
   // With nothing in flight the waits run from this frame; both ways the
   // rate is measured on a busy line only: a line that stood idle starts a
   // new period (not one the window emptied for an instant).
@@ -210,7 +212,7 @@ void ExtSender::SizeWindow() {
 // wait before it answers, or the window would leave the line idle, carry
 // less than the rate measured, and shrink with the next measure.
 void ExtSender::SizeSharedWindow() {
-  const size_t frame = FrameData() + kExtOverhead;
+  const size_t frame = FrameData() + frameOverhead_;
   const size_t byTime = size_t(rate_ * baseRtt_ / 1000.0 + kSharedWindowFrames * double(frame));
   window_ = std::clamp(byTime, 2 * frame, std::max(size_t(rate_ * kMostQueueSeconds), 2 * frame));
 }

@@ -116,6 +116,8 @@ class ExtSender {
   uint64_t delivered_ = 0, periodDelivered_ = 0;
   uint64_t periodFromMs_ = 0, periodSentFromMs_ = 0, newestAckedSentMs_ = 0;
   uint64_t queuedAtMs_ = 0;
+  // A data frame's bytes besides its data (a secure call's seal adds some).
+  size_t frameOverhead_ = kExtOverhead;
 };
 
 }  // namespace brenko

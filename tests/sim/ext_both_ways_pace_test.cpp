@@ -57,11 +57,14 @@ LineTimes Replay(const std::vector<LineUnit>& units, uint32_t bitsPerSecond, uin
 }
 
 TEST(ExtBothWaysPace, AcknowledgementsWaitBehindOneFrameAtMost) {
+  // A secure call's seal makes every frame longer than its plain form.
   struct Cell {
     uint32_t bitsPerSecond, latencyMs;
-  } cells[] = {{2400, 0}, {2400, 150}, {9600, 40}};
+    bool secure;
+  } cells[] = {{2400, 0, false}, {2400, 150, true}, {9600, 40, false}, {33600, 150, true}};
   for (const Cell& c : cells) {
-    const std::string cell = std::to_string(c.bitsPerSecond) + " bit/s, " + std::to_string(c.latencyMs) + " ms";
+    const std::string cell = std::to_string(c.bitsPerSecond) + " bit/s, " + std::to_string(c.latencyMs) + " ms" +
+                             (c.secure ? ", secure" : "");
     Dirs dirs("pace");
     // Files that do not compress, two each way: a file boundary in each.
     const Bytes up1 = Pattern(9000, 1), up2 = Pattern(5000, 2), down1 = Pattern(7000, 3), down2 = Pattern(4000, 4);
@@ -71,7 +74,7 @@ TEST(ExtBothWaysPace, AcknowledgementsWaitBehindOneFrameAtMost) {
     WriteAll(dirs.replyOutbox / "down2.bin", down2);
     Call call;
     call.callerExtended = call.answererExtended = true;
-    call.secure = false;
+    call.secure = c.secure;
     call.line.bitsPerSecond = c.bitsPerSecond;
     call.line.latencyMs = c.latencyMs;
     CallResult r = RunCall(dirs, call);
