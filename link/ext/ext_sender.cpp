@@ -28,9 +28,13 @@ constexpr uint64_t kIdleLineMs = 100;
 // time, at least three of its largest frames).
 constexpr double kMostQueueSeconds = 20;
 constexpr size_t kLeastSharedFrames = 3;
-// Both ways: a data frame's most time on the line (what an acknowledgement
-// may wait behind), its least data, and its data before the rate is known.
+// Both ways: a data frame's time on the line (what an acknowledgement may
+// wait behind), its least data, and its data before the rate is known. On a
+// slow line a frame lasts longer: its own bytes besides the data and the
+// far side's acknowledgement of it take at most this share of the line.
 constexpr double kSharedFrameSeconds = 0.75;
+constexpr double kSharedOverheadShare = 0.08;
+constexpr size_t kAckBytes = 40;  // one with no file state, sealed
 constexpr size_t kSmallestSharedData = 64;
 constexpr size_t kFirstSharedData = 128;
 // Both ways, the window holds a round trip (less our own queue) and this
@@ -68,7 +72,9 @@ void ExtSender::CarryBothWays() {
 size_t ExtSender::FrameData() const {
   if (!bothWays_) return frameData_;
   if (rate_ <= 0) return std::min(frameData_, kFirstSharedData);
-  const double byTime = rate_ * kSharedFrameSeconds - double(frameOverhead_);
+  const double overhead = double(frameOverhead_ + kAckBytes);
+  const double seconds = std::max(kSharedFrameSeconds, overhead / (kSharedOverheadShare * rate_));
+  const double byTime = rate_ * seconds - double(frameOverhead_);
   return std::min(frameData_, std::max(size_t(std::max(byTime, 0.0)), kSmallestSharedData));
 }
 
@@ -132,9 +138,11 @@ uint32_t ExtSender::Send(ExtType type, uint8_t flags, std::vector<uint8_t> data,
   if (plain > 0) frameOverhead_ = f.wire.size() - plain;
   // With nothing in flight the waits run from this frame; both ways the
   // rate is measured on a busy line only: a line that stood idle starts a
-  // new period (not one the window emptied for an instant).
+  // new period (not one the window emptied for an instant, nor one the pace
+  // held a frame for).
   if (flight_.empty()) {
-    if (nowMs - lastProgressMs_ > kIdleLineMs) periodFromMs_ = 0;
+    const double frameMs = rate_ > 0 ? double(FrameData() + frameOverhead_) * 1000.0 / rate_ : 0;
+    if (double(nowMs - lastProgressMs_) > double(kIdleLineMs) + frameMs) periodFromMs_ = 0;
     timerMs_ = lastProgressMs_ = nowMs;
   }
   flight_.push_back(std::move(f));

@@ -89,14 +89,16 @@ TEST(ExtBothWaysPace, AcknowledgementsWaitBehindOneFrameAtMost) {
       const auto& units = caller ? r.fromCaller : r.fromAnswerer;
       LineTimes t = Replay(units, c.bitsPerSecond, EndFrameUs(caller ? r.fromAnswerer : r.fromCaller));
       ASSERT_GT(t.longestFrameUs, 0u) << cell << ", " << side;
-      // A frame of well under a second at the slowest rate, and an
-      // acknowledgement behind the rest of the frame on the line and one
-      // frame waiting at most.
-      EXPECT_LE(t.longestFrameUs, 1'000'000u) << cell << ", " << side;
+      // Frames of a few seconds at 2400 bit/s (their bytes besides the
+      // data and their acknowledgements cost a few per cent of the line),
+      // under a second from 9600 bit/s; an acknowledgement behind the rest
+      // of the frame on the line and one frame waiting at most.
+      EXPECT_LE(t.longestFrameUs, c.bitsPerSecond < 9600 ? 4'000'000u : 1'000'000u) << cell << ", " << side;
       EXPECT_LE(t.longestAckWaitUs, 2 * t.longestFrameUs) << cell << ", " << side;
       // Nor does the line stand idle, at a file boundary or elsewhere, for
-      // more than a frame's time and a round trip.
-      EXPECT_LE(t.longestIdleUs, t.longestFrameUs + 2000ull * c.latencyMs) << cell << ", " << side;
+      // longer than the far side's answer may wait behind its own frames,
+      // and a round trip.
+      EXPECT_LE(t.longestIdleUs, 2 * t.longestFrameUs + 2000ull * c.latencyMs) << cell << ", " << side;
       std::printf("%s %s: longest acknowledgement wait %.2f s, frame %.2f s, quiet %.2f s, call %.1f s\n",
                   cell.c_str(), side, t.longestAckWaitUs / 1e6, t.longestFrameUs / 1e6, t.longestIdleUs / 1e6,
                   r.endedMs / 1e3);

@@ -83,10 +83,14 @@ TEST(ExtSenderPace, BothWaysFramesAndWindowGoByTime) {
   for (const Line& line : {Line{2400, 0}, Line{2400, 150}, Line{9600, 40}, Line{33600, 150}}) {
     const std::string cell = std::to_string(line.bitsPerSecond) + " bit/s, " + std::to_string(line.latencyMs) + " ms";
     const Outcome run = Drive(line, true, 60);
-    // A frame's time on the line is the same fraction of a second at any
-    // rate.
+    // A frame lasts under a second on the line, or on a slow line as long
+    // as its bytes besides the data and its acknowledgement take under a
+    // tenth of the line: at 2400 bit/s a few seconds, not the 17 s of the
+    // largest frame.
+    const double lineBytesPerS = line.BytesPerMs() * 1000;
     EXPECT_GE(run.longestFrameMs, 500) << cell;
-    EXPECT_LE(run.longestFrameMs, 900) << cell;
+    EXPECT_LE(run.longestFrameMs, std::max(1000.0, 4000 * 2400 / 10 / lineBytesPerS)) << cell;
+    EXPECT_LE((kExtOverhead + 40) * 1000 / run.longestFrameMs, 0.1 * lineBytesPerS) << cell;
     // What is written waits behind about one frame, not a window of them...
     EXPECT_LE(run.longestWaitMs, 1.25 * run.longestFrameMs) << cell;
     // ...and the line is kept full all the same.
