@@ -29,10 +29,11 @@ class ExtSender {
   // The call carries files both ways: our acknowledgements of the far
   // side's frames wait behind whatever of ours is written and not yet on
   // the line (the port's and the modem's buffers). Data frames then last a
-  // fraction of a second on the line, the window is sized by time, and the
-  // writes are paced at the line's rate so that about one frame waits in
-  // those buffers; a time-out allows for a far side's window ahead of its
-  // answer.
+  // fraction of a second on the line (a few seconds on a slow line, where
+  // their own bytes and their acknowledgements would take too much of it),
+  // the window is sized by time, and the writes are paced at the line's
+  // rate so that about one frame waits in those buffers; a time-out allows
+  // for a far side's window ahead of its answer.
   void CarryBothWays();
   // The far side has sent all it will: nothing of its waits behind ours,
   // and the line is ours as in a call one way.
