@@ -69,6 +69,16 @@ void ExtSender::CarryBothWays() {
   window_ = 2 * (kFirstSharedData + frameOverhead_);
 }
 
+// The window as one way has it: as first, or from the rate measured.
+void ExtSender::FarSideDone() {
+  if (!bothWays_) return;
+  bothWays_ = false;
+  if (rate_ > 0)
+    SizeWindow();
+  else
+    window_ = kFirstWindow;
+}
+
 size_t ExtSender::FrameData() const {
   if (!bothWays_) return frameData_;
   if (rate_ <= 0) return std::min(frameData_, kFirstSharedData);

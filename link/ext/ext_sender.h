@@ -37,7 +37,7 @@ class ExtSender {
   void CarryBothWays();
   // The far side has sent all it will: nothing of its waits behind ours,
   // and the line is ours as in a call one way.
-  void FarSideDone() { bothWays_ = false; }
+  void FarSideDone();
 
   // Room in the window, and both ways in the pace, for another frame now.
   bool HasRoom() const;
