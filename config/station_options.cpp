@@ -15,6 +15,8 @@ constexpr const char* kSendOnAnswer = "sendOnAnswer";
 constexpr const char* kSecured = "secured";
 constexpr const char* kOverdueWindows = "overdueWindows";
 constexpr const char* kMaxFileAgeHours = "maxFileAgeHours";
+constexpr const char* kOtherPhones = "otherPhones";
+constexpr char kPhoneSeparator = '|';
 // Ten years of days or hours is more than any admin means; a bound keeps
 // the arithmetic far from overflow.
 constexpr int kMaxCount = 100000;
@@ -43,6 +45,29 @@ bool ParseCount(const std::string& text, int& count) {
   return true;
 }
 
+// The numbers of an otherPhones value; blank ones (and the blanks around
+// each) are dropped.
+std::vector<std::string> SplitPhones(const std::string& text) {
+  std::vector<std::string> phones;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(kPhoneSeparator, start);
+    if (end == std::string::npos) end = text.size();
+    std::string phone = text.substr(start, end - start);
+    phone.erase(0, phone.find_first_not_of(' '));
+    phone.erase(phone.find_last_not_of(' ') + 1);
+    if (!phone.empty()) phones.push_back(phone);
+    start = end + 1;
+  }
+  return phones;
+}
+
+std::string JoinPhones(const std::vector<std::string>& phones) {
+  std::string text;
+  for (const std::string& p : phones) text += (text.empty() ? "" : std::string(1, kPhoneSeparator)) + p;
+  return text;
+}
+
 // Applies one pair to `options` if it is a known key with a readable value.
 void Apply(StationOptions& options, const std::string& key, const std::string& value) {
   if (key == kSecure) ParseSecureMode(value, options.secure);
@@ -50,6 +75,7 @@ void Apply(StationOptions& options, const std::string& key, const std::string& v
   if (key == kSecured) ParseFlag(value, options.secured);
   if (key == kOverdueWindows) ParseCount(value, options.overdueWindows);
   if (key == kMaxFileAgeHours) ParseCount(value, options.maxFileAgeHours);
+  if (key == kOtherPhones) options.otherPhones = SplitPhones(value);
 }
 
 bool Escaped(char c) { return c == '\t' || c == '\r' || c == '\n' || c == '%'; }
@@ -109,14 +135,17 @@ std::vector<std::pair<std::string, std::string>> OptionPairs(const StationOption
                                                             {kSecured, options.secured ? "1" : "0"}};
   if (options.overdueWindows) pairs.emplace_back(kOverdueWindows, std::to_string(options.overdueWindows));
   if (options.maxFileAgeHours) pairs.emplace_back(kMaxFileAgeHours, std::to_string(options.maxFileAgeHours));
+  if (!options.otherPhones.empty()) pairs.emplace_back(kOtherPhones, JoinPhones(options.otherPhones));
   return pairs;
 }
 
-// A limit set back to 0 drops its pairs, so the line reads as one never set.
+// A limit set back to 0, or no other number, drops its pairs, so the line
+// reads as one never set.
 void DropLimitsOff(std::vector<std::pair<std::string, std::string>>& pairs, const StationOptions& options) {
   std::erase_if(pairs, [&](const auto& pair) {
     return (pair.first == kOverdueWindows && !options.overdueWindows) ||
-           (pair.first == kMaxFileAgeHours && !options.maxFileAgeHours);
+           (pair.first == kMaxFileAgeHours && !options.maxFileAgeHours) ||
+           (pair.first == kOtherPhones && options.otherPhones.empty());
   });
 }
 
@@ -220,7 +249,7 @@ StationOptionsTable StationOptionsTable::Parse(const std::string& text) {
 
 bool IsStationOptionName(const std::string& name) {
   return name == kSecure || name == kSendOnAnswer || name == kSecured || name == kOverdueWindows ||
-         name == kMaxFileAgeHours;
+         name == kMaxFileAgeHours || name == kOtherPhones;
 }
 
 bool SetStationOption(StationOptions& options, const std::string& name, const std::string& value,
@@ -240,6 +269,10 @@ bool SetStationOption(StationOptions& options, const std::string& name, const st
   } else if (name == kOverdueWindows || name == kMaxFileAgeHours) {
     ok = ParseCount(value, name == kOverdueWindows ? changed.overdueWindows : changed.maxFileAgeHours);
     if (!ok) error = name + " takes a whole number from 0 (off) to " + std::to_string(kMaxCount) + ", not \"" + value + "\"";
+  } else if (name == kOtherPhones) {
+    // Which characters a modem dials, `brenko-config check` tells.
+    changed.otherPhones = SplitPhones(value);
+    ok = true;
   } else {
     error = "unknown option \"" + name + "\"";
   }

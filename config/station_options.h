@@ -36,6 +36,10 @@ struct StationOptions {
   // A file waiting longer than this many hours in its outbox or inbox is
   // reported; 0: never.
   int maxFileAgeHours = 0;
+  // The station's numbers after the phone of its config.bin record, dialled
+  // in this order when the ones before do not connect. Written as one value,
+  // the numbers separated by '|' (a character no modem dials).
+  std::vector<std::string> otherPhones;
 };
 
 inline constexpr char kStationOptionsFileName[] = "stations.opt";
@@ -70,8 +74,8 @@ class StationOptionsTable {
 const char* SecureModeName(SecureMode mode);
 
 // The option keys brenko-config sets: secure, sendOnAnswer, overdueWindows,
-// maxFileAgeHours, and secured (which only takes 0: the program alone sets
-// it, a user may make it forget).
+// maxFileAgeHours, otherPhones, and secured (which only takes 0: the program
+// alone sets it, a user may make it forget).
 bool IsStationOptionName(const std::string& name);
 // False, with `error` set and `options` unchanged, for a value the key does
 // not take.

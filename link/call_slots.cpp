@@ -26,6 +26,8 @@ bool ModemLink::SendNoMoreFiles() { return transfer().SendNoMore(); }
 
 bool ModemLink::ReceiveAlongside(const char* inboxDir) { return transfer().ReceiveAlongside(inboxDir); }
 
+void ModemLink::LookAhead(NextFile next) { transfer().LookAhead(std::move(next)); }
+
 bool ModemLink::ReceiveFiles(const char* inboxDir) {
   Received how = transfer().ReceiveFiles(inboxDir);
   if (how != Received::FellBack) return how == Received::Done;

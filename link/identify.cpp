@@ -15,6 +15,7 @@
 #include "link/modem_link.h"
 #include "link/call/crypto_library.h"
 #include "link/secure/pair_agreement.h"
+#include "link/secure/password_key_ahead.h"
 #include "link/secure/secret_wipe.h"
 #include "link/secure/secure_step.h"
 #include "platform/field_text.h"
@@ -57,6 +58,16 @@ Refusal KeyRefusal(PairChoice choice, ModemLink& link) {
   return password ? Refusal::PasswordKeyOnly : Refusal::PairKeyUnknown;
 }
 
+// A secure call of two stations not paired yet is keyed by the password:
+// its derivation starts at once, on a thread of its own, and the frames
+// still to come before the key is needed cross the line meanwhile.
+std::unique_ptr<PasswordKeyAhead> DeriveAheadIfUnpaired(const PairKeys& held, const char* password,
+                                                        size_t passwordLength, const std::string& login,
+                                                        ScryptCost cost) {
+  if (!held.password || !held.keys.empty()) return nullptr;
+  return std::make_unique<PasswordKeyAhead>(password, passwordLength, login, cost);
+}
+
 }  // namespace
 
 bool ModemLink::Refused(Refusal why, const std::string& who) {
@@ -96,7 +107,7 @@ bool ModemLink::Login(const char* login, const char* password) {
   Negotiation ours;
   if (offer.extended) {
     offer.makeNonce(ours.caller.data(), ours.caller.size());
-    ours.features = uint16_t(kOurFeatures & ~(policy.offer ? 0 : kFeatureSecure));
+    ours.features = uint16_t(offer.features & ~(policy.offer ? 0 : kFeatureSecure));
     PutNegotiation(frame, kOffer, ours);
   }
   send(FRAME_HELLO);
@@ -108,6 +119,10 @@ bool ModemLink::Login(const char* login, const char* password) {
                   accepted.caller == ours.caller && (accepted.features & kFeatureExtended);
   Negotiation agreed{ours.caller, accepted.answerer, uint16_t(ours.features & accepted.features),
                      accepted.peerMaxData};
+  std::unique_ptr<PasswordKeyAhead> ahead;
+  if (agreeing && (agreed.features & kFeatureSecure))
+    ahead = DeriveAheadIfUnpaired(PairKeysFor(login), password, std::strlen(password), login,
+                                  offer.passwordKeyCost);
 
   LogLine("Вводим логин");
   if (!PutOnlyPayloadText(frame, login)) return false;
@@ -129,7 +144,7 @@ bool ModemLink::Login(const char* login, const char* password) {
     LogLine(kPlainRefused);
     return Refused(Refusal::SecureRequiredHere);
   }
-  if (extended && (agreed.features & kFeatureSecure)) return SecureLogin(login, password, agreed);
+  if (extended && (agreed.features & kFeatureSecure)) return SecureLogin(login, password, agreed, ahead.get());
 
   LogLine("Вводим пароль");
   if (!PutOnlyPayloadText(frame, password)) return false;
@@ -162,7 +177,7 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
   if (accepting) {
     agreed.caller = offered.caller;
     offer.makeNonce(agreed.answerer.data(), agreed.answerer.size());
-    agreed.features = uint16_t(offered.features & kOurFeatures);
+    agreed.features = uint16_t(offered.features & offer.features);
     agreed.peerMaxData = offered.peerMaxData;
     PutNegotiation(frame, kAccept, agreed);
   }
@@ -205,6 +220,10 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
     return Refused(Refusal::SecureRequiredHere, login);
   }
   if (extended) PutNegotiation(frame, kConfirmed, agreed);
+  std::unique_ptr<PasswordKeyAhead> ahead;
+  if (secure)
+    ahead = DeriveAheadIfUnpaired(PairKeysFor(login), station.password,
+                                  strnlen(station.password, sizeof station.password), login, offer.passwordKeyCost);
   reply(FRAME_LOGIN_ACCEPTED);
 
   if (!receive(FRAME_PASSWORD)) return Refused(Refusal::PasswordUnanswered, login);
@@ -214,7 +233,7 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
   Negotiation marked;
   PairMark pairMark{};
   if (secure && ReadNegotiation(frame, kHandshake, marked, pairMark.data()) && SameCall(marked, agreed))
-    return SecureAnswer(login, station, agreed, pairMark.data());
+    return SecureAnswer(login, station, agreed, pairMark.data(), ahead.get());
   if (policy.require) {
     LogLine(kPlainRefused);
     return Refused(Refusal::SecureRequiredHere, login);
@@ -232,7 +251,8 @@ bool ModemLink::VerifyCaller(const StationRecord* stations, int32_t count, int32
 // in the password frame and its acceptance, marked as such, and the
 // password itself never crosses the line. The mark says which keys this
 // side holds; the answer's, which one the answerer sealed under.
-bool ModemLink::SecureLogin(const std::string& login, const char* password, const Negotiation& agreed) {
+bool ModemLink::SecureLogin(const std::string& login, const char* password, const Negotiation& agreed,
+                            PasswordKeyAhead* ahead) {
   LogLine("Вводим пароль");  // it keys the handshake instead of going on the line
   const PairKeys held = PairKeysFor(login);
   auto step = SecureStep::StartKeyed(true, agreed, login, nullptr);
@@ -270,10 +290,11 @@ bool ModemLink::SecureLogin(const std::string& login, const char* password, cons
       // not taken, so the message is not even tried.
       return refuse(KeyRefusal(chosen.choice, *this));
     }
-    const bool keyed =
-        key ? step->UseKey(*key)
-            : step->UsePasswordKey(login, password, std::strlen(password),
-                                   PasswordCostOf(chosen, offer.passwordKeyCost, offer.olderPasswordKeyCost));
+    const ScryptCost cost = PasswordCostOf(chosen, offer.passwordKeyCost, offer.olderPasswordKeyCost);
+    const NoiseKey* derived = key || !ahead ? nullptr : ahead->KeyAt(cost);
+    const bool keyed = key       ? step->UseKey(*key)
+                       : derived ? step->UseKey(*derived)
+                                 : step->UsePasswordKey(login, password, std::strlen(password), cost);
     if (keyed) sealer = step->TakeReply(frame, payload);
   }
   if (!sealer) {
@@ -305,7 +326,7 @@ bool ModemLink::SecureLogin(const std::string& login, const char* password, cons
 // first message: a pair key both hold, the password-derived one only while
 // it is not paired, or none (refused before anything of its own is sealed).
 bool ModemLink::SecureAnswer(const std::string& login, const StationRecord& station, const Negotiation& agreed,
-                             const uint8_t* pairMark) {
+                             const uint8_t* pairMark, PasswordKeyAhead* ahead) {
   PairMark mark;
   std::copy(pairMark, pairMark + mark.size(), mark.begin());
   const PairOffer offered = DecodeOffer(mark);
@@ -323,6 +344,7 @@ bool ModemLink::SecureAnswer(const std::string& login, const StationRecord& stat
     }
     return Refused(why, login);
   }
+  if (!key && ahead) key = ahead->KeyAt(offer.passwordKeyCost);
   auto step = key ? SecureStep::StartKeyed(false, agreed, login, key)
                   : SecureStep::Start(false, agreed, login, station.password,
                                       strnlen(station.password, sizeof station.password), offer.passwordKeyCost);

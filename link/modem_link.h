@@ -32,6 +32,7 @@ class BasicTransfer;
 class FrameLine;
 class ExtSession;
 class FrameSealer;
+class PasswordKeyAhead;
 
 class ModemLink {
  public:
@@ -66,6 +67,9 @@ class ModemLink {
   // SendNoMoreFiles; ReceiveFiles then takes the rest and ends the call.
   // False in every other call: this side only sends, or only receives.
   bool ReceiveAlongside(const char* inboxDir);
+  // The scheduler's choice of the next file, for a transfer that sends it
+  // before the one in hand is answered (none: it may not ask any more).
+  void LookAhead(NextFile next);
   // Whether the identification agreed on the extended transfer, and on the
   // secure call within it.
   bool extended() const { return extended_ != nullptr; }
@@ -137,6 +141,9 @@ class ModemLink {
     // The secure call within the extended one; the policies may still
     // keep a station out of it.
     bool secure = true;
+    // The extended transfer's features this station offers and takes
+    // (tests stand in an earlier program with fewer).
+    uint16_t features = kOurFeatures;
     // The cost of deriving a secure call's key from the password (tests
     // make it cheap).
     ScryptCost passwordKeyCost = kPasswordKeyCost;
@@ -172,9 +179,12 @@ class ModemLink {
   void RememberSecured(const std::string& login);
   PairKeys PairKeysFor(const std::string& login);
   bool StorePairKeys(const std::string& login, const PairKeys& keys);
-  bool SecureLogin(const std::string& login, const char* password, const Negotiation& agreed);
+  // `ahead`: the password-derived key on its way since the hello's reply
+  // (the login's, answering), when the station is not paired yet.
+  bool SecureLogin(const std::string& login, const char* password, const Negotiation& agreed,
+                   PasswordKeyAhead* ahead);
   bool SecureAnswer(const std::string& login, const StationRecord& station, const Negotiation& agreed,
-                    const uint8_t* pairMark);
+                    const uint8_t* pairMark, PasswordKeyAhead* ahead);
 
   Clock& clock_;
   char programDir_[256] = {};

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -53,9 +55,61 @@ bool Scheduler::RemoveDelivered(const char* path, SendResult& sent) {
   return false;
 }
 
+// The pause after CONNECT is for an answerer that speaks only the plain
+// protocol: its auto-answer reads up to 100 bytes after its own CONNECT
+// and would take in the start of a hello sent at once. Under a login whose
+// calls must be secure no such station can be served (it is refused at the
+// login, pause or not), and ours keeps what comes behind its CONNECT.
+uint32_t Scheduler::PauseAfterConnectMs(const StationRecord& station) {
+  constexpr uint32_t kPauseMs = 2000;
+  CallPolicies* policies = link_.offer.policies;
+  if (!policies || !link_.offer.extended || !link_.offer.secure || pauseAgain_.count(station.login)) return kPauseMs;
+  return policies->For(station.login).require ? 0 : kPauseMs;
+}
+
+// A station replaced since by one that speaks only the plain protocol
+// swallows the unpaused hello and leaves it unanswered: the next call
+// pauses, and the refusal then says why.
+void Scheduler::LoggedIn(const StationRecord& station, uint32_t pausedMs, bool identified) {
+  if (identified)
+    pauseAgain_.erase(station.login);
+  else if (pausedMs == 0 && watch_.refusal() == Refusal::NoReply)
+    pauseAgain_.insert(station.login);
+}
+
+// The link may ask for the next file before the one in hand is answered:
+// the look-ahead decides it as the outbox scan always does (in outbox
+// order, refused and in-use files passed over), only earlier, and the files
+// it named are sent in that order.
 void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station, CallRecord& record) {
   LogThenShow("Прередача файлов...");
   const std::string to = std::string(" to station ") + station.name;
+  std::deque<OutgoingCall> ahead;
+  std::set<std::string> taken{call.path};  // the file in hand and those ahead
+  link_.LookAhead([&](std::string& path, std::string& name) {
+    OutgoingCall next = call;
+    if (!outboxes_.FindNextFile(next, taken)) return false;
+    taken.insert(next.path);
+    path = next.path;
+    name = next.name;
+    ahead.push_back(std::move(next));
+    return true;
+  });
+  struct EndLookAhead {
+    ModemLink& link;
+    ~EndLookAhead() { link.LookAhead({}); }
+  } endLookAhead{link_};
+  const auto findNextFile = [&] {
+    taken.erase(call.path);
+    if (ahead.empty()) {
+      if (!outboxes_.FindNextFile(call, taken)) return false;
+    } else {
+      call = std::move(ahead.front());
+      ahead.pop_front();
+    }
+    taken.insert(call.path);
+    return true;
+  };
   for (;;) {
     SendResult result = link_.Send(call.path.c_str(), call.name.c_str());
     const bool sent = result.outcome == Sent::Delivered;
@@ -64,7 +118,7 @@ void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station, Call
     // A writer took the file up since the scan: nothing went on the line,
     // and the files behind it may still go (the look passes it over).
     if (result.outcome == Sent::InUse) {
-      if (outboxes_.FindNextFile(call)) continue;
+      if (findNextFile()) continue;
       link_.SendNoMoreFiles();
       link_.LogLine("Больше нет");
       return;
@@ -93,7 +147,7 @@ void Scheduler::SendOutbox(OutgoingCall call, const StationRecord& station, Call
       frontEnd_.Journal(JournalLevel::Warning, "station " + std::string(station.name) + " refused " +
                                                    call.name + "; it stays in the outbox until it changes");
     }
-    if (!removed || !outboxes_.FindNextFile(call)) {
+    if (!removed || !findNextFile()) {
       link_.SendNoMoreFiles();
       link_.LogLine("Больше нет");
       return;
@@ -110,7 +164,7 @@ void Scheduler::PlaceCall(const OutgoingCall& call, const StationRecord& station
   record.station = station.name;
   TakeModemFromAnswerThread();
   watch_.StartCall(station.name, station.inboxDir);
-  if (!link_.Dial(station.phone, config_.settings.dialAttempts, config_.settings.toneDial != 0)) {
+  if (!DialStation(station)) {
     LogThenShow("Ошибка соединения");
     record.result = "no connection";
     record.cause = DialResultText(watch_.lastDialResult());
@@ -121,9 +175,12 @@ void Scheduler::PlaceCall(const OutgoingCall& call, const StationRecord& station
     return;  // nothing to hang up
   }
   const uint64_t connectedMs = link_.clock().TickMs();
-  link_.clock().SleepMs(2000);
+  const uint32_t pausedMs = PauseAfterConnectMs(station);
+  if (pausedMs) link_.clock().SleepMs(pausedMs);
   LogThenShow("Идентификация...");
-  if (link_.Login(station.login, station.password)) {
+  const bool identified = link_.Login(station.login, station.password);
+  LoggedIn(station, pausedMs, identified);
+  if (identified) {
     record.protocol = link_.extended() ? "extended" : "basic";
     record.secure = link_.secured();
     // Both ways, the far station's files for us come in while ours go.
@@ -155,6 +212,7 @@ void Scheduler::RecordCall(CallRecord& record, uint64_t connectedMs) {
   }
   if (record.result == "broke off" && record.cause.empty())
     record.cause = "the line broke or fell silent while receiving";
+  if (record.outgoing) PaceStation(record);
   if (!AppendCallRecord(config_.programDir, record))
     frontEnd_.Journal(JournalLevel::Error, std::string("the call history ") +
                                                JoinPath(config_.programDir, kCallHistoryFileName) +
@@ -164,8 +222,13 @@ void Scheduler::RecordCall(CallRecord& record, uint64_t connectedMs) {
 
 namespace {
 
-uint32_t RetryPauseMs(const SettingsBlock& settings) {
+// After a failed call the pause is its station's (sched/call_pacing.h): the
+// line waits only while the modem is set to answer again.
+constexpr int64_t kLinePauseAfterFailureMs = 5000;
+
+uint32_t RetryPauseMs(const SettingsBlock& settings, bool failed) {
   int64_t ms = int64_t(settings.retryPause) * 1000;
+  if (failed) ms = std::min(ms, kLinePauseAfterFailureMs);
   return uint32_t(std::clamp<int64_t>(ms, 0, UINT32_MAX));
 }
 
@@ -173,12 +236,12 @@ uint32_t RetryPauseMs(const SettingsBlock& settings) {
 
 // Every outcome ends here. callAllowed drops before lineBusy, so a check
 // tick between the two never sees a free line with the pause not begun.
-void Scheduler::EndCall() {
+void Scheduler::EndCall(bool failed) {
   frontEnd_.CallEnded();
   callAllowed.store(false);
   lineBusy.store(false);
   StartAnswerThread();
-  link_.clock().SleepMs(RetryPauseMs(config_.settings));
+  link_.clock().SleepMs(RetryPauseMs(config_.settings, failed));
   callAllowed.store(true);
 }
 
@@ -186,9 +249,13 @@ void Scheduler::CallThread(const OutgoingCall& call) {
   // Our own copy of the record from the table the scan used: a station
   // deleted or edited meanwhile never changes whom this call talks to.
   const StationList* table = call.table.get();
-  if (table && call.station >= 0 && call.station < int(table->size()))
-    PlaceCall(call, Terminated((*table)[call.station]));
-  EndCall();
+  bool failed = false;
+  if (table && call.station >= 0 && call.station < int(table->size())) {
+    const StationRecord station = Terminated((*table)[call.station]);
+    PlaceCall(call, station);
+    failed = pacing_.LastCallFailed(station.name);
+  }
+  EndCall(failed);
 }
 
 }  // namespace brenko

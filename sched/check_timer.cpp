@@ -10,9 +10,10 @@ Scheduler::Scheduler(Configuration& config, ModemLink& link, FrontEnd& frontEnd)
       watch_(frontEnd),
       panel_(frontEnd),
       policies_(config.programDir, config.encryptionKey, &frontEnd_),
+      pacing_(link.clock()),
       outboxes_(config, link, panel_),
       inboxes_(config, link.clock()),
-      status_(config, link.clock(), frontEnd) {
+      status_(config, link.clock(), frontEnd, pacing_) {
   link.events = &watch_;
   link.offer.policies = &policies_;
 }
@@ -20,7 +21,8 @@ Scheduler::Scheduler(Configuration& config, ModemLink& link, FrontEnd& frontEnd)
 // With no port there is no modem to dial: the files wait for one.
 std::optional<OutgoingCall> Scheduler::FindCall() {
   if (lineBusy.load() || !callAllowed.load() || !link_.portOpen.load()) return std::nullopt;
-  return outboxes_.FindCall();
+  status_.Load();
+  return outboxes_.FindCall(pacing_);
 }
 
 bool Scheduler::UpdateInboxAlert() {

@@ -73,11 +73,12 @@ void OutboxScan::ForgetInUse(const std::string& path) {
 
 // `remembered`: outboxes known to hold nothing are not listed (the tick);
 // null for the call thread, which always looks.
-bool OutboxScan::TakeFile(std::string_view outboxText, EmptyDirectories* remembered, OutgoingCall& call) {
+bool OutboxScan::TakeFile(std::string_view outboxText, EmptyDirectories* remembered, OutgoingCall& call,
+                          const std::set<std::string>& taken) {
   if (remembered && !outboxText.empty() && !remembered->MustList(outboxText)) return false;
   const std::string outboxDir(outboxText);
   std::string path, name;
-  OutboxLook look = FirstOutgoingFile(outboxDir.c_str(), path, name);
+  OutboxLook look = FirstOutgoingFile(outboxDir.c_str(), path, name, taken);
   if (look == OutboxLook::NothingToSend && remembered) remembered->FoundEmpty(outboxText);
   if (look != OutboxLook::FileFound) return false;
   call.path = std::move(path);
@@ -93,7 +94,8 @@ void OutboxScan::RememberRefused(const char* path) {
   Log((std::string("Файл не будет предложен снова, пока не изменится: ") + path).c_str());
 }
 
-OutboxLook OutboxScan::FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& name) {
+OutboxLook OutboxScan::FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& name,
+                                         const std::set<std::string>& taken) {
   // An empty outbox text would name the current directory or a root:
   // such a station simply has no outbox.
   if (outboxDir[0] == 0) return OutboxLook::NotListed;
@@ -107,6 +109,7 @@ OutboxLook OutboxScan::FirstOutgoingFile(const char* outboxDir, std::string& pat
       return true;
     }
     std::string full = JoinPath(dir, entry.name);
+    if (taken.count(full)) return true;
     FileStamp stamp;
     if (full.size() <= kMaxOutgoingPath && !ReadFileStamp(full.c_str(), stamp)) return true;  // gone since
     if (Unsendable why = WhyUnsendable(full, entry.name, stamp.size); why != Unsendable::No) {
@@ -137,13 +140,13 @@ OutboxLook OutboxScan::FirstOutgoingFile(const char* outboxDir, std::string& pat
   return lookAgain ? OutboxLook::LookAgain : OutboxLook::NothingToSend;
 }
 
-bool OutboxScan::FindNextFile(OutgoingCall& call) {
+bool OutboxScan::FindNextFile(OutgoingCall& call, const std::set<std::string>& taken) {
   const StationList* table = call.table.get();
   if (!table || call.station < 0 || call.station >= int(table->size())) return false;
-  return TakeFile(TerminatedFieldView((*table)[call.station].outboxDir), nullptr, call);
+  return TakeFile(TerminatedFieldView((*table)[call.station].outboxDir), nullptr, call, taken);
 }
 
-std::optional<OutgoingCall> OutboxScan::FindCall() {
+std::optional<OutgoingCall> OutboxScan::FindCall(CallPacing& pacing) {
   // One consistent table for the whole scan and the call it may start.
   OutgoingCall call;
   call.table = config_.stations.Snapshot();
@@ -154,7 +157,9 @@ std::optional<OutgoingCall> OutboxScan::FindCall() {
   const LocalTime now = link_.clock().Now();
   for (call.station = 0; call.station < count; ++call.station) {
     const StationRecord& station = (*call.table)[call.station];
-    if (InDialWindow(station, now.hour, now.minute) && TakeFile(TerminatedFieldView(station.outboxDir), &empty_, call))
+    if (InDialWindow(station, now.hour, now.minute) &&
+        pacing.MayCall(station, now) &&
+        TakeFile(TerminatedFieldView(station.outboxDir), &empty_, call))
       return call;
   }
   return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "config/configuration.h"
 #include "link/modem_link.h"
+#include "sched/call_pacing.h"
 #include "sched/empty_directories.h"
 #include "sched/panel_text.h"
 #include "sched/refused_files.h"
@@ -44,23 +45,27 @@ class OutboxScan {
   OutboxScan(const Configuration& config, ModemLink& link, PanelText& panel);
 
   // The check timer's scan: visits the stations in table order and takes
-  // the first one inside its dialing window whose outbox holds a file.
-  std::optional<OutgoingCall> FindCall();
+  // the first one inside its dialing window, and not held back by `pacing`,
+  // whose outbox holds a file.
+  std::optional<OutgoingCall> FindCall(CallPacing& pacing);
   // The call thread's look into the outbox of the call's station, whatever
-  // the time; true when `call` now names the next file.
-  bool FindNextFile(OutgoingCall& call);
+  // the time; true when `call` now names the next file. Passed over too:
+  // the files `taken` names (full paths), already on their way.
+  bool FindNextFile(OutgoingCall& call, const std::set<std::string>& taken = {});
 
   // The first file of `outboxDir` that can be sent, as its full path and
   // bare name. Passed over: files no call can deliver (logged once a run)
   // and files refused by the far station as they are now.
-  OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& name);
+  OutboxLook FirstOutgoingFile(const char* outboxDir, std::string& path, std::string& name,
+                               const std::set<std::string>& taken = {});
 
   // The far station refused the file at `path`: it is passed over until it
   // changes.
   void RememberRefused(const char* path);
 
  private:
-  bool TakeFile(std::string_view outboxText, EmptyDirectories* remembered, OutgoingCall& call);
+  bool TakeFile(std::string_view outboxText, EmptyDirectories* remembered, OutgoingCall& call,
+                const std::set<std::string>& taken = {});
   void ReportPassedOverOnce(const char* reason, const std::string& where);
   void ReportInUseOnce(const std::string& path);
   void ForgetInUse(const std::string& path);

@@ -5,9 +5,12 @@
 #pragma once
 #include <atomic>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "config/configuration.h"
 #include "link/modem_link.h"
+#include "sched/call_pacing.h"
 #include "sched/call_record.h"
 #include "sched/call_watch.h"
 #include "sched/front_end.h"
@@ -58,6 +61,7 @@ class Scheduler {
   void CallThread(const OutgoingCall& call);
   void AnswerThread();
   OutboxScan& outboxes() { return outboxes_; }
+  CallPacing& pacing() { return pacing_; }
   // The program stops (after the link's StopStoring): a file coming in is
   // journalled with how far it got.
   void JournalStopped() { watch_.JournalStopped(); }
@@ -77,8 +81,18 @@ class Scheduler {
   // (connected at `connectedMs`), and appends it to the call history.
   void RecordCall(CallRecord& record, uint64_t connectedMs);
   bool RemoveDelivered(const char* path, SendResult& sent);
+  // Dials the station's phone, then its other numbers (stations.opt) in
+  // turn; true once one connects.
+  bool DialStation(const StationRecord& station);
+  // Notes how an outgoing call ended for the pause before the next call to
+  // its station, and journals it (adding to the record what was decided).
+  void PaceStation(CallRecord& record);
   void TakeModemFromAnswerThread();
-  void EndCall();
+  uint32_t PauseAfterConnectMs(const StationRecord& station);
+  void LoggedIn(const StationRecord& station, uint32_t pausedMs, bool identified);
+  // The line's pause after a call: the retry pause, or after a failed call
+  // no more than it takes the modem to answer again.
+  void EndCall(bool failed);
   void LogThenShow(const char* text);
   void LookAfterPort();
   void JournalInboxAlert(bool holding);
@@ -92,6 +106,8 @@ class Scheduler {
   CallWatch watch_;
   PanelText panel_;
   StationPolicies policies_;
+  // When each far station may be called again.
+  CallPacing pacing_;
   OutboxScan outboxes_;
   InboxCheck inboxes_;
   // The far stations' state file and metrics.
@@ -101,6 +117,10 @@ class Scheduler {
   int inboxStation_ = 0;
   bool keepPortOpen_ = false;
   bool portMissingTold_ = false;
+  // Logins whose last call went without the pause after CONNECT and had
+  // its hello unanswered: they get the pause again until a call succeeds.
+  // The call thread's alone.
+  std::set<std::string> pauseAgain_;
 };
 
 }  // namespace brenko

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "sched/call_pacing.h"
 
 namespace brenko {
 
@@ -33,6 +34,7 @@ struct StationStatus {
   FileQueue outbox;             // ours, waiting to go to it
   FileQueue inbox;              // its files, not yet taken by our users
   bool overdue = false;         // no exchange for the windows the admin allows
+  PacingView pacing;            // when the timer may call it again
 };
 
 using StationStatuses = std::vector<StationStatus>;

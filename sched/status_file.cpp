@@ -1,5 +1,6 @@
 #include "sched/status_file.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "config/busy_patience.h"
@@ -25,6 +26,24 @@ std::string CallsJson(const std::map<std::string, int64_t>& calls) {
   return json + "}";
 }
 
+// "2027-01-02", or "" for none.
+std::string DateText(bool set, const LocalTime& t) {
+  if (!set) return "";
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
+  return text;
+}
+
+bool ParseDate(const std::string& text, LocalTime& t) {
+  return text.size() == 10 && std::sscanf(text.c_str(), "%4d-%2d-%2d", &t.year, &t.month, &t.day) == 3;
+}
+
+std::string PacingFields(const PacingView& p) {
+  const bool set = p.failures > 0 || !p.stoppedWhy.empty();
+  return Number("failuresInWindow", p.failures) + "," + Time("retryAt", p.waiting, p.retryAt) + "," +
+         Field("stoppedWhy", JsonString(p.stoppedWhy)) + "," + Field("pacingDay", "\"" + DateText(set, p.day) + "\"");
+}
+
 std::string StationLine(const StationState& s) {
   const StationStatus& st = s.status;
   return "{" + Number("number", st.number) + "," + Field("name", JsonString(st.name)) + "," +
@@ -36,7 +55,8 @@ std::string StationLine(const StationState& s) {
          Number("outboxBytes", st.outbox.bytes) + "," + Number("outboxOldestSeconds", st.outbox.oldestAgeSeconds) +
          "," + Number("inboxFiles", st.inbox.files) + "," + Number("inboxBytes", st.inbox.bytes) + "," +
          Number("inboxOldestSeconds", st.inbox.oldestAgeSeconds) + "," + Flag("overdue", st.overdue) + "," +
-         Field("calls", CallsJson(s.callsByResult)) + "," + Flag("overdueTold", s.overdueTold) + "," +
+         PacingFields(st.pacing) + "," + Field("calls", CallsJson(s.callsByResult)) + "," +
+         Flag("overdueTold", s.overdueTold) + "," +
          Flag("outboxAgeTold", s.outboxAgeTold) + "," + Flag("inboxAgeTold", s.inboxAgeTold) + "}";
 }
 
@@ -90,6 +110,10 @@ StationState StationOf(const std::string& line) {
                NumberOf(line, "outboxOldestSeconds")};
   st.inbox = {int(NumberOf(line, "inboxFiles")), NumberOf(line, "inboxBytes"), NumberOf(line, "inboxOldestSeconds")};
   st.overdue = flag("overdue");
+  st.pacing.failures = int(NumberOf(line, "failuresInWindow"));
+  st.pacing.waiting = ParseIsoTime(CallRecordField(line, "retryAt"), st.pacing.retryAt);
+  st.pacing.stoppedWhy = text("stoppedWhy");
+  ParseDate(CallRecordField(line, "pacingDay"), st.pacing.day);
   s.callsByResult = CallsOf(line);
   s.overdueTold = flag("overdueTold");
   s.outboxAgeTold = flag("outboxAgeTold");

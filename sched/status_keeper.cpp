@@ -30,7 +30,15 @@ bool StatusKeeper::Ready() {
   if (LoadStatusFile(config_.programDir, state_) == StatusLoad::Unreadable)
     frontEnd_.Journal(JournalLevel::Warning, "the state file " + JoinPath(config_.programDir, kStatusFileName) +
                                                  " cannot be read; the stations' counters start again");
+  const LocalTime now = clock_.Now();
+  for (const StationState& s : state_.stations)
+    pacing_.Restore(s.status.name, s.status.pacing, now, config_.settings.retryPause);
   return true;
+}
+
+void StatusKeeper::Load() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Ready();
 }
 
 void StatusKeeper::Refresh(const LocalTime& now) {
@@ -42,6 +50,7 @@ void StatusKeeper::Refresh(const LocalTime& now) {
     const StationRecord station = Terminated((*table)[s.status.number - 1]);
     s.status.outbox = CountQueue(station.outboxDir);
     s.status.inbox = CountQueue(station.inboxDir);
+    s.status.pacing = pacing_.View(s.status.name, now);
     for (const std::string& warning : UpdateWarnings(s, station, options.For(station.login), now))
       frontEnd_.Journal(JournalLevel::Warning, warning);
   }

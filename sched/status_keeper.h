@@ -10,6 +10,7 @@
 
 #include "config/configuration.h"
 #include "platform/clock.h"
+#include "sched/call_pacing.h"
 #include "sched/call_record.h"
 #include "sched/front_end.h"
 #include "sched/station_state.h"
@@ -20,8 +21,14 @@ class StatusKeeper {
  public:
   // `config.programDir` is read at every use (start-up settles it after the
   // scheduler is built); while it is empty nothing is kept.
-  StatusKeeper(const Configuration& config, Clock& clock, FrontEnd& frontEnd)
-      : config_(config), clock_(clock), frontEnd_(frontEnd) {}
+  // The far stations' pacing goes into the state file, and comes back from
+  // it into `pacing` when the file is read.
+  StatusKeeper(const Configuration& config, Clock& clock, FrontEnd& frontEnd, CallPacing& pacing)
+      : config_(config), clock_(clock), frontEnd_(frontEnd), pacing_(pacing) {}
+
+  // Reads the last run's state back, if not done yet: before the first
+  // scan, so that no pause of the last run is forgotten.
+  void Load();
 
   // A call is over (its record as the call history got it). Any thread.
   void CallEnded(const CallRecord& record);
@@ -42,6 +49,7 @@ class StatusKeeper {
   const Configuration& config_;
   Clock& clock_;
   FrontEnd& frontEnd_;
+  CallPacing& pacing_;
   std::mutex mutex_;
   ProgramState state_;
   bool loaded_ = false;

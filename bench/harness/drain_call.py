@@ -1,12 +1,17 @@
 """One call that drains an outbox of many small files: every file must go in
 that one call, and the time per file must not grow with the files already
-sent (the call thread's forced scan runs once per delivered file)."""
+sent (the call thread's forced scan runs once per delivered file). The files
+are `size` bytes each, or of sizes between `size` and `largest`; random
+bytes, or the bench's CSV, whose zlib -9 bytes give the data phase a floor."""
 import os
+import random
 import statistics
+import zlib
 
+from harness import payloads as kinds
 from harness import procs
 from harness.line import Line
-from harness.own_call import READY, SENT, random_bytes
+from harness.own_call import PROTOCOL_LINE, READY, SENT
 from harness.traces import StationTrace, traced
 from harness.stations import make_pair
 
@@ -18,7 +23,16 @@ def files_sent(log):
     return [t for t, text in StationTrace(log).log if text.startswith(SENT)]
 
 
-def run(build, root, files, size, rate_bps, rtt_ms):
+def data_phase(log):
+    """From A's first byte after identification to its last file's "sent" line."""
+    trace = StationTrace(log)
+    identified = trace.log_time(PROTOCOL_LINE)
+    start = trace.first_port_write(after=identified) if identified else None
+    sent = [t for t, text in trace.log if text.startswith(SENT)]
+    return (start, sent[-1]) if start and sent else (None, None)
+
+
+def run(build, root, files, size, rate_bps, rtt_ms, largest=None, payload="random"):
     line = Line(build, root, rate_bps, rtt_ms).start()
     rx = tx = None
     rx_pid = tx_pid = None
@@ -27,9 +41,10 @@ def run(build, root, files, size, rate_bps, rtt_ms):
         staged = os.path.join(root, "staged")
         os.makedirs(staged)
         payloads = {}
+        sizes = random.Random(files)
         for i in range(files):
             name = f"small-{i:05d}.bin"
-            payloads[name] = random_bytes(size, i)
+            payloads[name] = kinds.make(payload, sizes.randint(size, largest) if largest else size, i)
             with open(os.path.join(staged, name), "wb") as f:
                 f.write(payloads[name])
         rx_log, tx_log = os.path.join(root, "rx.strace"), os.path.join(root, "tx.strace")
@@ -58,7 +73,12 @@ def run(build, root, files, size, rate_bps, rtt_ms):
     heads = files_sent(tx_log)
     gaps = [y - x for x, y in zip(heads, heads[1:])]
     tenth = max(1, len(gaps) // 10)
-    return {"files": files, "size": size, "rate_bps": rate_bps, "rtt_ms": rtt_ms,
+    start, end = data_phase(tx_log)
+    packed = sum(len(zlib.compress(data, 9)) for data in payloads.values())
+    return {"files": files, "size": size, "largest": largest, "payload": payload, "rate_bps": rate_bps,
+            "rtt_ms": rtt_ms, "bytes": sum(len(data) for data in payloads.values()), "zlib9": packed,
+            "data_s": end - start if start else None,
+            "goal_s": 1.25 * packed / (rate_bps // 10) + rtt_ms / 1000,
             "calls": calls, "delivered": delivered, "left_in_outbox": left,
             "headers": len(heads), "seconds": heads[-1] - heads[0] if heads else None,
             "per_file_s": statistics.median(gaps) if gaps else None,

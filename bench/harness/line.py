@@ -9,17 +9,19 @@ import time
 class Line:
     """modemsim joining modem A (number 1001) and modem B (1002)."""
 
-    def __init__(self, build, root, rate_bps, rtt_ms, extra=()):
+    def __init__(self, build, root, rate_bps, rtt_ms, extra=(), timing=False):
         self.root = root
         self.rate = rate_bps // 10  # bytes per second: 10 bits a byte
         self.rtt_ms = rtt_ms
         self.modem_a = os.path.join(root, "modemA")
         self.modem_b = os.path.join(root, "modemB")
         self.log = os.path.join(root, "line.log")
+        self.timing = os.path.join(root, "line.timing") if timing else None
         self.argv = [os.path.join(build, "modemsim"),
                      "--modem", f"{self.modem_a}=1001", "--modem", f"{self.modem_b}=1002",
                      "--rate", str(self.rate), "--latency", str(rtt_ms // 2),
-                     "--connect-speed", str(rate_bps), "--log", self.log, *extra]
+                     "--connect-speed", str(rate_bps), "--log", self.log,
+                     *(["--line-timing", self.timing] if timing else []), *extra]
         self.popen = None
 
     def start(self, timeout=30):
@@ -58,12 +60,28 @@ class Line:
                 out.append((stamp.timestamp(), text))
         return out
 
-    def wait_for(self, pattern, timeout):
-        """The first transcript entry matching the regular expression."""
+    def wait_for(self, pattern, timeout, nth=1):
+        """The nth transcript entry matching the regular expression."""
         deadline = time.time() + timeout
         while time.time() < deadline:
-            for stamp, text in self.transcript():
-                if re.search(pattern, text):
-                    return stamp, text
+            found = [(stamp, text) for stamp, text in self.transcript() if re.search(pattern, text)]
+            if len(found) >= nth:
+                return found[nth - 1]
             time.sleep(0.2)
         return None
+
+    def pieces(self):
+        """[Piece] of the line timing: each piece of data as it was on the line."""
+        with open(self.timing) as f:
+            return [Piece(*line.split()) for line in f if line.strip()]
+
+
+class Piece:
+    """One piece a modem put on the line: its direction ('>' from the caller),
+    call, bytes, when the modem took it, when its first byte started leaving
+    and when its last byte had left (wall-clock seconds)."""
+    __slots__ = ("direction", "call", "bytes", "taken", "first", "last")
+
+    def __init__(self, direction, call, count, taken, first, last):
+        self.direction, self.call, self.bytes = direction, int(call), int(count)
+        self.taken, self.first, self.last = float(taken), float(first), float(last)

@@ -6,6 +6,7 @@ import json
 import os
 import shlex
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -13,7 +14,8 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from harness import both_ways_call, drain_call, own_call, password_key, peers, report, resident, scan, wine_call  # noqa: E402
+from harness import (both_ways_call, day_call, drain_call, own_call, password_key, payloads, peers,  # noqa: E402
+                     report, resident, scan, wine_call)
 
 RATES = [2400, 9600, 14400, 28800, 33600, 57600]
 RTTS = [0, 40, 150, 300]
@@ -47,6 +49,21 @@ WINE_LINES = [(33600, 40), (57600, 150)]
 BOTH_WAYS_LINES = [(33600, 150)]
 # A's modem through ser2net (RFC 2217 on loopback) beside its local pty.
 RFC2217_LINE = (33600, 150)
+# A branch's day (day_call): the rate table's corners, in one extended call
+# ("day") and in the basic protocol's two ("day-basic"); files of random
+# bytes each way at the lowest rate ("bothways-low"), where a frame is
+# seconds of line; many small files in one call ("drain-small"); the rate
+# table's lowest cells with a small file ("small-cells"). None is in the smoke.
+DAY_LINES = [(33600, 150), (2400, 0), (57600, 300), (9600, 40)]
+BOTHWAYS_LOW_LINE = (2400, 0)
+BOTHWAYS_LOW_UP = [("up-1.bin", 6_000), ("up-2.bin", 6_000)]
+BOTHWAYS_LOW_DOWN = [("down-1.bin", 6_000), ("down-2.bin", 6_000)]
+DRAIN_SMALL = dict(files=1000, size=100, largest=4000, payload="csv", rate_bps=33600, rtt_ms=150)
+SMALL_CELLS = [(2400, 150), (2400, 0)]
+SMALL_CELL_SIZE = 60_000
+# Their results keep the code they measured: a later run of other code is
+# shown beside them, not in their place.
+BY_CODE = ("day", "day-basic", "bothways-low", "drain-small", "small-cells")
 
 
 def parse(argv):
@@ -64,7 +81,7 @@ def parse(argv):
     p.add_argument("--smoke", action="store_true", help="a short run of everything (well under 2 minutes)")
     p.add_argument("--only", help="run only these kinds "
                    "(own,zmodem,kermit,fault,compress,mixed,wine,scaling,drain,idle,scan,secure,handshake,key,bothways,"
-                   "rfc2217)")
+                   "rfc2217,day,day-basic,bothways-low,drain-small,small-cells)")
     p.add_argument("--modes", default=",".join(MODES),
                    help="our protocols in the rate table (basic,extended,plain)")
     p.add_argument("--rates", help="bit/s of the rate table, comma-separated (default: all)")
@@ -170,6 +187,8 @@ def plan(args):
             for run in range(runs):
                 jobs.append(("scaling", dict(mode="basic", rate_bps=33600, rtt_ms=40, size=size, seed=100 + run),
                              seconds + 25))
+    if not args.smoke:
+        jobs += day_jobs(args)
     drain_files = 5 if args.smoke else 1000
     for run in range(1 if args.smoke else args.runs):
         jobs.append(("drain", dict(files=drain_files, size=100, rate_bps=33600, rtt_ms=0), drain_files * 0.3 + 30))
@@ -185,6 +204,27 @@ def plan(args):
                   flush=True)
         jobs = [job for job in jobs if job[0] != "wine"]
     jobs.sort(key=lambda job: -job[2])  # the longest first packs the runs best
+    return jobs
+
+
+def day_jobs(args):
+    """The runs of the kinds a branch's day is measured with."""
+    jobs = []
+    day_bytes = sum(size for _, size in payloads.BRANCH_DAY + payloads.OFFICE_DAY)
+    for run in range(args.runs):
+        for rate, rtt in DAY_LINES:
+            jobs.append(("day", dict(mode="extended", rate_bps=rate, rtt_ms=rtt, seed=run),
+                         day_bytes / 4 / (rate // 10) + 40))
+            jobs.append(("day-basic", dict(mode="basic", rate_bps=rate, rtt_ms=rtt, seed=run),
+                         own_seconds(day_bytes, rate, rtt, "basic") + 60))
+        rate, rtt = BOTHWAYS_LOW_LINE
+        jobs.append(("bothways-low", dict(mode="extended", payload="random", rate_bps=rate, rtt_ms=rtt, seed=run,
+                                          up=BOTHWAYS_LOW_UP, down=BOTHWAYS_LOW_DOWN),
+                     sum(size for _, size in BOTHWAYS_LOW_UP) / (rate // 10) + 40))
+        jobs.append(("drain-small", dict(DRAIN_SMALL), DRAIN_SMALL["files"] * 0.5 + 60))
+        for rate, rtt in SMALL_CELLS:
+            jobs.append(("small-cells", dict(mode="extended", rate_bps=rate, rtt_ms=rtt, size=SMALL_CELL_SIZE, seed=run),
+                         own_seconds(SMALL_CELL_SIZE, rate, rtt, "extended")))
     return jobs
 
 
@@ -211,7 +251,11 @@ def execute(args, job, scratch):
         result["protocol"] = proto
     elif kind == "bothways":
         result = both_ways_call.run(args.build, root, **params)
-    elif kind == "drain":
+    elif kind in ("day", "day-basic", "bothways-low"):
+        result = day_call.run(args.build, root, **params)
+    elif kind == "small-cells":
+        result = own_call.run(args.build, root, **params)
+    elif kind in ("drain", "drain-small"):
         result = drain_call.run(args.build, root, **params)
         if result["calls"] != 1 or result["left_in_outbox"] or result["delivered"] != params["files"]:
             raise RuntimeError(f"the outbox did not drain intact in one call: {result}")
@@ -258,7 +302,18 @@ def save(out, results, name):
 def run_kind(run):
     if run["kind"] in ("own", "scaling", "secure", "handshake"):
         return run["kind"] + ":" + run.get("mode", "basic")
+    if run["kind"] in BY_CODE:
+        return run["kind"] + "@" + run.get("code", "")
     return run["kind"]
+
+
+def code_version():
+    """The commit the programs were built from, "-dirty" with changes on top."""
+    try:
+        return subprocess.run(["git", "-C", SOURCE_DIR, "describe", "--always", "--dirty"], capture_output=True,
+                              text=True, check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown"
 
 
 def load(path):
@@ -289,7 +344,8 @@ def main(argv):
         report.write(out, results)
         return 0
     scratch = tempfile.mkdtemp(prefix="brenko-bench-")
-    results = {"args": vars(args), "command": "bench/run " + shlex.join(argv[3:]),
+    code = code_version()
+    results = {"args": vars(args), "command": "bench/run " + shlex.join(argv[3:]), "code": code,
                "machine_before": machine(), "started": time.strftime("%Y-%m-%d %H:%M:%S %Z"),
                "runs": [], "failures": []}
     # The scan figures are processor-bound: measured before the line runs start.
@@ -306,7 +362,7 @@ def main(argv):
         for done in concurrent.futures.as_completed(futures):
             kind, params, _ = futures[done]
             try:
-                results["runs"].append({"kind": kind, **done.result()})
+                results["runs"].append({"kind": kind, "code": code, **done.result()})
                 print(f"bench: done {kind} {params}", flush=True)
                 save(out, results, "results.partial.json")
             except Exception:

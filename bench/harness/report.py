@@ -4,7 +4,7 @@ import os
 import statistics
 import subprocess
 
-from harness import both_ways_report, report_secure, rfc2217_report
+from harness import both_ways_report, day_report, dictionary_report, report_secure, rfc2217_report
 from harness.figures import BASIC_FRAME, GOAL_CPU_RATE, GOAL_CPU_SHARE, cell, median_of, spread, verdict
 from harness.own_call import block_limit
 from harness.peers import UNFINISHED, budget_seconds
@@ -144,6 +144,7 @@ def goals_section(results, lines):
     rss_goal(runs, lines)
     lines += both_ways_report.goal_rows(runs)
     lines += rfc2217_report.goal_rows(runs)
+    lines += dictionary_report.goal_rows(dictionary_report.rows())
     scan_goals(scans, runs, lines)
     lines.append("")
 
@@ -594,9 +595,11 @@ def write(out, results):
     transfer_section(runs, lines)
     fault_section(runs, results["failures"], lines)
     compress_section(runs, lines)
+    dictionary_report.section(lines)
     mixed_section(runs, lines)
     report_secure.section(results, lines)
     both_ways_report.section(runs, lines)
+    day_report.section(runs, lines)
     rfc2217_report.section(runs, lines)
     wine_section(runs, lines)
     scaling_section(runs, lines)

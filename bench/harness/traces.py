@@ -10,6 +10,10 @@ import re
 SHOWN = 40
 
 WRITE = re.compile(r'^(\d+)\s+(\d+\.\d+) (?:write|sendto)\((\d+), "((?:\\x[0-9a-f]{2})*)"(?:\.\.\.)?, (\d+)')
+# What the call returned: on its own line, or on the "resumed" line strace
+# writes when another thread's call came between.
+RETURNED = re.compile(r"\) += (-?\d+)")
+RESUMED = re.compile(r"^(\d+)\s+\d+\.\d+ <\.\.\. (?:write|sendto) resumed>")
 LOG_LINE = re.compile(rb"^\d\d:\d\d:\d\d - ")
 
 
@@ -19,21 +23,34 @@ def traced(argv, log, shown=SHOWN, calls="write"):
 
 
 class Write:
-    __slots__ = ("time", "fd", "head", "count")
+    __slots__ = ("time", "fd", "head", "count", "done")
 
-    def __init__(self, time, fd, head, count):
+    def __init__(self, time, fd, head, count, done=None):
         self.time, self.fd, self.head, self.count = time, fd, head, count
+        self.done = done  # the bytes written; None while unknown
 
 
 def writes(log):
     """Every write() of a strace log, in order."""
     out = []
+    unfinished = {}  # thread -> its write still blocked
     with open(log, errors="replace") as f:
         for line in f:
             m = WRITE.match(line)
             if m:
                 head = bytes(int(x, 16) for x in m.group(4).split("\\x")[1:])
-                out.append(Write(float(m.group(2)), int(m.group(3)), head, int(m.group(5))))
+                w = Write(float(m.group(2)), int(m.group(3)), head, int(m.group(5)))
+                out.append(w)
+                unfinished[m.group(1)] = w
+            else:
+                m = RESUMED.match(line)
+                if not m or m.group(1) not in unfinished:
+                    continue
+                w = unfinished[m.group(1)]
+            returned = RETURNED.search(line)
+            if returned:
+                w.done = int(returned.group(1))
+                unfinished.pop(m.group(1), None)
     return out
 
 

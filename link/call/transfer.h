@@ -4,7 +4,9 @@
 // is chosen once, when the identification ends.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/held_file.h"
@@ -34,10 +36,18 @@ enum class Received {
              // transfer only): its first frame is FallbackFrame()
 };
 
+// The scheduler's choice of the file after the last one it named (true:
+// `path` and `name` are set); once named, it is the next SendFile's.
+using NextFile = std::function<bool(std::string& path, std::string& name)>;
+
 class Transfer {
  public:
   virtual ~Transfer() = default;
   virtual SendResult SendFile(const char* path, const char* name) = 0;
+  // A transfer that can send a file before the one in hand is answered
+  // asks `next` for it (none: every file waits for the last one's answer);
+  // the others never ask.
+  virtual void LookAhead(NextFile /*next*/) {}
   // Tells the far station there are no more files; true once it has heard.
   virtual bool SendNoMore() = 0;
   // In a call both ways, starts storing the far station's files into

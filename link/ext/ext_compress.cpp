@@ -17,7 +17,10 @@ struct Deflater::State {
   z_stream z{};
 };
 
-Deflater::Deflater() : s_(new State) { deflateInit(&s_->z, kLevel); }
+Deflater::Deflater(const std::vector<uint8_t>& dictionary) : s_(new State) {
+  deflateInit(&s_->z, kLevel);
+  if (!dictionary.empty()) deflateSetDictionary(&s_->z, dictionary.data(), uInt(dictionary.size()));
+}
 Deflater::~Deflater() { deflateEnd(&s_->z); }
 
 bool Deflater::Add(const uint8_t* data, size_t n, bool last, std::vector<uint8_t>& out) {
@@ -37,9 +40,13 @@ bool Deflater::Add(const uint8_t* data, size_t n, bool last, std::vector<uint8_t
 
 struct Inflater::State {
   z_stream z{};
+  std::vector<uint8_t> dictionary;
 };
 
-Inflater::Inflater() : s_(new State) { inflateInit(&s_->z); }
+Inflater::Inflater(std::vector<uint8_t> dictionary) : s_(new State) {
+  inflateInit(&s_->z);
+  s_->dictionary = std::move(dictionary);
+}
 Inflater::~Inflater() { inflateEnd(&s_->z); }
 
 bool Inflater::Add(const uint8_t* data, size_t n, std::vector<uint8_t>& out) {
@@ -52,6 +59,10 @@ bool Inflater::Add(const uint8_t* data, size_t n, std::vector<uint8_t>& out) {
     z.next_out = chunk;
     z.avail_out = sizeof chunk;
     int r = inflate(&z, Z_NO_FLUSH);
+    // zlib checks that the dictionary is the one the stream was preset with.
+    if (r == Z_NEED_DICT && !s_->dictionary.empty() &&
+        inflateSetDictionary(&z, s_->dictionary.data(), uInt(s_->dictionary.size())) == Z_OK)
+      continue;
     if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) return false;
     out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
     if (r == Z_STREAM_END) ended_ = true;
@@ -61,15 +72,15 @@ bool Inflater::Add(const uint8_t* data, size_t n, std::vector<uint8_t>& out) {
   return true;
 }
 
-bool WorthCompressing(FileHandle& file, int64_t offset, int64_t size) {
+bool WorthCompressing(FileHandle& file, int64_t offset, int64_t size, const std::vector<uint8_t>& dictionary) {
   size_t want = size_t(std::min<int64_t>(int64_t(kSample), size - offset));
   if (want < 64 || !file.Seek(offset)) return false;
-  std::vector<uint8_t> in(want), out(compressBound(uLong(want)));
+  std::vector<uint8_t> in(want), out;
   int n = file.Read(in.data(), int(want));
   if (n <= 0) return false;
-  uLongf outLen = uLongf(out.size());
-  if (compress2(out.data(), &outLen, in.data(), uLong(n), kLevel) != Z_OK) return false;
-  return outLen * 10 < uLongf(n) * 9;
+  Deflater deflater(dictionary);
+  if (!deflater.Add(in.data(), size_t(n), true, out)) return false;
+  return out.size() * 10 < size_t(n) * 9;
 }
 
 }  // namespace brenko

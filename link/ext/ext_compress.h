@@ -1,5 +1,6 @@
 // zlib streams for the extended transfer: a file's bytes from its resume
-// point, compressed when that makes them smaller on the line.
+// point, compressed when that makes them smaller on the line, the stream
+// preset with a dictionary both sides hold when there is one.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -9,13 +10,15 @@
 
 namespace brenko {
 
-// Whether deflate makes the bytes from `offset` noticeably smaller, judged
-// on a sample of the first 64 KB (the file is left positioned anywhere).
-bool WorthCompressing(FileHandle& file, int64_t offset, int64_t size);
+// Whether deflate (with `dictionary`, when not empty) makes the bytes from
+// `offset` noticeably smaller, judged on a sample of the first 64 KB (the
+// file is left positioned anywhere).
+bool WorthCompressing(FileHandle& file, int64_t offset, int64_t size, const std::vector<uint8_t>& dictionary = {});
 
 class Deflater {
  public:
-  Deflater();
+  // `dictionary` (empty: none) presets the stream.
+  explicit Deflater(const std::vector<uint8_t>& dictionary = {});
   ~Deflater();
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
@@ -29,12 +32,14 @@ class Deflater {
 
 class Inflater {
  public:
-  Inflater();
+  // `dictionary`: the one the stream was preset with (empty: none).
+  explicit Inflater(std::vector<uint8_t> dictionary = {});
   ~Inflater();
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;
   // Adds compressed input; the bytes it gives go to `out`. False on a
-  // stream that is not deflate's, or on bytes after its end.
+  // stream that is not deflate's, on one preset with another dictionary
+  // than ours, or on bytes after its end.
   bool Add(const uint8_t* data, size_t n, std::vector<uint8_t>& out);
   bool ended() const { return ended_; }
 

@@ -18,7 +18,8 @@
 //              answerer holds to the secure call, when it was not offered)
 //   5  1  version (1)
 //   6  2  features, little-endian (bit 0 extended transfer, bit 1 zlib,
-//         bit 2 secure call, bit 3 both directions)
+//         bit 2 secure call, bit 3 both directions, bit 4 pipelined files,
+//         bit 5 call dictionary)
 //   8  8  the caller's nonce
 //  16  8  the answerer's nonce (zero in the offer)
 //  24  4  the largest data length this side takes in one frame

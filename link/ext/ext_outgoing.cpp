@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "link/call/agreement.h"
+
 namespace brenko {
 
 namespace {
@@ -10,9 +12,22 @@ constexpr size_t kCompressChunk = 16384;
 
 }  // namespace
 
-OutgoingStream::OutgoingStream(FileHandle& file, int64_t offset, int64_t size, bool compressed)
+StreamPlan PlanStream(FileHandle& file, int64_t offset, int64_t size, uint16_t features, CallDictionary& sent) {
+  StreamPlan plan;
+  if (!(features & kFeatureZlib)) return plan;
+  if ((features & kFeatureCallDictionary) && sent.Upto(sent.Newest(), plan.dictionary))
+    plan.dictionaryFile = sent.Newest();
+  plan.compressed = WorthCompressing(file, offset, size, plan.dictionary);
+  if (!plan.compressed) {
+    plan.dictionaryFile = 0;
+    plan.dictionary.clear();
+  }
+  return plan;
+}
+
+OutgoingStream::OutgoingStream(FileHandle& file, int64_t offset, int64_t size, const StreamPlan& plan)
     : file_(file), pos_(offset), size_(size) {
-  if (compressed) deflater_ = std::make_unique<Deflater>();
+  if (plan.compressed) deflater_ = std::make_unique<Deflater>(plan.dictionary);
 }
 
 // Reads on until `want` bytes wait to go (or the file's end): one read for
@@ -24,6 +39,7 @@ bool OutgoingStream::Fill(size_t want) {
     int n = file_.Seek(pos_) ? file_.Read(chunk_.data(), int(chunk_.size())) : -1;
     if (n <= 0) return false;
     pos_ += n;
+    KeepTail(carried_, chunk_.data(), size_t(n));
     if (!deflater_)
       pending_.insert(pending_.end(), chunk_.begin(), chunk_.begin() + n);
     else if (!deflater_->Add(chunk_.data(), size_t(n), pos_ == size_, pending_))

@@ -7,7 +7,6 @@
 #include "link/store/inbox_refusal.h"
 #include "link/call/lost_bytes.h"
 #include "link/call/call_context.h"
-#include "link/ext/file_frames.h"
 
 namespace brenko {
 
@@ -19,8 +18,8 @@ constexpr size_t kMostEarlyBytes = 512 * 1024;
 
 }  // namespace
 
-ExtReceiver::ExtReceiver(CallContext& call, std::string inboxDir)
-    : call_(call), inboxDir_(std::move(inboxDir)) {}
+ExtReceiver::ExtReceiver(CallContext& call, std::string inboxDir, bool pipelined)
+    : call_(call), inboxDir_(std::move(inboxDir)), pipelined_(pipelined) {}
 
 ExtReceiver::~ExtReceiver() { Abandon(nullptr); }
 
@@ -51,6 +50,7 @@ void ExtReceiver::OnFrame(ExtFrame frame) {
 
 ExtAck ExtReceiver::Ack() const {
   ExtAck a = reply_;
+  a.decided.assign(decided_.begin(), decided_.end());
   a.cumulative = expected_;
   a.selective = 0;
   for (const auto& [seq, f] : early_) {
@@ -64,6 +64,10 @@ void ExtReceiver::Report(ExtFileState state, int64_t held, const ContentHash& ha
   reply_.state = state;
   reply_.held = held;
   reply_.heldHash = hash;
+  const bool outcome = state == ExtFileState::Stored || state == ExtFileState::Refused || state == ExtFileState::Failed;
+  if (!pipelined_ || !outcome) return;
+  decided_.emplace_back(reply_.file, state);
+  if (decided_.size() > kMostDecided) decided_.pop_front();
 }
 
 void ExtReceiver::Deliver(ExtFrame& frame) {
@@ -171,10 +175,23 @@ void ExtReceiver::TakeStart(const ExtFrame& frame) {
     return;
   }
   f.started = true;
-  if (frame.flags & 1) f.inflater = std::make_unique<Inflater>();
+  if (!StartInflating(frame, start)) {
+    Fail("Ошибка приема файла", ReceiveEnd::NotIntact);
+    return;
+  }
   f.report.emplace(call_.events(), call_.clock(), f.name, f.size, f.received, true);
   Report(ExtFileState::None);
   if (f.received == f.size && !f.inflater) Finish();
+}
+
+// A stream preset with a dictionary we cannot rebuild (of a file not
+// stored here) is never inflated: it would give other bytes than the file's.
+bool ExtReceiver::StartInflating(const ExtFrame& frame, const DataStart& start) {
+  if (!(frame.flags & 1)) return true;
+  std::vector<uint8_t> dictionary;
+  if ((frame.flags & 2) && !dictionary_.Upto(start.dictionaryFile, dictionary)) return false;
+  file_->inflater = std::make_unique<Inflater>(std::move(dictionary));
+  return true;
 }
 
 void ExtReceiver::TakeData(const ExtFrame& frame) {
@@ -209,6 +226,7 @@ bool ExtReceiver::Store(const uint8_t* data, size_t n) {
     return false;
   }
   f.hasher->Add(data, n);
+  KeepTail(f.carried, data, n);
   f.received += int64_t(n);
   f.report->Reached(f.received);
   if (f.received == f.size) Finish();
@@ -252,6 +270,7 @@ void ExtReceiver::Finish() {
   Tell(ReceiveReport{f.name, f.size, f.size,
                      placed == PartialFile::Placed::AlreadyThere ? ReceiveEnd::AlreadyHeld : ReceiveEnd::Stored,
                      storedAs});
+  dictionary_.Add(f.number, f.carried);
   file_.reset();
   Report(ExtFileState::Stored);
   call_.LogLine("Файл успешно принят");

@@ -5,15 +5,18 @@
 // hears "stored", never taking a byte twice or out of place.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "link/store/content_hash.h"
+#include "link/ext/call_dictionary.h"
 #include "link/ext/ext_ack.h"
 #include "link/ext/ext_compress.h"
 #include "link/ext/ext_frames.h"
+#include "link/ext/file_frames.h"
 #include "link/store/partial_file.h"
 #include "link/call/transfer_progress.h"
 
@@ -23,7 +26,8 @@ class CallContext;
 
 class ExtReceiver {
  public:
-  ExtReceiver(CallContext& call, std::string inboxDir);
+  // `pipelined`: every acknowledgement tells the latest files' outcomes.
+  ExtReceiver(CallContext& call, std::string inboxDir, bool pipelined = false);
   ~ExtReceiver();
   ExtReceiver(const ExtReceiver&) = delete;
   ExtReceiver& operator=(const ExtReceiver&) = delete;
@@ -54,6 +58,7 @@ class ExtReceiver {
     std::unique_ptr<ContentHasher> hasher;
     std::unique_ptr<Inflater> inflater;
     int64_t received = 0;  // bytes of the file held, from its start
+    std::vector<uint8_t> carried;  // the last bytes this call stored of it
     bool started = false;
     std::optional<ProgressReport> report;
   };
@@ -69,6 +74,7 @@ class ExtReceiver {
   void Tell(const ReceiveReport& report);
   void Report(ExtFileState state, int64_t held = 0, const ContentHash& hash = {});
   bool FoundWhole(const std::string& name, int64_t size, const ContentHash& hash);
+  bool StartInflating(const ExtFrame& frame, const DataStart& start);
 
   CallContext& call_;
   std::string inboxDir_;
@@ -76,7 +82,10 @@ class ExtReceiver {
   std::map<uint32_t, ExtFrame> early_;
   size_t earlyBytes_ = 0;
   std::optional<File> file_;
+  CallDictionary dictionary_;  // of the files stored in this call
   ExtAck reply_{};  // the file state every acknowledgement carries
+  bool pipelined_;
+  std::deque<std::pair<uint32_t, ExtFileState>> decided_;  // the latest outcomes, oldest first
   bool noMore_ = false;
   bool broken_ = false;
 };

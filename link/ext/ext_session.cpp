@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "link/store/content_hash.h"
-#include "link/ext/ext_compress.h"
 #include "link/ext/ext_outgoing.h"
 #include "link/ext/file_frames.h"
 #include "link/store/file_to_send.h"
@@ -35,12 +35,36 @@ constexpr uint64_t kQuietForCutFrameMs = 200;
 
 }  // namespace
 
+// One of our files in flight: from its announcement until SendFile hands
+// its outcome over.
+struct ExtSession::Outgoing {
+  std::string path, name;
+  SendResult result;  // the file as opened
+  FileHandle* file = nullptr;
+  int64_t size = 0;
+  ContentHash hash{};
+  uint32_t number = 0;  // its File frame; none when it never went
+  ExtAck heard{};       // the last the far side told of it
+  bool compressed = false;
+  std::unique_ptr<OutgoingStream> stream;  // once its data goes
+  std::deque<std::pair<uint32_t, int64_t>> reached;  // frame, file position after it
+  std::optional<ProgressReport> report;
+  bool readFailed = false;
+  uint64_t resentBefore = 0;
+
+  bool Decided() const {
+    return heard.state == ExtFileState::Stored || heard.state == ExtFileState::Refused ||
+           heard.state == ExtFileState::Failed;
+  }
+};
+
 ExtSession::ExtSession(CallContext& call, const Negotiation& agreed, bool answering,
                        std::unique_ptr<FrameSealer> sealer, std::function<void()> secured)
     : call_(call),
       agreed_(agreed),
       answering_(answering),
       bothWays_((agreed.features & kFeatureBothWays) != 0),
+      pipelined_((agreed.features & kFeaturePipelined) != 0),
       ownFlag_(bothWays_ && answering ? kExtFromAnswerer : 0),
       sealed_(std::move(sealer), std::move(secured)),
       sender_([this](const std::vector<uint8_t>& b) { return WriteAll(b); }, agreed.peerMaxData) {
@@ -150,9 +174,10 @@ void ExtSession::ActOnFrames() {
     ++framesIn_;
     if (f.type == ExtType::Ack) {
       ExtAck ack;
-      if (!DecodeAck(f.data, ack)) continue;
+      if (!DecodeAck(f.data, ack, pipelined_)) continue;
       sender_.OnAck(ack, Now());
       if (ack.state != ExtFileState::None) heard_ = ack;
+      Hear(ack);
     } else if (receiver_) {
       receiver_->OnFrame(std::move(f));
       if (receiver_->NoMore()) sender_.FarSideDone();
@@ -195,7 +220,7 @@ bool ExtSession::WriteAll(const std::vector<uint8_t>& bytes) {
 void ExtSession::SendAck() {
   receiver_->ackDue = false;
   lastAckSentMs_ = Now();
-  ExtFrame ack{ExtType::Ack, ownFlag_, uint32_t(++acksOut_), EncodeAck(receiver_->Ack())};
+  ExtFrame ack{ExtType::Ack, ownFlag_, uint32_t(++acksOut_), EncodeAck(receiver_->Ack(), pipelined_)};
   if (sealed_.secure()) sealed_.Seal(ack);
   const std::vector<uint8_t> wire = EncodeExtFrame(ack);
   sender_.WroteAck(wire.size(), lastAckSentMs_);
@@ -221,91 +246,157 @@ bool ExtSession::BrokeOff() {
   return false;
 }
 
-// Waits for what the far side says of the file numbered `file`.
-bool ExtSession::AwaitFileState(uint32_t file, ExtAck& state) {
-  for (;;) {
-    if (heard_.file == file && heard_.state != ExtFileState::None) {
-      state = heard_;
-      return true;
+// None: the scheduler asks for no more files, and those named ahead go
+// unanswered (their files are let go, and stay for a later call).
+void ExtSession::LookAhead(NextFile next) {
+  lookAhead_ = std::move(next);
+  noneAhead_ = false;
+  if (!lookAhead_) outgoing_.clear();
+}
+
+// Opens the file and queues its announcement; one that cannot go keeps
+// the reason in its result.
+std::unique_ptr<ExtSession::Outgoing> ExtSession::Announce(const char* path, const char* name) {
+  auto o = std::make_unique<Outgoing>();
+  o->path = path;
+  o->name = name;
+  o->file = OpenFileToSend(call_, path, name, o->result);
+  if (!o->file) return o;
+  o->result.outcome = Sent::BrokeOff;
+  o->size = o->result.file.size;
+  if (!HashFilePrefix(*o->file, o->size, o->hash)) {
+    call_.LogLine("Ошибка чтения файла");
+    o->file = nullptr;
+    return o;
+  }
+  o->resentBefore = sender_.ResentBytes();
+  o->number = Queue(ExtType::File, 0, EncodeFileAnnouncement({o->size, o->hash, name}));
+  return o;
+}
+
+void ExtSession::StartData(Outgoing& o, int64_t offset) {
+  const StreamPlan plan = PlanStream(*o.file, offset, o.size, agreed_.features, sentDictionary_);
+  o.compressed = plan.compressed;
+  Queue(ExtType::Start, plan.StartFlags(), EncodeDataStart({o.number, offset, plan.dictionaryFile}));
+  o.stream = std::make_unique<OutgoingStream>(*o.file, offset, o.size, plan);
+  o.report.emplace(call_.events(), call_.clock(), o.name, o.size, offset, false);
+}
+
+// Resumed only where what the far side holds is this file's start.
+int64_t ExtSession::ResumeOffset(Outgoing& o) {
+  const ExtAck& state = o.heard;
+  ContentHash ours;
+  if (state.held > 0 && state.held <= o.size && HashFilePrefix(*o.file, state.held, ours) &&
+      ours == state.heldHash)
+    return state.held;
+  return 0;
+}
+
+// What the far side says of our files: the file state of the one it is
+// at, and, pipelined, the outcomes of the latest ones. An outcome stays
+// (an acknowledgement that arrives late may tell an older state).
+void ExtSession::Hear(const ExtAck& ack) {
+  for (auto& o : outgoing_) {
+    if (o->Decided()) continue;
+    if (ack.state != ExtFileState::None && o->number == ack.file) o->heard = ack;
+    for (const auto& [file, state] : ack.decided)
+      if (o->number == file) o->heard.state = state;
+  }
+}
+
+// Fills the window with the data of the file announced last, and,
+// pipelined, announces the next file as soon as that one's data is all
+// out. A file already decided (found whole, or refused) sends no more.
+void ExtSession::FeedWindow() {
+  while (sender_.HasRoom()) {
+    Outgoing& tail = *outgoing_.back();
+    if (tail.readFailed || !tail.stream) return;
+    if (!tail.stream->Done() && !tail.Decided()) {
+      std::vector<uint8_t> data;
+      if (!tail.stream->Next(sender_.FrameData(), data)) {
+        call_.LogLine("Ошибка чтения файла");
+        tail.readFailed = true;
+        return;
+      }
+      if (!data.empty()) tail.reached.emplace_back(Queue(ExtType::Data, 0, std::move(data)), tail.stream->Position());
+      continue;
     }
+    if (!AnnounceAhead()) return;
+  }
+}
+
+// The next file the scheduler names goes at once, from its start: waiting
+// for what the far side holds of it would cost a round trip a file (only
+// the first file of a run resumes). No more files are in flight than an
+// acknowledgement has outcomes for.
+bool ExtSession::AnnounceAhead() {
+  if (!pipelined_ || !lookAhead_ || noneAhead_ || outgoing_.size() >= kMostDecided) return false;
+  std::string path, name;
+  if (!lookAhead_(path, name)) {
+    noneAhead_ = true;
+    return false;
+  }
+  std::unique_ptr<Outgoing> o = Announce(path.c_str(), name.c_str());
+  const bool went = o->number != 0;
+  if (went) StartData(*o, 0);
+  outgoing_.push_back(std::move(o));
+  return went;
+}
+
+void ExtSession::ReportProgress() {
+  for (auto& o : outgoing_)
+    while (!o->reached.empty() && sender_.Acknowledged(o->reached.front().first)) {
+      o->report->Reached(o->reached.front().second);
+      o->reached.pop_front();
+    }
+}
+
+// Sends until the far side decides on `head`: true once it has (stored,
+// refused or failed).
+bool ExtSession::AwaitOutcome(Outgoing& head) {
+  for (;;) {
+    if (head.heard.state == ExtFileState::Holds && !head.stream) StartData(head, ResumeOffset(head));
+    FeedWindow();
+    if (head.readFailed) return false;
+    if (head.Decided()) return true;
     if (GaveUp()) return false;
     Pump(50);
     if (!sender_.Resend(Now())) return BrokeOff();
+    ReportProgress();
   }
 }
 
 SendResult ExtSession::SendFile(const char* path, const char* name) {
-  SendResult result;
-  FileHandle* file = OpenFileToSend(call_, path, name, result);
-  if (!file) return result;
-  result.outcome = Sent::BrokeOff;
-  const int64_t size = result.file.size;
-  ContentHash hash;
-  if (!HashFilePrefix(*file, size, hash)) {
-    call_.LogLine("Ошибка чтения файла");
-    return result;
+  // Named ahead, but the scheduler chose another: those go unanswered.
+  if (!outgoing_.empty() && (outgoing_.front()->path != path || outgoing_.front()->name != name)) outgoing_.clear();
+  if (outgoing_.empty()) {
+    noneAhead_ = false;
+    outgoing_.push_back(Announce(path, name));
   }
-  const uint64_t resentBefore = sender_.ResentBytes();
-  const uint32_t number = Queue(ExtType::File, 0, EncodeFileAnnouncement({size, hash, name}));
-
-  bool ok = false;
-  ExtAck state;
-  if (AwaitFileState(number, state)) {
-    switch (state.state) {
-      case ExtFileState::Stored: ok = true; break;
-      case ExtFileState::Refused:
-        result.outcome = Sent::Refused;
-        call_.LogLine("Файл отклонен принимающей станцией");
-        break;
-      case ExtFileState::Holds: {
-        // Resumed only where what the far side holds is this file's start.
-        int64_t offset = 0;
-        ContentHash ours;
-        if (state.held > 0 && state.held <= size && HashFilePrefix(*file, state.held, ours) &&
-            ours == state.heldHash)
-          offset = state.held;
-        bool compressed = (agreed_.features & kFeatureZlib) && WorthCompressing(*file, offset, size);
-        ok = SendData(*file, name, size, offset, compressed, number);
-        break;
-      }
-      default: break;
+  Outgoing& first = *outgoing_.front();
+  const bool decided = first.number != 0 && AwaitOutcome(first);
+  std::unique_ptr<Outgoing> head = std::move(outgoing_.front());
+  outgoing_.pop_front();
+  SendResult result = std::move(head->result);
+  if (head->number == 0) return result;
+  const ExtFileState state = decided ? head->heard.state : ExtFileState::None;
+  if (state == ExtFileState::Stored) {
+    result.outcome = Sent::Delivered;
+    if (head->stream) {
+      head->report->Reached(head->size);
+      // Outcomes are handed over in the files' order, as the dictionary
+      // takes them.
+      if (agreed_.features & kFeatureCallDictionary) sentDictionary_.Add(head->number, head->stream->Carried());
+      LogWindow(head->compressed);
     }
+  } else if (state == ExtFileState::Refused) {
+    result.outcome = Sent::Refused;
+    call_.LogLine("Файл отклонен принимающей станцией");
+  } else {
+    sendFailed_ = true;
   }
-  call_.LogLine(LostBytesText(int64_t(sender_.ResentBytes() - resentBefore)).c_str());
-  if (!ok && state.state != ExtFileState::Refused) sendFailed_ = true;
-  if (ok) result.outcome = Sent::Delivered;
+  call_.LogLine(LostBytesText(int64_t(sender_.ResentBytes() - head->resentBefore)).c_str());
   return result;
-}
-
-bool ExtSession::SendData(FileHandle& file, const char* name, int64_t size, int64_t offset,
-                          bool compressed, uint32_t number) {
-  Queue(ExtType::Start, compressed ? 1 : 0, EncodeDataStart({number, offset}));
-
-  ProgressReport report(call_.events(), call_.clock(), name, size, offset, false);
-  std::deque<std::pair<uint32_t, int64_t>> reached;  // frame, file position after it
-  OutgoingStream stream(file, offset, size, compressed);
-  for (;;) {
-    while (!stream.Done() && sender_.HasRoom()) {
-      std::vector<uint8_t> data;
-      if (!stream.Next(sender_.FrameData(), data)) {
-        call_.LogLine("Ошибка чтения файла");
-        return false;
-      }
-      if (!data.empty()) reached.emplace_back(Queue(ExtType::Data, 0, std::move(data)), stream.Position());
-    }
-    Pump(!stream.Done() && sender_.HasRoom() ? 0 : 50);
-    if (!sender_.Resend(Now())) return BrokeOff();
-    while (!reached.empty() && sender_.Acknowledged(reached.front().first)) {
-      report.Reached(reached.front().second);
-      reached.pop_front();
-    }
-    if (heard_.file == number && heard_.state == ExtFileState::Stored) break;
-    if (heard_.file == number && heard_.state == ExtFileState::Failed) return false;
-    if (GaveUp()) return false;
-  }
-  report.Reached(size);
-  LogWindow(compressed);
-  return true;
 }
 
 void ExtSession::LogWindow(bool compressed) {
@@ -315,6 +406,7 @@ void ExtSession::LogWindow(bool compressed) {
 }
 
 bool ExtSession::SendNoMore() {
+  outgoing_.clear();  // named ahead, never asked for: their files stay
   noMoreSeq_ = Queue(ExtType::NoMore, 0, {});
   const uint64_t from = Now();
   while (!carrier_.gone() && Now() - from < kNoMoreWaitMs) {
@@ -349,7 +441,7 @@ Received ExtSession::EndReceiving(Received how, const char* why, bool hangUp) {
 }
 
 void ExtSession::SendProof() {
-  ExtFrame proof{ExtType::Ack, ownFlag_, uint32_t(++acksOut_), EncodeAck(ExtAck{1, 0})};
+  ExtFrame proof{ExtType::Ack, ownFlag_, uint32_t(++acksOut_), EncodeAck(ExtAck{1, 0}, pipelined_)};
   sealed_.Seal(proof);
   WriteAll(EncodeExtFrame(proof));
 }
@@ -362,7 +454,7 @@ bool ExtSession::AwaitProof() {
 
 void ExtSession::StartReceiving(const char* inboxDir) {
   if (receiver_) return;
-  receiver_ = std::make_unique<ExtReceiver>(call_, inboxDir);
+  receiver_ = std::make_unique<ExtReceiver>(call_, inboxDir, pipelined_);
   for (auto& f : early_) receiver_->OnFrame(std::move(f));
   early_.clear();
 }

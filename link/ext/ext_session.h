@@ -6,6 +6,7 @@
 // other's frames are taken and answered meanwhile.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "link/ext/ext_ack.h"
 #include "link/ext/ext_frames.h"
 #include "link/ext/ext_negotiation.h"
+#include "link/ext/ext_outgoing.h"
 #include "link/ext/ext_receiver.h"
 #include "link/ext/ext_sender.h"
 #include "link/ext/sealed_frames.h"
@@ -36,7 +38,10 @@ class ExtSession final : public Transfer {
   ExtSession(const ExtSession&) = delete;
   ExtSession& operator=(const ExtSession&) = delete;
 
+  // Pipelined, the files named ahead go before the file in hand is
+  // answered; SendFile then hands each one's outcome over in turn.
   SendResult SendFile(const char* path, const char* name) override;
+  void LookAhead(NextFile next) override;
   // Both ways, the far station's files come in meanwhile, and ReceiveFiles
   // waits on for the answer where this gives up.
   bool SendNoMore() override;
@@ -71,9 +76,15 @@ class ExtSession final : public Transfer {
   bool WriteAll(const std::vector<uint8_t>& bytes);
   void SendAck();
   uint64_t Now();
-  bool AwaitFileState(uint32_t file, ExtAck& state);
-  bool SendData(FileHandle& file, const char* name, int64_t size, int64_t offset, bool compressed,
-                uint32_t number);
+  struct Outgoing;
+  std::unique_ptr<Outgoing> Announce(const char* path, const char* name);
+  void StartData(Outgoing& file, int64_t offset);
+  int64_t ResumeOffset(Outgoing& file);
+  bool AwaitOutcome(Outgoing& head);
+  void FeedWindow();
+  bool AnnounceAhead();
+  void Hear(const ExtAck& ack);
+  void ReportProgress();
   bool FellBackToBasic();
   bool GaveUp();
   bool BrokeOff();
@@ -91,6 +102,7 @@ class ExtSession final : public Transfer {
   Negotiation agreed_;
   bool answering_;
   bool bothWays_;
+  bool pipelined_;
   uint8_t ownFlag_;            // the direction mark of the frames we send
   bool sendFailed_ = false;    // a file of ours broke off (not refused)
   uint32_t noMoreSeq_ = 0;     // our end frame, once queued
@@ -102,6 +114,12 @@ class ExtSession final : public Transfer {
   ExtSender sender_;
   std::unique_ptr<ExtReceiver> receiver_;
   ExtAck heard_{};  // the last file state the far side told
+  // Our files from their announcement until SendFile hands their outcome
+  // over, in the order they go: the first is the one SendFile is in.
+  std::deque<std::unique_ptr<Outgoing>> outgoing_;
+  NextFile lookAhead_;
+  bool noneAhead_ = false;  // the scheduler had no file to name ahead
+  CallDictionary sentDictionary_;  // of our files the far side stored
   uint64_t framesIn_ = 0;
   uint64_t lastAckSentMs_ = 0;
   void CheckCarrier(uint64_t now);

@@ -30,16 +30,19 @@ bool DecodeFileAnnouncement(const std::vector<uint8_t>& data, FileAnnouncement& 
 }
 
 std::vector<uint8_t> EncodeDataStart(const DataStart& start) {
-  std::vector<uint8_t> data(kStartSize);
-  WireWriter(data.data(), data.size()).U32(start.file).U64(uint64_t(start.offset));
+  std::vector<uint8_t> data(kStartSize + (start.dictionaryFile ? 4 : 0));
+  WireWriter w(data.data(), data.size());
+  w.U32(start.file).U64(uint64_t(start.offset));
+  if (start.dictionaryFile) w.U32(start.dictionaryFile);
   return data;
 }
 
 bool DecodeDataStart(const std::vector<uint8_t>& data, DataStart& out) {
-  if (data.size() != kStartSize) return false;
+  if (data.size() != kStartSize && data.size() != kStartSize + 4) return false;
   WireReader r(data.data(), data.size());
   out.file = r.U32();
   out.offset = int64_t(r.U64());
+  out.dictionaryFile = data.size() > kStartSize ? r.U32() : 0;
   return true;
 }
 

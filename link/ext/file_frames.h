@@ -7,6 +7,9 @@
 //   Start:  0  4  the number of the File frame it belongs to
 //           4  8  where the data begins (a resumed file: what the far
 //                 side holds); the frame's flag 1: compressed
+//          12  4  only with the frame's flag 2 (the compressed stream is
+//                 preset with the call's dictionary, call_dictionary.h):
+//                 the number of the File frame whose bytes end it
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,6 +28,7 @@ struct FileAnnouncement {
 struct DataStart {
   uint32_t file = 0;
   int64_t offset = 0;
+  uint32_t dictionaryFile = 0;  // 0: no dictionary
 };
 
 std::vector<uint8_t> EncodeFileAnnouncement(const FileAnnouncement& file);
@@ -32,7 +36,7 @@ std::vector<uint8_t> EncodeFileAnnouncement(const FileAnnouncement& file);
 bool DecodeFileAnnouncement(const std::vector<uint8_t>& data, FileAnnouncement& out);
 
 std::vector<uint8_t> EncodeDataStart(const DataStart& start);
-// False for data of any other length.
+// False for data of any other length (12 bytes, or 16 with a dictionary).
 bool DecodeDataStart(const std::vector<uint8_t>& data, DataStart& out);
 
 }  // namespace brenko

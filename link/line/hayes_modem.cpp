@@ -20,9 +20,13 @@ constexpr int kAnswerRead = 100;            // auto-answer: read 100, look at 98
 constexpr int kAnswerLooked = 98;
 constexpr int kMaxRinging = 7;              // over a whole Dial
 
-// The modem answers the escape once its own guard after "+++" is over; data
-// from the far station may still come before its OK.
-constexpr uint32_t kEscapeReplyLimitMs = 2000;
+// The modem answers the escape once its own guard after "+++" is over (a
+// second on every factory setting); data from the far station may still
+// come before its OK. Counted from the "+++".
+constexpr uint32_t kEscapeReplyLimitMs = 3000;
+// The hang-up's ATH and ATZ: only our own modem sees them, so their replies
+// are taken as they come; a modem that hangs up slowly still gets this.
+constexpr uint32_t kHangUpReplyLimitMs = 5000;
 // Long enough for any modem's DTR detection (S25 is a few hundredths of a
 // second) and for a simulator that looks at its lines every 50 ms.
 constexpr uint32_t kDtrLowMs = 500;
@@ -77,15 +81,20 @@ bool HayesModem::ArmStep(const std::string& command, int& rings) {
   return command + "OK" == reply;
 }
 
+// The escape needs a second of silence before it, counted from the last
+// byte on the line: output still queued behind flow control would carry
+// the pause and the "+++" along as data. The second after it is the
+// modem's to count; nothing may be written in it.
+int HayesModem::Escape() {
+  if (SerialPort* port = call_.stream()) port->Flush();
+  call_.clock().SleepMs(kCommandPauseMs);
+  DiscardStaleInput();
+  return WritePort("+++", 3);
+}
+
 int HayesModem::SendCommand(const char* text) {
   if (std::strcmp(text, "+++") == 0) {
-    // The escape needs a second of silence on both sides of it, counted
-    // from the last byte on the line: output still queued behind flow
-    // control would carry the pause and the "+++" along as data.
-    if (SerialPort* port = call_.stream()) port->Flush();
-    call_.clock().SleepMs(kCommandPauseMs);
-    DiscardStaleInput();
-    int n = WritePort("+++", 3);
+    int n = Escape();
     call_.clock().SleepMs(kCommandPauseMs);
     return n;
   }
@@ -93,6 +102,29 @@ int HayesModem::SendCommand(const char* text) {
   unit += '\r';
   DiscardStaleInput();
   return WritePort(unit.data(), int(unit.size()));
+}
+
+// Reads until the reply, line ends dropped, is the command's echo and OK
+// with its line ended; false as soon as it can no longer become that, or
+// at the limit.
+bool HayesModem::ExchangeAsItComes(const char* text) {
+  SendCommand(text);
+  const std::string expected = std::string(text) + "OK";
+  const uint64_t start = call_.clock().TickMs();
+  std::string reply;
+  bool lineEnded = false;
+  while (call_.stream()) {
+    uint8_t buf[kLineRead];
+    const int got = ReadPort(buf, kLineRead);
+    for (int i = 0; i < got; ++i) {
+      lineEnded = buf[i] == '\r' || buf[i] == '\n';
+      if (!lineEnded) reply += char(buf[i]);
+    }
+    if (reply == expected && lineEnded) return true;
+    if (expected.compare(0, reply.size(), reply) != 0) return false;
+    if (call_.clock().TickMs() - start >= kHangUpReplyLimitMs) return false;
+  }
+  return false;
 }
 
 bool HayesModem::SendAndExpect(const char* text, ExpectMode mode) {
@@ -190,6 +222,35 @@ bool HayesModem::Dial(const char* phone, int32_t attempts, bool toneDial) {
   }
 }
 
+// One poll's pause, over as soon as the modem has said something.
+void HayesModem::AwaitInput(uint32_t ms) {
+  SerialPort* port = call_.stream();
+  if (!port || !port->PauseForInput(int(ms))) call_.clock().SleepMs(ms);
+}
+
+namespace {
+
+bool StartsWithConnect(const uint8_t* buf, const char* answerEcho) {
+  char reply[kAnswerLooked + 1];
+  int rings = 0;
+  LinesLeftOut leftOut{answerEcho, rings};
+  CleanReply(buf, kAnswerLooked, reply, &leftOut);
+  return StartsWith(reply, "CONNECT");
+}
+
+}  // namespace
+
+// One poll's read of up to 100 bytes, a byte at a time so that it ends
+// with the line feed of a CONNECT (after AT&F every result line ends in
+// CR LF): a caller that sends right behind its own CONNECT finds its first
+// bytes still in the port for the identification.
+int HayesModem::ReadAnswerPoll(uint8_t* buf, const char* answerEcho) {
+  int got = 0;
+  while (got < kAnswerRead && ReadPort(buf + got, 1) == 1)
+    if (buf[got++] == '\n' && StartsWithConnect(buf, answerEcho)) break;
+  return got;
+}
+
 bool HayesModem::WaitForCall(CallNotice* window, int32_t rings) {
   char setRings[24];
   std::snprintf(setRings, sizeof setRings, "ATS0=%d", int(rings));
@@ -224,8 +285,8 @@ bool HayesModem::WaitForCall(CallNotice* window, int32_t rings) {
     uint8_t buf[kAnswerRead + 1] = {};
     int got;
     do {
-      call_.clock().SleepMs(kAnswerPollMs);
-      got = ReadPort(buf, kAnswerRead);
+      AwaitInput(kAnswerPollMs);
+      got = ReadAnswerPoll(buf, answerEcho);
     } while (got == 0 && waiting_.load());
     char reply[kAnswerLooked + 1];
     int ringsPolled = 0;  // the modem answers them by itself
@@ -244,7 +305,7 @@ bool HayesModem::WaitForCall(CallNotice* window, int32_t rings) {
 // Hanging up: the escape to command mode, ATH and ATZ; and DTR dropped when
 // the modem does not take the escape, so that the call ends all the same.
 // Reads until what came in ends with the modem's OK (line ends dropped), or
-// until the limit has passed.
+// until the limit (from the "+++") has passed.
 bool HayesModem::EscapeAnswered() {
   const uint64_t start = call_.clock().TickMs();
   std::string tail;
@@ -268,10 +329,11 @@ void HayesModem::DropDtr() {
   port->SetDtr(true);
 }
 
+// The end of the call is agreed by then: past the escape's guard second
+// every wait ends with the modem's reply.
 bool HayesModem::HangUp() {
-  SendCommand("+++");
-  if (EscapeAnswered() && SendAndExpect("ATH", EXPECT_ECHO_OK))
-    return SendAndExpect("ATZ", EXPECT_ECHO_OK);
+  Escape();
+  if (EscapeAnswered() && ExchangeAsItComes("ATH")) return ExchangeAsItComes("ATZ");
   // Still in the call, or unsure: what we would type next would go to the
   // far station as data.
   DropDtr();

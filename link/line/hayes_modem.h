@@ -33,7 +33,11 @@ class HayesModem final : public CallSetup {
  private:
   bool DialOnce(const std::string& command, int& ringing, std::string& result);
   bool ArmStep(const std::string& command, int& rings);
+  void AwaitInput(uint32_t ms);
+  int ReadAnswerPoll(uint8_t* buf, const char* answerEcho);
+  int Escape();
   bool EscapeAnswered();
+  bool ExchangeAsItComes(const char* text);
   void DropDtr();
   int ReadPort(uint8_t* buf, int n);
   int WritePort(const void* data, int n);

@@ -159,6 +159,33 @@ TEST_F(CheckCommand, FindsWhatWillNeverWorkAndFails) {
     EXPECT_THAT(run.out, HasSubstr(error));
 }
 
+// The other numbers a station is dialled at (stations.opt) are checked as
+// its phone is: an undialable one fails the check, a repeat is a warning,
+// and numbers with no phone before them are an error.
+TEST_F(CheckCommand, ChecksTheOtherNumbersLikeThePhone) {
+  MustConfig({"station", "edit", "1", "otherPhones=8 (495) 765-43-21 | 8-800-OFFICE | 8 (495) 123-45-67,,*70W"});
+  MustConfig({"station", "add", "name=B", "login=b", "password=0123456789", "window=00:00-23:59",
+              "otherPhones=222", "inboxDir=" + inbox.path, "outboxDir=" + programDir.Sub("out-b")});
+  ToolRun run = Config({"check"});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  for (const std::string& text : {
+           std::string("  other numbers, dialled in turn after the phone: 3"),
+           std::string("  error: otherPhones number \"8-800-OFFICE\" holds \"O\", which a modem does not dial"),
+           std::string("  warning: the number 8 (495) 123-45-67,,*70W is listed twice"),
+           std::string("  error: otherPhones but no phone: every call first dials an empty number (station edit 2"
+                       " phone=...)"),
+           std::string("\n2 errors, 1 warning\n"),
+       })
+    EXPECT_THAT(run.out, HasSubstr(text));
+  EXPECT_THAT(run.out, Not(HasSubstr("765-43-21\"")));
+
+  MustConfig({"station", "edit", "1", "otherPhones="});
+  MustConfig({"station", "delete", "2"});
+  run = Config({"check"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_THAT(run.out, Not(HasSubstr("other numbers")));
+}
+
 // Unusual but valid: said, and the check still passes (a start-up gate
 // must let an answer-only head office start).
 TEST_F(CheckCommand, WarnsOfWhatIsUnusualButValidAndPasses) {

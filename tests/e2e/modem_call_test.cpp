@@ -159,4 +159,25 @@ TEST_F(ModemCall, DialConnectExchangeHangUpThenBusyAndUnansweredNumbersFail) {
   }
 }
 
+// A caller of this program sends at once after its CONNECT: the answerer's
+// auto-answer leaves those bytes for the identification. The hang-up goes
+// by the modems' replies, and both modems are ready for the next call.
+TEST_F(ModemCall, BytesSentRightAfterConnectReachTheAnswerer) {
+  ModemLink caller, answerer;
+  ASSERT_NO_FATAL_FAILURE(Open(caller, "COM1", "caller"));
+  ASSERT_NO_FATAL_FAILURE(Open(answerer, "COM2", "answerer"));
+  bool answered = false;
+  std::jthread answer([&] { answered = answerer.WaitForCall(nullptr, 1); });
+  ASSERT_TRUE(caller.Dial("5550102", 0, 1));
+  const std::string hello = Block(3);
+  ASSERT_EQ(caller.port->Write(reinterpret_cast<const uint8_t*>(hello.data()), 256), 256);
+  answer.join();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(ReadBytes(answerer, 256, 60s), hello);
+
+  EXPECT_TRUE(caller.HangUp());
+  EXPECT_TRUE(caller.SendAndExpect("AT", EXPECT_ECHO_OK));
+  EXPECT_TRUE(answerer.SendAndExpect("AT", EXPECT_ECHO_OK));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config_tool_fixture.h"
+#include "platform/clock.h"
 #include "platform/text.h"
 
 using namespace brenko;
@@ -57,16 +58,63 @@ TEST_F(StatusCommand, PrintsTheStateFileAsATableOrAsItIs) {
   EXPECT_EQ(table.out,
             Cp1251ToUtf8(
                 "No  Station   State    Last success      Failures  Next window             Outbox                    "
-                "Inbox                Last call\n"
+                "Inbox                Next call  Last call\n"
                 "1   Филиал Б  OVERDUE  2027-01-02 10:15  3         2027-01-05 08:00-18:00  2 (30011 B, oldest 1d2h)  "
-                "0                    2027-01-05 08:30 no connection: no answer\n"
+                "0                    -          2027-01-05 08:30 no connection: no answer\n"
                 "2   C         no call  never             0         answer only             0                         "
-                "1 (5 B, oldest 59s)  -\n"));
+                "1 (5 B, oldest 59s)  -          -\n"));
 
   ToolRun json = Tool({"status", "--json"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(json.out, state);
   EXPECT_EQ(json.err, "");
+}
+
+// A station whose identification was refused today is shown stopped until
+// its next window, with the refusal; one refused on an earlier day is not,
+// and a failed station's next try is shown while it is ahead.
+TEST_F(StatusCommand, ShowsAStopForTodayAndTheNextTry) {
+  ASSERT_NO_FATAL_FAILURE(AddStations());
+  const LocalTime now = SystemClock().Now();
+  char today[16], tomorrow[32];
+  std::snprintf(today, sizeof today, "%04d-%02d-%02d", now.year, now.month, now.day);
+  // Far enough ahead to stay ahead whatever the test machine's zone.
+  std::snprintf(tomorrow, sizeof tomorrow, "%04d-12-31T23:59:00+00:00", now.year + 1);
+  auto station = [](int number, const std::string& name, const std::string& pacing) {
+    return "{\"number\":" + std::to_string(number) + ",\"name\":\"" + name +
+           "\",\"trackedSince\":\"2027-01-01T08:00:00+03:00\",\"lastAttempt\":\"\",\"lastSuccess\":\"\","
+           "\"lastResult\":\"refused\",\"lastCause\":\"\",\"consecutiveFailures\":1,\"answerOnly\":false,"
+           "\"nextWindow\":\"\",\"outboxFiles\":0,\"outboxBytes\":0,\"outboxOldestSeconds\":0,\"inboxFiles\":0,"
+           "\"inboxBytes\":0,\"inboxOldestSeconds\":0,\"overdue\":false," + pacing +
+           ",\"calls\":{},\"overdueTold\":false,\"outboxAgeTold\":false,\"inboxAgeTold\":false}";
+  };
+  struct Case {
+    const char* what;
+    std::string pacing, state, next;
+  } cases[] = {
+      {"stopped today",
+       std::string("\"failuresInWindow\":0,\"retryAt\":\"\",\"stoppedWhy\":\"bad password\",\"pacingDay\":\"") +
+           today + "\"",
+       "STOPPED", "next window (refused: bad password)"},
+      {"stopped on another day",
+       "\"failuresInWindow\":0,\"retryAt\":\"\",\"stoppedWhy\":\"bad password\",\"pacingDay\":\"2000-01-01\"",
+       "failing", "-"},
+      {"waiting to try again",
+       std::string("\"failuresInWindow\":2,\"retryAt\":\"") + tomorrow + "\",\"stoppedWhy\":\"\",\"pacingDay\":\"" +
+           today + "\"",
+       "failing", std::string(tomorrow).substr(0, 10) + " 23:59"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteWholeFile(programDir / "status.json", "{\"written\":\"2027-01-05T09:00:00+03:00\",\"stations\":[\n" +
+                                                   station(1, "B", c.pacing) + "\n],\"lines\":[\n]}\n");
+    ToolRun table = Tool({"status"});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    const std::string header = table.out.substr(0, table.out.find('\n'));
+    const std::string row = table.out.substr(header.size() + 1);
+    EXPECT_THAT(row, ::testing::StartsWith("1   B        " + c.state + " ")) << table.out;
+    EXPECT_EQ(row.substr(header.find("Next call"), c.next.size() + 1), c.next + " ") << table.out;
+  }
 }
 
 TEST_F(StatusCommand, WithoutTheFileSaysSoAndCountsTheQueues) {

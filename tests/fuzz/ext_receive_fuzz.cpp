@@ -15,9 +15,10 @@
 //
 // Beyond the basic target's checks: a file the inbox holds at the top is
 // one a File frame of the stream described, by size and content hash. In a
-// call both ways (feature bit 3) the station sends a file of its own
-// meanwhile, as the answer thread does, and the stream's acknowledgements
-// drive that.
+// call both ways (feature bit 3) the station sends two files of its own
+// meanwhile, as the answer thread does, the second named ahead (pipelined
+// where bit 4 is agreed, its acknowledgements telling outcomes), and the
+// stream's acknowledgements drive that.
 #include <zlib.h>
 
 #include <fstream>
@@ -106,15 +107,38 @@ std::set<std::pair<int64_t, ContentHash>> DescribedFiles(const std::vector<uint8
   return files;
 }
 
-// The station's file for the caller, outside its directories (the checks
-// below never meet it); sending never deletes it.
-const fs::path& ReplyFile() {
-  static const fs::path path = [] {
-    fs::path p = FuzzRoot().parent_path() / ("ext-fuzz-reply-" + std::to_string(::getpid()) + ".bin");
-    std::ofstream(p, std::ios::binary) << std::string(3000, 'r');
-    return p;
-  }();
-  return path;
+// The station's files for the caller, outside its directories (the checks
+// below never meet them); sending never deletes them.
+const fs::path& ReplyFile(int n) {
+  static const fs::path paths[2] = {
+      [] {
+        fs::path p = FuzzRoot().parent_path() / ("ext-fuzz-reply-" + std::to_string(::getpid()) + ".bin");
+        std::ofstream(p, std::ios::binary) << std::string(3000, 'r');
+        return p;
+      }(),
+      [] {
+        fs::path p = FuzzRoot().parent_path() / ("ext-fuzz-reply2-" + std::to_string(::getpid()) + ".bin");
+        std::ofstream(p, std::ios::binary) << std::string(700, 's');
+        return p;
+      }()};
+  return paths[n];
+}
+
+// Sends both files as the scheduler does: the second is named ahead when
+// the link asks, and goes unless the first broke off.
+void SendReplies(FuzzLink& link) {
+  bool named = false;
+  link.LookAhead([&named](std::string& path, std::string& name) {
+    if (named) return false;
+    named = true;
+    path = ReplyFile(1).string();
+    name = "reply2.bin";
+    return true;
+  });
+  Sent reply = link.Send(ReplyFile(0).c_str(), "reply.bin").outcome;
+  if (reply == Sent::Delivered || reply == Sent::Refused) reply = link.Send(ReplyFile(1).c_str(), "reply2.bin").outcome;
+  link.LookAhead({});
+  if (reply == Sent::Delivered || reply == Sent::Refused) link.SendNoMoreFiles();
 }
 
 bool HashOf(const fs::path& p, int64_t& size, ContentHash& hash) {
@@ -174,10 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     }
     const char* inbox = stations.records[index].inboxDir;
-    if (link.ReceiveAlongside(inbox)) {
-      const Sent reply = link.Send(ReplyFile().c_str(), "reply.bin").outcome;
-      if (reply == Sent::Delivered || reply == Sent::Refused) link.SendNoMoreFiles();
-    }
+    if (link.ReceiveAlongside(inbox)) SendReplies(link);
     link.ReceiveFiles(inbox);
   }
 

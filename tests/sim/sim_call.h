@@ -138,6 +138,9 @@ struct Call {
   const char* password = "secret";
   // Sends these names from the outbox in this order (default: sorted listing).
   std::vector<std::string> names;
+  // The caller names the next files ahead when its link asks, as the
+  // scheduler does (pipelined files, where both sides agree on them).
+  bool lookAhead = true;
   // Path passed to SendFile for a name (default: outbox / name).
   std::function<std::string(const std::string&)> pathOf;
   std::optional<std::string> inboxDir;  // default: the scenario's inbox
@@ -155,6 +158,9 @@ struct Call {
   bool answererExtended = false;
   // Whether an extended call may go secure.
   bool secure = true;
+  // The extended features each side offers (fewer: an earlier program).
+  uint16_t callerFeatures = kOurFeatures;
+  uint16_t answererFeatures = kOurFeatures;
   // The stations' program directories (their stations.opt); none by default.
   std::string callerDir, answererDir;
   // The answerer's policies when they must outlive one call (its count of
@@ -209,13 +215,29 @@ inline std::vector<std::string> FilesIn(const fs::path& dir) {
 
 // Sends `names` from `dir` as the shells do, deleting each delivered one,
 // and the end of files unless one broke off. `delivered`, `refused`,
-// `failed`: names by outcome.
+// `failed`: names by outcome. As the scheduler does, it names the next
+// files ahead when the link asks (`lookAhead`), in the same order.
 inline void SendEach(ModemLink& link, const fs::path& dir, const std::vector<std::string>& names,
                      const std::function<std::string(const std::string&)>& pathOf,
                      std::vector<std::string>& delivered, std::vector<std::string>* refused,
-                     std::vector<std::string>* failed) {
-  for (const auto& name : names) {
-    std::string path = pathOf ? pathOf(name) : (dir / name).string();
+                     std::vector<std::string>* failed, bool lookAhead = true) {
+  const auto pathFor = [&](const std::string& name) { return pathOf ? pathOf(name) : (dir / name).string(); };
+  size_t named = 0;  // names the link has had, in hand or ahead
+  if (lookAhead)
+    link.LookAhead([&](std::string& path, std::string& name) {
+      if (named >= names.size()) return false;
+      name = names[named++];
+      path = pathFor(name);
+      return true;
+    });
+  struct EndLookAhead {
+    ModemLink& link;
+    ~EndLookAhead() { link.LookAhead({}); }
+  } endLookAhead{link};
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    named = std::max(named, i + 1);
+    std::string path = pathFor(name);
     const Sent outcome = link.Send(path.c_str(), name.c_str()).outcome;
     if (outcome == Sent::Delivered) {
       delivered.push_back(name);
@@ -255,6 +277,8 @@ inline CallResult RunCall(const Dirs& dirs, Call call) {
   caller.offer.extended = call.callerExtended;
   answerer.offer.extended = call.answererExtended;
   caller.offer.secure = answerer.offer.secure = call.secure;
+  caller.offer.features = call.callerFeatures;
+  answerer.offer.features = call.answererFeatures;
   caller.SetProgramDirectory(call.callerDir.c_str());
   answerer.SetProgramDirectory(call.answererDir.c_str());
   if (call.answererPolicies) answerer.offer.policies = call.answererPolicies;
@@ -275,7 +299,7 @@ inline CallResult RunCall(const Dirs& dirs, Call call) {
     r.loggedIn = caller.Login(call.login, call.password);
     if (r.loggedIn) {
       r.bothWays = caller.ReceiveAlongside(replyInbox.c_str());
-      SendEach(caller, dirs.outbox, names, call.pathOf, r.delivered, &r.refused, &r.failed);
+      SendEach(caller, dirs.outbox, names, call.pathOf, r.delivered, &r.refused, &r.failed, call.lookAhead);
       if (r.bothWays) caller.ReceiveFiles(replyInbox.c_str());
     }
     caller.HangUp();

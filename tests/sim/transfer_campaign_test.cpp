@@ -82,6 +82,15 @@ Plan MakePlan(uint64_t seed, bool extended) {
   if (rng() % 8 == 0) p.quietFrom[rng() % 2] = 3 + int(rng() % 40);
   if (rng() % 10 == 0) p.cutAt = 3 + int(rng() % 40);
   p.spareFirst = rng() % 10 ? 3 : 0;
+  // A run of small files that go pipelined, several in flight at once.
+  if (extended && rng() % 3 == 0) {
+    const int small = 3 + int(rng() % 10);
+    for (int i = 0; i < small; ++i) {
+      Bytes b(rng() % 800);
+      for (auto& v : b) v = uint8_t(rng());
+      p.files["p" + std::to_string(i) + ".dat"] = b;
+    }
+  }
   return p;
 }
 
@@ -192,11 +201,22 @@ std::atomic<uint64_t> extendedCalls{0};      // faulty calls that went in the ex
 std::atomic<uint64_t> secureCalls{0};        // and of those, the sealed ones
 std::atomic<uint64_t> bothWaysCalls{0};      // faulty calls that delivered files both ways
 
+std::atomic<uint64_t> pipelinedCalls{0};     // faulty calls that delivered four files or more one way
+
 bool AnyPartial(const Dirs& dirs) {
   std::error_code ec;
   for (const auto& p : fs::directory_iterator(dirs.inbox / kPartialDirName, ec))
     if (fs::file_size(p.path()) > 0) return true;
   return false;
+}
+
+// The files of `files` the inbox holds some bytes of, not yet whole.
+int Partials(const Dirs& dirs, const std::map<std::string, Bytes>& files) {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& [name, content] : files)
+    n += fs::file_size(dirs.inbox / kPartialDirName / PartialFileName(name, int32_t(content.size())), ec) > 0 && !ec;
+  return n;
 }
 
 // Runs one seed; an empty result means every invariant held. `killed`: the
@@ -229,6 +249,9 @@ std::string RunSeed(uint64_t seed, bool verbose, bool killed, bool extended) {
   }
   std::vector<std::string> delivered = first.delivered, sentBack = first.sentBack;
   std::string bad = PartialsThatAreNoPrefix(dirs, plan.files) + CheckDirs(dirs, plan, delivered, sentBack, first, false);
+  // Files are stored whole and in order, however many are in flight: a
+  // break leaves the one in hand.
+  if (Partials(dirs, plan.files) > 1) bad += std::to_string(Partials(dirs, plan.files)) + " partials; ";
   if (!bad.empty()) return "after the faulty call: " + bad;
   if (first.answererKilled && AnyPartial(dirs)) ++killedWithPartial;
 
@@ -237,6 +260,7 @@ std::string RunSeed(uint64_t seed, bool verbose, bool killed, bool extended) {
   if (CountLines(first.callerLog, "Протокол: расширенный") > 0) ++extendedCalls;
   if (CountLines(first.answererLog, "Вызов защищен") > 0) ++secureCalls;
   if (!first.delivered.empty() && !first.sentBack.empty()) ++bothWaysCalls;
+  if (first.delivered.size() >= 4) ++pipelinedCalls;
   Call cleanCall;
   cleanCall.callerExtended = cleanCall.answererExtended = extended;
   cleanCall.secure = call.secure;
@@ -281,7 +305,7 @@ void RandomFaultsCampaign(bool extended) {
     EXPECT_EQ(bad, "") << "seed " << one;
     return;
   }
-  interruptedRuns = linesLost = extendedCalls = secureCalls = bothWaysCalls = 0;
+  interruptedRuns = linesLost = extendedCalls = secureCalls = bothWaysCalls = pipelinedCalls = 0;
   const uint64_t runs = EnvNumber("BRENKO_CAMPAIGN_RUNS", 10000);
   std::vector<std::string> failures = RunSeeds(runs, false, extended);
   for (const auto& f : failures) ADD_FAILURE() << f;
@@ -298,6 +322,7 @@ void RandomFaultsCampaign(bool extended) {
   EXPECT_GT(extendedCalls * 4, runs * 3) << extendedCalls << " of " << runs << " calls went extended";
   EXPECT_GT(secureCalls * 3, runs) << secureCalls << " of " << runs << " calls were sealed";
   EXPECT_GT(bothWaysCalls * 3, runs) << bothWaysCalls << " of " << runs << " calls delivered files both ways";
+  EXPECT_GT(pipelinedCalls * 8, runs) << pipelinedCalls << " of " << runs << " calls delivered four files or more";
 }
 
 void KilledCampaign(bool extended) {

@@ -57,6 +57,23 @@ TEST(ModemAnswer, RingsKeepItWaitingAndConnectTellsTheWindowThenLogs) {
   EXPECT_EQ(b.modem->Writes().size(), 3u);  // the set-up only
 }
 
+// A caller of this program sends its hello right behind its own CONNECT:
+// what follows the answerer's CONNECT line is the identification's, whole.
+TEST(ModemAnswer, BytesBehindConnectStayForTheIdentification) {
+  std::string hello(256, '\0');
+  for (size_t i = 0; i < hello.size(); ++i) hello[i] = char(i * 7 + 1);
+  for (const std::string& before : {std::string(), ModemResult("RING") + ModemResult("RING")}) {
+    ModemBench b;
+    b.modem->SendAt(9000, before + ModemResult("CONNECT 33600") + hello);
+    ASSERT_TRUE(b.link.WaitForCall(&b.window, 2));
+    std::string got;
+    uint8_t buf[512];
+    for (int n; (n = b.link.port->Read(buf, int(sizeof buf))) > 0;) got.append(reinterpret_cast<char*>(buf), size_t(n));
+    EXPECT_EQ(got, hello) << "after " << before.size() << " bytes of rings";
+    EXPECT_EQ(b.link.LogLines(), (std::vector<std::string>{"CONNECT 33600"}));
+  }
+}
+
 // A call that rings while the modem is reset and armed: a RING half a second
 // after one set-up command, inside the second its reply is read in.
 TEST(ModemAnswer, ACallRingingDuringTheSetUpIsAnswered) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -140,9 +141,10 @@ TEST(ModemExchange, HangUpSendsEscapeHangUpAndReset) {
   ModemBench b;
   EXPECT_TRUE(b.link.HangUp());
   EXPECT_EQ(b.modem->Commands(), (std::vector<std::string>{"+++", "ATH", "ATZ"}));
-  // The OK is taken as it comes, a second after the escape.
-  EXPECT_GE(b.clock.TickMs(), 4000u);
-  EXPECT_LT(b.clock.TickMs(), 5000u);
+  // The escape's OK comes a second after it, ATH's and ATZ's 20 ms after
+  // theirs: each is taken as it comes, with no fixed second behind it.
+  EXPECT_GE(b.clock.TickMs(), 2040u);
+  EXPECT_LT(b.clock.TickMs(), 2500u);
 }
 
 std::vector<std::string> Labels(const std::vector<FakeModem::Written>& line) {
@@ -232,6 +234,38 @@ TEST(ModemExchange, HangUpWithoutDtrControlGivesUpAfterTheEscape) {
   b.modem->replies["+++"] = "";
   EXPECT_FALSE(b.link.HangUp());
   EXPECT_EQ(Labels(b.modem->Line()), (std::vector<std::string>{"drained", "+++"}));
+}
+
+// Past the escape only our own modem reads what we type: its replies are
+// waited for up to a generous limit, and one that never comes ends the
+// call by DTR.
+TEST(ModemExchange, HangUpWaitsForTheModemsRepliesWithinTheirLimits) {
+  struct Case {
+    const char* name;
+    uint32_t replyDelayMs;
+    std::map<std::string, std::string> replies;
+    bool hungUp;
+    std::vector<std::string> line;
+  } cases[] = {
+      {"late ATH and ATZ", 3000, {}, true, {"drained", "+++", "ATH", "ATZ"}},
+      {"ATH's OK never comes", 20, {{"ATH", "ATH\r"}}, false, {"drained", "+++", "ATH", "DTR low", "DTR high"}},
+      {"ATH's OK later than the limit", 6000, {}, false, {"drained", "+++", "ATH", "DTR low", "DTR high"}},
+  };
+  for (const Case& c : cases) {
+    ModemBench b;
+    b.modem->replyDelayMs = c.replyDelayMs;
+    b.modem->replies = c.replies;
+    EXPECT_EQ(b.link.HangUp(), c.hungUp) << c.name;
+    auto line = b.modem->Line();
+    EXPECT_EQ(Labels(line), c.line) << c.name;
+    if (c.hungUp) {
+      EXPECT_GE(TimeOf(line, "ATZ") - TimeOf(line, "ATH"), c.replyDelayMs) << c.name;
+      EXPECT_LT(TimeOf(line, "ATZ") - TimeOf(line, "ATH"), c.replyDelayMs + 500) << c.name;
+    } else {
+      EXPECT_GE(TimeOf(line, "DTR low") - TimeOf(line, "ATH"), 5000u) << c.name;
+      EXPECT_LT(TimeOf(line, "DTR low") - TimeOf(line, "ATH"), 6000u) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ TEST(ModemsimOptions, EveryOptionReachesTheConfig) {
                               "--rate", "960", "--latency", "75", "--connect-speed", "14400", "--ringing", "3",
                               "--no-answer-after", "4", "--seed", "42", "--corrupt", "0.01", "--drop", "0.5",
                               "--burst", "8", "--cut-after", "1000", "--cut-at-ms", "2500", "--silent-after", "77",
-                              "--fault-calls", "2", "--log", "/tmp/x.log", "--capture", "/tmp/x.cap"},
+                              "--fault-calls", "2", "--log", "/tmp/x.log", "--capture", "/tmp/x.cap",
+                              "--line-timing", "/tmp/x.timing"},
                              c, error))
       << error;
   ASSERT_EQ(c.modems.size(), 2u);
@@ -36,6 +37,7 @@ TEST(ModemsimOptions, EveryOptionReachesTheConfig) {
   EXPECT_EQ(c.faults.faultCalls, 2);
   EXPECT_EQ(c.logPath, "/tmp/x.log");
   EXPECT_EQ(c.capturePath, "/tmp/x.cap");
+  EXPECT_EQ(c.timingPath, "/tmp/x.timing");
 }
 
 TEST(ModemsimOptions, DefaultsAreTheDocumentedOnes) {

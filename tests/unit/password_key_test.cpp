@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "link/secure/password_key.h"
+#include "link/secure/password_key_ahead.h"
 #include "tests/support/noise_vectors.h"
 
 using namespace brenko;
@@ -52,4 +54,20 @@ TEST(PasswordKey, StationKeyFromTheLabelledSaltAtBothCosts) {
                                   kOlderPasswordKeyCost));
     EXPECT_EQ(ToHex(olderKey.data(), olderKey.size()), c.olderKey) << c.login;
   }
+}
+
+// Derived ahead on its own thread, the key is the one derived in place, and
+// only at the cost it was started with (an older answerer asks another).
+TEST(PasswordKey, DerivedAheadIsTheSameKeyAtItsOwnCostOnly) {
+  const char password[] = "пароль";
+  const std::string login = "branch07";
+  const ScryptCost cost{1u << 10, 1}, other{1u << 10, 2};
+  NoiseKey inPlace{};
+  ASSERT_TRUE(DerivePasswordKey(password, std::strlen(password), login.data(), login.size(), inPlace, cost));
+  PasswordKeyAhead ahead(password, std::strlen(password), login, cost);
+  EXPECT_EQ(ahead.KeyAt(other), nullptr);
+  const NoiseKey* key = ahead.KeyAt(cost);
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(*key, inPlace);
+  EXPECT_EQ(ahead.KeyAt(cost), key);  // asked again, the same key
 }

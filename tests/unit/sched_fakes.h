@@ -126,13 +126,16 @@ class FakeLink : public ModemLink {
   bool Dial(const char* phone, int32_t, bool) override {
     log_.Add(std::string("dial ") + phone + " answerThreads=" +
              std::to_string(sched->AnswerThreadsRunning()));
-    if (!dialOk && !dialReply.empty() && events) events->DialAttemptFailed(dialReply, 1);
-    return dialOk;
+    if (onDial) onDial(phone);
+    const bool ok = dialOk && !busy.count(phone);
+    if (!ok && !dialReply.empty() && events) events->DialAttemptFailed(dialReply, 1);
+    return ok;
   }
   bool Login(const char* login, const char* password) override {
     log_.Add(std::string("login ") + login + " " + password);
-    if (!loginOk && refusal && events) events->IdentificationFailed(*refusal, {});
-    return loginOk;
+    const bool ok = loginOk && !refusedLogins.count(login);
+    if (!ok && refusal && events) events->IdentificationFailed(*refusal, {});
+    return ok;
   }
   // Takes the file's identity at the start, as the real one does at open;
   // `holdsFiles`: holds it as the real one does, too.
@@ -226,7 +229,10 @@ class FakeLink : public ModemLink {
   }
 
   bool dialOk = true;
+  std::set<std::string> busy;  // numbers no dial connects to
+  std::function<void(const char* phone)> onDial;
   bool loginOk = true;
+  std::set<std::string> refusedLogins;  // logins the far station refuses
   // What a failed dial's modem said, and why a failed login failed, told
   // to the listener as the real link tells them (none: nothing told).
   std::string dialReply;

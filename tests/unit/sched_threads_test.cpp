@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "sched_fakes.h"
 
@@ -91,24 +92,27 @@ TEST_F(CallThreadTest, FailuresEndInTheSameTailWithTheFileKept) {
                R"j("filesSent":1,"bytesSent":5,"filesReceived":0,"bytesReceived":0,)j"},
       {"no connection", false, true,
        {"<6>calling station B at 100", "<3>no connection with station B: no answer from the modem; the file waits"
-                                       " for a later try"}},
+                                       " for a later try", "<6>the call to station B failed (1 failure in a row); the next call to it waits 10 s, the stations after it go on"}},
       {"busy", false, true,
        {"<6>calling station B at 100", "<3>no connection with station B: busy (BUSY); the file waits for a later"
-                                       " try"},
+                                       " try", "<6>the call to station B failed (1 failure in a row); the next call to it waits 10 s, the stations after it go on"},
        "BUSY", {}, R"j("result":"no connection","cause":"busy (BUSY)","protocol":"",)j"},
       // The dial rang out: the far modem never picked up.
       {"rang out", false, true,
        {"<6>calling station B at 100", "<3>no connection with station B: no answer (it rang, nobody picked up);"
-                                       " the file waits for a later try"},
+                                       " the file waits for a later try", "<6>the call to station B failed (1 failure in a row); the next call to it waits 10 s, the stations after it go on"},
        "RINGING"},
+      // Without a cause the line may be to blame: a pause, not a stop.
       {"login refused, no cause told", true, false,
-       {"<6>calling station B at 100", "<3>station B did not accept our login and password"}},
+       {"<6>calling station B at 100", "<3>station B did not accept our login and password", "<6>the call to station B failed (1 failure in a row); the next call to it waits 10 s, the stations after it go on"}},
       {"password refused", true, false,
-       {"<6>calling station B at 100", "<3>station B did not accept our password"}, "", Refusal::PasswordRefused,
-       R"j("result":"refused","cause":"station B did not accept our password","protocol":"",)j"},
+       {"<6>calling station B at 100", "<3>station B did not accept our password", "<3>no more calls to station B until its next window: it refused our identification; mend the login or password (brenko-config station edit), the stations after it go on"}, "",
+       Refusal::PasswordRefused,
+       R"j("result":"refused","cause":"station B did not accept our password; no more calls to it until its next)j"
+       R"j( window","protocol":"",)j"},
       {"held to secure calls there", true, false,
        {"<6>calling station B at 100", "<3>station B refused our call: it holds us to secure calls, and ours to it"
-                                       " was not secure (stations.opt has secure=off for B)"},
+                                       " was not secure (stations.opt has secure=off for B)", "<3>no more calls to station B until its next window: it refused our identification; mend the login or password (brenko-config station edit), the stations after it go on"},
        "", Refusal::SecureRequiredThere},
   };
   const std::string programDir = scratch.Sub("program");
@@ -125,6 +129,7 @@ TEST_F(CallThreadTest, FailuresEndInTheSameTailWithTheFileKept) {
     frontEnd.journal.clear();
     sched.lineBusy = 0;
     sched.callAllowed = 1;
+    sched.pacing().CallEnded("B", CallEnd::Done, "", 0);  // each case begins with B's record clean
     ASSERT_TRUE(Scan());
     ASSERT_EQ(found->name, "one");
     sched.lineBusy = 1;
@@ -137,6 +142,56 @@ TEST_F(CallThreadTest, FailuresEndInTheSameTailWithTheFileKept) {
       EXPECT_NE(line.find(c.recorded), std::string::npos) << line;
       EXPECT_EQ(line.back(), '\n');
     }
+    StopAnswerThreads();
+    fs::remove_all(out);
+    fs::create_directories(out);
+  }
+}
+
+// The pause after CONNECT is left out only for a station that must be one
+// of ours (its calls must be secure); one whose unpaused hello went
+// unanswered (replaced since by a station of the plain protocol) gets it
+// again until a call succeeds.
+TEST_F(CallThreadTest, PauseAfterConnectOnlyWhereTheFarStationMustBeOurs) {
+  struct Step {
+    const char* what;
+    const char* options;  // the station's stations.opt line after its login
+    std::optional<Refusal> refusal;
+    bool paused;
+  } steps[] = {
+      {"never called, no options", nullptr, {}, true},
+      {"plain calls only", "secure=off", {}, true},
+      {"held to secure calls by the user", "secure=required", {}, false},
+      {"a secure call proven before", "secured=1", {}, false},
+      {"the hello unanswered", "secured=1", Refusal::NoReply, false},
+      {"after an unanswered hello", "secured=1", Refusal::SecureRequiredHere, true},
+      {"still failing", "secured=1", {}, true},
+      {"after a call that succeeded", "secured=1", {}, false},
+      {"refused otherwise", "secured=1", Refusal::PasswordRefused, false},
+      {"the next after such a refusal", "secured=1", {}, false},
+  };
+  const std::string programDir = scratch.Sub("program");
+  std::strcpy(config.programDir, programDir.c_str());
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::ofstream(fs::path(programDir) / "stations.opt", std::ios::binary | std::ios::trunc)
+        << (step.options ? std::string("login-B\t") + step.options + "\r\n" : std::string());
+    WriteFile(out + "/one");
+    link.loginOk = !step.refusal;
+    link.refusal = step.refusal;
+    sched.lineBusy = 0;
+    sched.callAllowed = 1;
+    sched.pacing().CallEnded("B", CallEnd::Done, "", 0);  // a failed step's pause is not this test's
+    ASSERT_TRUE(Scan());
+    sched.lineBusy = 1;
+    const size_t before = MyEvents().size();
+    sched.CallThread(*found);
+    const std::vector<std::string> all = MyEvents();
+    const std::vector<std::string> call(all.begin() + long(before), all.end());
+    auto dial = std::find(call.begin(), call.end(), "dial 100 answerThreads=0");
+    ASSERT_NE(dial, call.end());
+    ASSERT_NE(dial + 1, call.end());
+    EXPECT_EQ(dial[1], step.paused ? "sleep 2000 busy=1 allowed=1" : "log Идентификация...");
     StopAnswerThreads();
     fs::remove_all(out);
     fs::create_directories(out);
@@ -184,20 +239,28 @@ TEST_F(CallThreadTest, FilesOpenedForWritingSinceTheScanStayAndTheCallGoesOn) {
   EXPECT_EQ(found->name, first);
 }
 
-TEST_F(CallThreadTest, RetryPauseComesFromTheSettings) {
+// After a failed call the pause is the station's: the line waits only
+// until the modem answers again, so the next station's call can follow.
+TEST_F(CallThreadTest, LinePauseComesFromTheSettings) {
   struct Case {
     int32_t seconds;
+    bool dialOk;
     std::string sleep;
-  } cases[] = {{0, "sleep 0 busy=0 allowed=0"},
-               {-3, "sleep 0 busy=0 allowed=0"},
-               {120, "sleep 120000 busy=0 allowed=0"}};
+  } cases[] = {{0, true, "sleep 0 busy=0 allowed=0"},
+               {-3, true, "sleep 0 busy=0 allowed=0"},
+               {120, true, "sleep 120000 busy=0 allowed=0"},
+               {120, false, "sleep 5000 busy=0 allowed=0"},
+               {3, false, "sleep 3000 busy=0 allowed=0"},
+               {0, false, "sleep 0 busy=0 allowed=0"}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.seconds) + (c.dialOk ? " connected" : " no connection"));
+    sched.pacing().CallEnded("B", CallEnd::Done, "", 0);
     WriteFile(out + "/one");
     ScanAndClaimLine();
-    link.dialOk = false;
+    link.dialOk = c.dialOk;
     config.settings.retryPause = c.seconds;
     sched.CallThread(*found);
-    EXPECT_EQ(MyEvents().back(), c.sleep) << c.seconds;
+    EXPECT_EQ(MyEvents().back(), c.sleep);
     StopAnswerThreads();
     events.Clear();
     sched.lineBusy = 0;

@@ -23,6 +23,39 @@ void ExpectOptions(const StationOptions& o, Expected e, const std::string& what)
   EXPECT_EQ(o.secured, e.secured) << what;
 }
 
+// The other numbers: one value, '|' between them (spaces and commas are
+// a number's own), blanks dropped; written only while there are some.
+TEST(StationOptions, OtherPhonesAreOneValueWrittenOnlyWhileSet) {
+  struct Case {
+    const char* value;
+    std::vector<std::string> phones;
+  } cases[] = {
+      {"202", {"202"}},
+      {"8 (495) 123-45-67,,*70W|303", {"8 (495) 123-45-67,,*70W", "303"}},
+      {" 202 | | 303 |", {"202", "303"}},
+      {"", {}},
+      {"|", {}},
+  };
+  for (const Case& c : cases) {
+    const StationOptions o = StationOptionsTable::Parse(std::string("b\totherPhones=") + c.value + "\r\n").For("b");
+    EXPECT_EQ(o.otherPhones, c.phones) << c.value;
+    StationOptions set;
+    std::string error;
+    ASSERT_TRUE(SetStationOption(set, "otherPhones", c.value, error)) << error;
+    EXPECT_EQ(set.otherPhones, c.phones) << c.value;
+  }
+
+  StationOptionsTable table;
+  StationOptions o;
+  o.otherPhones = {"202", "303"};
+  table.Set("b", o);
+  EXPECT_EQ(table.Format(), "b\tsecure=auto\tsendOnAnswer=1\tsecured=0\totherPhones=202|303\r\n");
+  EXPECT_EQ(StationOptionsTable::Parse(table.Format()).For("b").otherPhones, o.otherPhones);
+  o.otherPhones.clear();
+  table.Set("b", o);
+  EXPECT_EQ(table.Format(), "b\tsecure=auto\tsendOnAnswer=1\tsecured=0\r\n");
+}
+
 }  // namespace
 
 TEST(StationOptions, LinesAreReadTolerantly) {

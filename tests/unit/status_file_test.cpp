@@ -27,6 +27,10 @@ ProgramState Sample() {
   a.status.outbox = {2, 1234567890123, 7200};
   a.status.inbox = {1, 5, 60};
   a.status.overdue = true;
+  a.status.pacing.failures = 2;
+  a.status.pacing.waiting = true;
+  a.status.pacing.retryAt = {2027, 1, 2, 9, 9, 30, 180};
+  a.status.pacing.day = {2027, 1, 2};
   a.callsByResult = {{"done", 4}, {"no connection", 3}};
   a.overdueTold = true;
   a.inboxAgeTold = true;
@@ -34,6 +38,8 @@ ProgramState Sample() {
   b.status.number = 2;
   b.status.name = "B";
   b.status.answerOnly = true;
+  b.status.pacing.stoppedWhy = "station B did not accept our password, \"twice\"";
+  b.status.pacing.day = {2027, 1, 2};
   b.trackedSince = a.trackedSince;
   state.stations = {a, b};
   state.lineBusyMs = {{1, 123456}};
@@ -57,6 +63,16 @@ TEST(StatusFile, ReadsBackWhatItWrote) {
   EXPECT_FALSE(read.stations[0].outboxAgeTold);
   EXPECT_FALSE(read.stations[1].status.attempted);
   EXPECT_TRUE(read.stations[1].status.answerOnly);
+  // The pacing: a pause with its end, a stop with its reason, both dated.
+  const PacingView& pa = a.pacing;
+  EXPECT_EQ(pa.failures, 2);
+  EXPECT_TRUE(pa.waiting);
+  EXPECT_EQ(IsoTime(pa.retryAt), "2027-01-02T09:09:30+03:00");
+  EXPECT_EQ(pa.day.day, 2);
+  const PacingView& pb = read.stations[1].status.pacing;
+  EXPECT_FALSE(pb.waiting);
+  EXPECT_EQ(pb.stoppedWhy, "station B did not accept our password, \"twice\"");
+  EXPECT_EQ(pb.day.year, 2027);
   EXPECT_EQ(read.lineBusyMs.at(1), 123456u);
 }
 

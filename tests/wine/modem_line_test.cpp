@@ -1,7 +1,8 @@
 // The modem link over the Win32 serial port, through modemsim: one link
-// dials on COM3, a second link answers on COM4, bytes cross the connection
-// and the caller hangs up. scripts/wine-run maps both ports to modemsim's
-// modems when the Linux build is there.
+// dials on COM3, a second link answers on COM4, bytes sent right behind the
+// caller's CONNECT cross the connection and the caller hangs up.
+// scripts/wine-run maps both ports to modemsim's modems when the Linux
+// build is there.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -54,6 +55,7 @@ class ArmWatch : public SerialPort {
   }
   bool Flush() override { return inner_->Flush(); }
   void DiscardInput() override { inner_->DiscardInput(); }
+  bool PauseForInput(int ms) override { return inner_->PauseForInput(ms); }
 
  private:
   std::unique_ptr<SerialPort> inner_;
@@ -92,6 +94,12 @@ TEST(ModemLineUnderWine, DialAnswerExchangeAndHangUp) {
 
   bool armed = wine_test::WaitFor([&] { return arm.armed.load() || answered != -1; }, 120000);
   bool dialed = armed && arm.armed && caller.Dial("5554", 0, 1);
+  // Sent at once after the caller's CONNECT, as a caller of ours does to a
+  // station of ours: the answerer keeps what follows its own CONNECT.
+  const uint8_t hello[] = "\x01\xFFПривет\r\n";
+  if (dialed) {
+    EXPECT_EQ(caller.port->Write(hello, sizeof hello - 1), int(sizeof hello - 1));
+  }
   // Let the answer side see its CONNECT before judging either side.
   bool ended = wine_test::WaitFor([&] { return answered != -1; }, 60000);
   if (!ended) answerer.waiting = 0;  // ends the wait at its next poll
@@ -102,8 +110,6 @@ TEST(ModemLineUnderWine, DialAnswerExchangeAndHangUp) {
   EXPECT_EQ(answered, 1);
   EXPECT_EQ(window.connected, 1);
 
-  const uint8_t hello[] = "\x01\xFFПривет\r\n";
-  ASSERT_EQ(caller.port->Write(hello, sizeof hello - 1), int(sizeof hello - 1));
   EXPECT_NE(ReadUntil(answerer, "Привет\r\n").find(reinterpret_cast<const char*>(hello)),
             std::string::npos);
 

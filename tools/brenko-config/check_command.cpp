@@ -3,12 +3,14 @@
 // warning for what is unusual but may be meant (an answer-only station, a
 // modem not plugged in yet). As a start-up gate only errors fail it, and a
 // file it cannot read fails it otherwise than a finding does.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "config/pair_key_file.h"
+#include "config/station_options.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/field_text.h"
@@ -178,17 +180,37 @@ void CheckIdentity(Report& r, const StationList& table, size_t i, const StationR
   }
 }
 
-void CheckStation(Report& r, const StationList& table, size_t i, const LocalTime& now, const PairKeyTable& pairs) {
+void CheckDialable(Report& r, const char* field, const std::string& phone) {
+  if (char c = FirstUndialable(phone.c_str()))
+    r.Error(std::string(field) + " \"" + phone + "\" holds \"" + std::string(1, c) + "\", which a modem does not dial (" +
+            DialableCharacters() + ")");
+}
+
+// The record's phone, then the other numbers (stations.opt), dialled in turn.
+void CheckPhones(Report& r, size_t i, const StationRecord& s, const StationOptions& options) {
+  if (s.phone[0] != 0) CheckDialable(r, "phone", s.phone);
+  if (options.otherPhones.empty()) return;
+  r.Line("  other numbers, dialled in turn after the phone: " + std::to_string(options.otherPhones.size()));
+  if (s.phone[0] == 0)
+    r.Error("otherPhones but no phone: every call first dials an empty number (station edit " + std::to_string(i + 1) +
+            " phone=...)");
+  std::vector<std::string> seen{s.phone};
+  for (const std::string& other : options.otherPhones) {
+    CheckDialable(r, "otherPhones number", other);
+    if (std::find(seen.begin(), seen.end(), other) != seen.end())
+      r.Warn("the number " + other + " is listed twice: a call that fails there dials it again");
+    seen.push_back(other);
+  }
+}
+
+void CheckStation(Report& r, const StationList& table, size_t i, const LocalTime& now, const PairKeyTable& pairs,
+                  const StationOptionsTable& options) {
   StationRecord s = Terminated(table[i]);
   r.Line("station " + std::to_string(i + 1) + " \"" + s.name + "\":");
   if (auto it = pairs.find(s.login); it != pairs.end() && it->second.Paired())
     r.Line("  paired (pairs.key): its secure calls run under the pair key, never the password's");
   CheckWindow(r, s, now);
-  if (s.phone[0] != 0) {
-    if (char c = FirstUndialable(s.phone))
-      r.Error("phone \"" + std::string(s.phone) + "\" holds \"" + std::string(1, c) +
-              "\", which a modem does not dial (" + DialableCharacters() + ")");
-  }
+  CheckPhones(r, i, s, options.For(s.login));
   if (CheckDirectory(r, s.outboxDir, "outbox", "nothing is ever sent to this station", false)) {
     int j = EarlierWith(table, i, [&](const StationRecord& o) { return SameDirectory(o.outboxDir, s.outboxDir); });
     if (j >= 0)
@@ -284,7 +306,11 @@ int RunCheck(ToolSession& session, const Arguments& args) {
   CheckSettings(r, session.config.settings);
   StationSnapshot table = session.config.stations.Snapshot();
   PairKeyTable pairs = CheckPairKeys(r, session.config, *table);
-  for (size_t i = 0; i < table->size(); ++i) CheckStation(r, *table, i, now, pairs);
+  StationOptionsTable options;
+  if (!LoadStationOptions(session.config.programDir, options))
+    r.ErrorTop(std::string(kStationOptionsFileName) + " cannot be read: the program runs every station with the"
+               " default options and dials no station's other numbers");
+  for (size_t i = 0; i < table->size(); ++i) CheckStation(r, *table, i, now, pairs, options);
   if (r.errors() == 0 && r.warnings() == 0) {
     r.Line("nothing needs attention");
   } else {

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "sched/queue_count.h"
 #include "sched/status_file.h"
+#include "sched/time_count.h"
 #include "tools/brenko-config/commands.h"
 #include "tools/brenko-config/terminal_text.h"
 
@@ -35,7 +36,17 @@ std::string QueueText(const FileQueue& q) {
   return std::to_string(q.files) + " (" + std::to_string(q.bytes) + " B, oldest " + AgeText(q.oldestAgeSeconds) + ")";
 }
 
-std::string StateWord(const StationStatus& s) {
+bool SameDay(const LocalTime& a, const LocalTime& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
+// A refusal stops the calls for the day it came on only.
+bool Stopped(const StationStatus& s, const LocalTime& now) {
+  return !s.pacing.stoppedWhy.empty() && SameDay(s.pacing.day, now);
+}
+
+std::string StateWord(const StationStatus& s, const LocalTime& now) {
+  if (Stopped(s, now)) return "STOPPED";
   if (s.overdue) return "OVERDUE";
   if (s.consecutiveFailures > 0) return "failing";
   return s.succeeded ? "ok" : "no call";
@@ -47,18 +58,26 @@ std::string LastCall(const StationStatus& s) {
   return s.lastCause.empty() ? text : text + ": " + s.lastCause;
 }
 
+// When the program calls the station next, as far as its failures decide.
+std::string NextCall(const StationStatus& s, const LocalTime& now) {
+  if (Stopped(s, now)) return "next window (refused: " + s.pacing.stoppedWhy + ")";
+  if (s.pacing.waiting && UnixSeconds(s.pacing.retryAt) > UnixSeconds(now)) return ShortTime(s.pacing.retryAt);
+  return "-";
+}
+
 using Row = std::vector<std::string>;
 
-Row RowOf(const StationStatus& s, bool counted) {
+Row RowOf(const StationStatus& s, bool counted, const LocalTime& now) {
   if (counted) return {std::to_string(s.number), s.name, QueueText(s.outbox), QueueText(s.inbox)};
   return {std::to_string(s.number),
           s.name,
-          StateWord(s),
+          StateWord(s, now),
           s.succeeded ? ShortTime(s.lastSuccess) : "never",
           std::to_string(s.consecutiveFailures),
           s.answerOnly ? "answer only" : s.nextWindow,
           QueueText(s.outbox),
           QueueText(s.inbox),
+          NextCall(s, now),
           LastCall(s)};
 }
 
@@ -77,13 +96,14 @@ void PrintTable(const std::vector<Row>& rows) {
 }
 
 void PrintStations(const ProgramState& state, bool counted) {
+  const LocalTime now = SystemClock().Now();
   std::vector<Row> rows;
   if (counted)
     rows.push_back({"No", "Station", "Outbox", "Inbox"});
   else
-    rows.push_back(
-        {"No", "Station", "State", "Last success", "Failures", "Next window", "Outbox", "Inbox", "Last call"});
-  for (const StationState& s : state.stations) rows.push_back(RowOf(s.status, counted));
+    rows.push_back({"No", "Station", "State", "Last success", "Failures", "Next window", "Outbox", "Inbox",
+                    "Next call", "Last call"});
+  for (const StationState& s : state.stations) rows.push_back(RowOf(s.status, counted, now));
   PrintTable(rows);
 }
 

@@ -76,6 +76,8 @@ void PrintUsage(std::FILE* out) {
                "    exchange; 0 (the default): never\n"
                "  maxFileAgeHours=H: journal a file that has waited in its outbox or\n"
                "    inbox more than H hours; 0 (the default): never\n"
+               "  otherPhones=N|N...: numbers dialled in turn after the phone when it\n"
+               "    does not connect; empty (the default): none\n"
                "  pairing=reset: forget the pair key (pairs.key) agreed with the station;\n"
                "    reset it at the far station too, then the next call pairs again\n\n"
                "Texts are taken in the terminal's encoding and stored as CP1251; a\n"

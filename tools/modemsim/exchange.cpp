@@ -191,7 +191,11 @@ void Exchange::SendData(size_t modem, std::string_view data, SimTime now) {
   const bool fromCaller = call->caller == modem;
   if (capture_ && !data.empty())
     capture_({fromCaller ? '>' : '<', static_cast<uint32_t>(call->serial), std::string(data)});
-  call->line[fromCaller ? kToCallee : kToCaller]->Send(data, now);
+  LineDirection::Span span = call->line[fromCaller ? kToCallee : kToCaller]->Send(data, now);
+  if (timing_ && !data.empty()) {
+    timing_({fromCaller ? '>' : '<', static_cast<uint32_t>(call->serial), static_cast<int64_t>(data.size()), now,
+             span.first, span.last});
+  }
 }
 
 bool Exchange::WantsInput(size_t m, SimTime now) const {

@@ -17,6 +17,7 @@
 
 #include "tools/modemsim/capture.h"
 #include "tools/modemsim/line_direction.h"
+#include "tools/modemsim/line_timing.h"
 #include "tools/modemsim/modem.h"
 #include "tools/modemsim/modemsim.h"
 #include "tools/modemsim/sim_time.h"
@@ -27,6 +28,7 @@ class Exchange : public ModemHost {
  public:
   using NoteSink = std::function<void(const std::string&)>;
   using CaptureSink = std::function<void(const CapturedChunk&)>;
+  using TimingSink = std::function<void(const LinePiece&)>;
   // The configuration must have passed ValidateConfig.
   Exchange(const Config& config, NoteSink note);
   ~Exchange() override;
@@ -34,6 +36,8 @@ class Exchange : public ModemHost {
   // From now on every data byte a modem puts on a connected line goes to
   // `sink` too, as the modem sent it.
   void CaptureTo(CaptureSink sink) { capture_ = std::move(sink); }
+  // From now on `sink` hears when each piece of data was on the line.
+  void TimeTo(TimingSink sink) { timing_ = std::move(sink); }
 
   size_t ModemCount() const { return modems_.size(); }
   const Modem& ModemAt(size_t m) const { return *modems_[m]; }
@@ -76,6 +80,7 @@ class Exchange : public ModemHost {
   Config config_;
   NoteSink note_;
   CaptureSink capture_;
+  TimingSink timing_;
   std::vector<std::unique_ptr<Modem>> modems_;
   std::map<std::string, size_t> numbers_;
   std::vector<std::unique_ptr<Call>> calls_;

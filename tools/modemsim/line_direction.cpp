@@ -10,7 +10,8 @@ LineDirection::LineDirection(int64_t bytesPerSecond, SimTime latency, LineFaults
       latency_(latency),
       faults_(faults) {}
 
-void LineDirection::Send(std::string_view data, SimTime now) {
+LineDirection::Span LineDirection::Send(std::string_view data, SimTime now) {
+  const SimTime first = std::max(now, lastFinish_);
   for (char c : data) {
     lastFinish_ = std::max(now, lastFinish_) + byteTime_;
     ++sent;
@@ -18,6 +19,7 @@ void LineDirection::Send(std::string_view data, SimTime now) {
     // A lost byte still took its time on the line.
     if (faults_.Pass(byte)) queue_.push_back({lastFinish_ + latency_, byte});
   }
+  return {first, std::max(first, lastFinish_)};
 }
 
 int64_t LineDirection::TakeArrived(SimTime until, int64_t limit, std::string& out) {

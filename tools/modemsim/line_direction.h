@@ -15,9 +15,13 @@ class LineDirection {
  public:
   LineDirection(int64_t bytesPerSecond, SimTime latency, LineFaults faults);
 
+  struct Span {
+    SimTime first;  // the first byte starts leaving
+    SimTime last;   // the last byte has left
+  };
   // A byte written at `now` finishes leaving at max(now, previous finish) +
   // one byte time, and arrives `latency` after that.
-  void Send(std::string_view data, SimTime now);
+  Span Send(std::string_view data, SimTime now);
   SimTime NextArrival() const { return queue_.empty() ? kNever : queue_.front().at; }
   // Appends to `out` the bytes that have arrived by `until`, at most `limit`.
   int64_t TakeArrived(SimTime until, int64_t limit, std::string& out);

@@ -51,6 +51,7 @@ struct Config {
   Timings timings;
   std::string logPath;          // transcript file; empty: standard error
   std::string capturePath;      // line capture (capture.h), appended to; empty: none
+  std::string timingPath;       // line timing (line_timing.h), appended to; empty: none
   // In-process users may take the transcript lines instead of a file.
   std::function<void(const std::string&)> logSink;
 };

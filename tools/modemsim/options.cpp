@@ -72,6 +72,7 @@ std::string Usage() {
          "  --no-answer-after S     NO ANSWER after S seconds of ringing (30)\n"
          "  --log FILE              transcript (standard error)\n"
          "  --capture FILE          append every data byte of each call, both ways, to FILE\n"
+         "  --line-timing FILE      append when each piece of data was on the line to FILE\n"
          "  --seed N                seed of the faults (1)\n"
          "  --corrupt P             probability of a flipped byte\n"
          "  --drop P --burst N      probability per byte of losing a burst of N bytes (1)\n"
@@ -88,8 +89,8 @@ bool ParseArguments(const std::vector<std::string>& args, Config& config, std::s
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
     static const std::set<std::string> kOptions = {
-        "--modem", "--rate", "--latency", "--connect-speed", "--ringing", "--no-answer-after", "--log", "--capture", "--seed",
-        "--corrupt", "--drop", "--burst", "--cut-after", "--cut-at-ms", "--silent-after", "--fault-calls"};
+        "--modem", "--rate", "--latency", "--connect-speed", "--ringing", "--no-answer-after", "--log", "--capture",
+        "--line-timing", "--seed", "--corrupt", "--drop", "--burst", "--cut-after", "--cut-at-ms", "--silent-after", "--fault-calls"};
     if (!kOptions.count(option)) {
       error = option.size() > 1 && option[0] == '-' ? "unrecognized option '" + option + "'"
                                                      : "unexpected argument '" + option + "'";
@@ -124,6 +125,9 @@ bool ParseArguments(const std::vector<std::string>& args, Config& config, std::s
     } else if (option == "--capture") {
       ok = !value.empty();
       config.capturePath = value;
+    } else if (option == "--line-timing") {
+      ok = !value.empty();
+      config.timingPath = value;
     } else if (option == "--seed") {
       ok = ReadInteger(value, 0, INT64_MAX, n);
       config.faults.seed = static_cast<uint64_t>(n);

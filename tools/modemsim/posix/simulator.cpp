@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "tools/modemsim/capture.h"
 #include "tools/modemsim/exchange.h"
+#include "tools/modemsim/line_timing.h"
 #include "tools/modemsim/modemsim.h"
 #include "tools/modemsim/pty_port.h"
 #include "tools/modemsim/transcript.h"
@@ -46,7 +48,10 @@ struct Simulator::Impl {
   Transcript transcript;
   CaptureFile capture;
   bool captureFailed = false;
+  FILE* timing = nullptr;
   SteadyClock clock;
+  // What turns the clock's time into the wall clock's, for the line timing.
+  SimTime toWall{};
   std::vector<Port> ports;
   std::unique_ptr<Exchange> exchange;
   int stopPipe[2] = {-1, -1};
@@ -61,6 +66,8 @@ struct Simulator::Impl {
   void CheckReopened(SimTime now);
   void CheckDtr(SimTime now);
   void Capture(const CapturedChunk& chunk);
+  bool OpenTiming(std::string& error);
+  void Time(const LinePiece& piece);
 };
 
 bool Simulator::Impl::Start(std::string& error) {
@@ -81,6 +88,10 @@ bool Simulator::Impl::Start(std::string& error) {
     ports.clear();
     return false;
   }
+  if (!config.timingPath.empty() && !OpenTiming(error)) {
+    ports.clear();
+    return false;
+  }
   if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     error = std::string("pipe: ") + std::strerror(errno);
     ports.clear();
@@ -88,6 +99,7 @@ bool Simulator::Impl::Start(std::string& error) {
   }
   exchange = std::make_unique<Exchange>(config, [this](const std::string& text) { transcript.Line(text); });
   if (!config.capturePath.empty()) exchange->CaptureTo([this](const CapturedChunk& chunk) { Capture(chunk); });
+  if (timing) exchange->TimeTo([this](const LinePiece& piece) { Time(piece); });
   running = true;
   thread = std::thread([this] { Run(); });
   return true;
@@ -102,6 +114,8 @@ void Simulator::Impl::Stop() {
   ports.clear();
   close(stopPipe[0]);
   close(stopPipe[1]);
+  if (timing) std::fclose(timing);
+  timing = nullptr;
   transcript.Line("stopped");
 }
 
@@ -142,6 +156,22 @@ void Simulator::Impl::Capture(const CapturedChunk& chunk) {
   if (capture.Append(chunk) || captureFailed) return;
   captureFailed = true;
   transcript.Line("capture " + config.capturePath + ": write failed; nothing more is captured");
+}
+
+bool Simulator::Impl::OpenTiming(std::string& error) {
+  timing = std::fopen(config.timingPath.c_str(), "a");
+  if (!timing) {
+    error = "cannot open line timing " + config.timingPath + ": " + std::strerror(errno);
+    return false;
+  }
+  toWall = std::chrono::duration_cast<SimTime>(std::chrono::system_clock::now().time_since_epoch()) - clock.Now();
+  return true;
+}
+
+// Flushed line by line, so that a reader sees a call while it runs.
+void Simulator::Impl::Time(const LinePiece& piece) {
+  std::fputs(FormatLinePiece(piece, toWall).c_str(), timing);
+  std::fflush(timing);
 }
 
 void Simulator::Impl::CheckReopened(SimTime now) {
