@@ -29,22 +29,27 @@ constexpr uint64_t kIdleLineMs = 100;
 constexpr double kMostQueueSeconds = 20;
 constexpr size_t kLeastSharedFrames = 3;
 // Both ways: a data frame's time on the line (what an acknowledgement may
-// wait behind), its least data, and its data before the rate is known. On a
+// wait behind), and its least data. On a
 // slow line a frame lasts longer: its own bytes besides the data and the
 // far side's acknowledgement of it take at most this share of the line.
 constexpr double kSharedFrameSeconds = 0.75;
 constexpr double kSharedOverheadShare = 0.08;
 constexpr size_t kAckBytes = 40;  // one with no file state, sealed
 constexpr size_t kSmallestSharedData = 64;
-constexpr size_t kFirstSharedData = 128;
+// A byte on the line: a start bit, eight data bits and a stop bit.
+constexpr double kBitsPerByte = 10;
 // Both ways, the window holds a round trip (less our own queue) and this
 // many frames besides, waiting in the buffers.
-constexpr double kSharedWindowFrames = 1;
+constexpr double kSharedWindowFrames = 2;
 // The pace spreads what the window lets go at once (an acknowledgement of
 // several frames) over half its time on the line; it runs ahead of the
 // measured rate, or a rate measured at the pace's own speed could never
 // grow to the line's.
 constexpr double kPaceAhead = 2;
+// A data frame goes once what waits ahead of it (at the rate measured) is
+// at most this share of a frame: the frame on the line and the next, no
+// more, are what an acknowledgement written meanwhile waits behind.
+constexpr double kQueuedFrames = 0.5;
 
 }  // namespace
 
@@ -64,9 +69,10 @@ size_t ExtSender::BytesInFlight() const {
   return n;
 }
 
-void ExtSender::CarryBothWays() {
+void ExtSender::CarryBothWays(uint32_t connectBitsPerSecond) {
   bothWays_ = true;
-  window_ = 2 * (kFirstSharedData + frameOverhead_);
+  rate_ = double(connectBitsPerSecond) / kBitsPerByte;
+  if (rate_ > 0) SizeWindow();
 }
 
 // The window as one way has it: as first, or from the rate measured.
@@ -81,7 +87,7 @@ void ExtSender::FarSideDone() {
 
 size_t ExtSender::FrameData() const {
   if (!bothWays_) return frameData_;
-  if (rate_ <= 0) return std::min(frameData_, kFirstSharedData);
+  if (rate_ <= 0) return frameData_;
   const double overhead = double(frameOverhead_ + kAckBytes);
   const double seconds = std::max(kSharedFrameSeconds, overhead / (kSharedOverheadShare * rate_));
   const double byTime = rate_ * seconds - double(frameOverhead_);
@@ -98,7 +104,11 @@ bool ExtSender::WindowHasRoom() const {
 // Both ways the window lets several frames go at once when one
 // acknowledgement tells of several; the pace spreads them at the line's
 // rate, so that what waits in the buffers stays about one frame.
-bool ExtSender::HasRoom() const { return WindowHasRoom() && (!bothWays_ || paced_ <= 0); }
+bool ExtSender::HasRoom() const {
+  if (!bothWays_) return WindowHasRoom();
+  const double frame = double(FrameData() + frameOverhead_);
+  return WindowHasRoom() && paced_ <= 0 && queued_ <= kQueuedFrames * frame;
+}
 
 // What waits in the port's and the modem's buffers drains at the line's
 // rate; the pace's count drains a little faster. Until the rate is known
@@ -297,6 +307,7 @@ bool ExtSender::OnAck(const ExtAck& ack, uint64_t nowMs) {
     cleanRun_ = 0;
   }
   if (progress) lastProgressMs_ = timerMs_ = nowMs;
+  if (progress && bothWays_ && rate_ > 0) SizeSharedWindow();  // the round trip as it is now
   if (progress && bothWays_) MeasureSharedRate(nowMs);
   return progress;
 }

@@ -33,8 +33,11 @@ class ExtSender {
   // their own bytes and their acknowledgements would take too much of it),
   // the window is sized by time, and the writes are paced at the line's
   // rate so that about one frame waits in those buffers; a time-out allows
-  // for a far side's window ahead of its answer.
-  void CarryBothWays();
+  // for a far side's window ahead of its answer. They start from the rate
+  // the modem told at CONNECT (bits per second); where it told none they
+  // are those of a call one way (frames of a kilobyte, a 16 KB window)
+  // until the rate is measured.
+  void CarryBothWays(uint32_t connectBitsPerSecond);
   // The far side has sent all it will: nothing of its waits behind ours,
   // and the line is ours as in a call one way.
   void FarSideDone();

@@ -69,7 +69,7 @@ ExtSession::ExtSession(CallContext& call, const Negotiation& agreed, bool answer
       sealed_(std::move(sealer), std::move(secured)),
       sender_([this](const std::vector<uint8_t>& b) { return WriteAll(b); }, agreed.peerMaxData) {
   if (sealed_.secure()) sender_.seal = [this](ExtFrame& f) { sealed_.Seal(f); };
-  if (bothWays_) sender_.CarryBothWays();
+  if (bothWays_) sender_.CarryBothWays(call.connectRate());
 }
 
 uint32_t ExtSession::Queue(ExtType type, uint8_t flags, std::vector<uint8_t> data) {

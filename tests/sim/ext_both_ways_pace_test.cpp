@@ -56,32 +56,43 @@ LineTimes Replay(const std::vector<LineUnit>& units, uint32_t bitsPerSecond, uin
   return t;
 }
 
+// A secure call's seal makes every frame longer than its plain form.
+struct Cell {
+  uint32_t bitsPerSecond, latencyMs;
+  bool secure;
+  std::string Name() const {
+    return std::to_string(bitsPerSecond) + " bit/s, " + std::to_string(latencyMs) + " ms" + (secure ? ", secure" : "");
+  }
+};
+
+// Files that do not compress, two each way (a file boundary in each), over
+// a line whose modems told `connectRate` at CONNECT.
+CallResult RunCell(const Cell& c, uint32_t connectRate) {
+  const std::string cell = c.Name();
+  Dirs dirs("pace");
+  const Bytes up1 = Pattern(9000, 1), up2 = Pattern(5000, 2), down1 = Pattern(7000, 3), down2 = Pattern(4000, 4);
+  WriteAll(dirs.outbox / "up1.bin", up1);
+  WriteAll(dirs.outbox / "up2.bin", up2);
+  WriteAll(dirs.replyOutbox / "down1.bin", down1);
+  WriteAll(dirs.replyOutbox / "down2.bin", down2);
+  Call call;
+  call.callerExtended = call.answererExtended = true;
+  call.secure = c.secure;
+  call.line.bitsPerSecond = c.bitsPerSecond;
+  call.line.latencyMs = c.latencyMs;
+  call.connectRate = connectRate;
+  CallResult r = RunCall(dirs, call);
+  EXPECT_EQ(r.delivered.size(), 2u) << cell;
+  EXPECT_EQ(r.sentBack.size(), 2u) << cell;
+  EXPECT_EQ(ReadAll(dirs.inbox / "up2.bin"), up2) << cell;
+  EXPECT_EQ(ReadAll(dirs.replyInbox / "down1.bin"), down1) << cell;
+  return r;
+}
+
 TEST(ExtBothWaysPace, AcknowledgementsWaitBehindOneFrameAtMost) {
-  // A secure call's seal makes every frame longer than its plain form.
-  struct Cell {
-    uint32_t bitsPerSecond, latencyMs;
-    bool secure;
-  } cells[] = {{2400, 0, false}, {2400, 150, true}, {9600, 40, false}, {33600, 150, true}};
-  for (const Cell& c : cells) {
-    const std::string cell = std::to_string(c.bitsPerSecond) + " bit/s, " + std::to_string(c.latencyMs) + " ms" +
-                             (c.secure ? ", secure" : "");
-    Dirs dirs("pace");
-    // Files that do not compress, two each way: a file boundary in each.
-    const Bytes up1 = Pattern(9000, 1), up2 = Pattern(5000, 2), down1 = Pattern(7000, 3), down2 = Pattern(4000, 4);
-    WriteAll(dirs.outbox / "up1.bin", up1);
-    WriteAll(dirs.outbox / "up2.bin", up2);
-    WriteAll(dirs.replyOutbox / "down1.bin", down1);
-    WriteAll(dirs.replyOutbox / "down2.bin", down2);
-    Call call;
-    call.callerExtended = call.answererExtended = true;
-    call.secure = c.secure;
-    call.line.bitsPerSecond = c.bitsPerSecond;
-    call.line.latencyMs = c.latencyMs;
-    CallResult r = RunCall(dirs, call);
-    ASSERT_EQ(r.delivered.size(), 2u) << cell;
-    ASSERT_EQ(r.sentBack.size(), 2u) << cell;
-    EXPECT_EQ(ReadAll(dirs.inbox / "up2.bin"), up2) << cell;
-    EXPECT_EQ(ReadAll(dirs.replyInbox / "down1.bin"), down1) << cell;
+  for (const Cell& c : {Cell{2400, 0, false}, Cell{2400, 150, true}, Cell{9600, 40, false}, Cell{33600, 150, true}}) {
+    const std::string cell = c.Name();
+    const CallResult r = RunCell(c, c.bitsPerSecond);
     EXPECT_EQ(r.callerLost, 0) << cell;
     EXPECT_EQ(r.answererLost, 0) << cell;
     for (const bool caller : {true, false}) {
@@ -104,6 +115,19 @@ TEST(ExtBothWaysPace, AcknowledgementsWaitBehindOneFrameAtMost) {
                   r.endedMs / 1e3);
     }
   }
+}
+
+// On a fast line the frames and window by time start from the rate the
+// modems told, not from small frames until a rate is measured: the call is
+// no slower than one that starts with a call one way's frames and window
+// (the modem told no rate), where acknowledgements wait behind a window.
+TEST(ExtBothWaysPace, TheToldRateCostsAFastLineNoTime) {
+  const Cell c{33600, 150, true};
+  const CallResult told = RunCell(c, c.bitsPerSecond);
+  const CallResult untold = RunCell(c, 0);
+  EXPECT_LE(told.endedMs, untold.endedMs * 102 / 100);
+  std::printf("%s: call %.2f s with the rate told, %.2f s without\n", c.Name().c_str(), told.endedMs / 1e3,
+              untold.endedMs / 1e3);
 }
 
 }  // namespace

@@ -23,21 +23,23 @@ struct Line {
   double BytesPerMs() const { return bitsPerSecond / 10'000.0; }
 };
 
-// The measures start once the rate has been measured a few times.
+// By default the measures start once the rate has been measured a few times.
 constexpr uint64_t kSettledMs = 20'000;
 
 struct Outcome {
-  double longestWaitMs = 0;   // a write, to its first byte on the line (after the first 20 s)
+  double longestWaitMs = 0;   // a write, to its first byte on the line (from `fromMs`)
   double longestFrameMs = 0;  // the largest data frame's own line time (same)
-  double busyShare = 0;       // of the line between the first 20 s and the end
-  size_t frameData = 0;
+  double busyShare = 0;       // of the line from `fromMs` to the end
+  size_t firstFrameData = 0, frameData = 0;
 };
 
 // Runs `seconds` of a file that never ends, in steps of a millisecond. The
-// far side's answers take no line time of their own.
-Outcome Drive(const Line& line, bool bothWays, int seconds) {
+// far side's answers take no line time of their own. Both ways the modem
+// told the line's rate at CONNECT, or told none.
+Outcome Drive(const Line& line, bool bothWays, int seconds, bool rateTold = true, uint64_t fromMs = kSettledMs) {
+  const uint64_t kSettledMs = fromMs;
   uint64_t now = 0;
-  double busyUntil = 0, busySettled = 0;
+  double busyUntil = 0, idleSettled = 0;
   struct Arrival {
     double atMs;
     uint32_t seq;
@@ -49,16 +51,17 @@ Outcome Drive(const Line& line, bool bothWays, int seconds) {
       [&](const std::vector<uint8_t>& wire) {
         const double start = std::max(double(now), busyUntil);
         const double ms = double(wire.size()) / line.BytesPerMs();
-        busyUntil = start + ms;
         if (now >= kSettledMs) {
           run.longestWaitMs = std::max(run.longestWaitMs, start - double(now));
-          busySettled += ms;
+          idleSettled += start - std::max(busyUntil, double(kSettledMs));
         }
+        busyUntil = start + ms;
         arriving.push_back({busyUntil + line.latencyMs, ++seq});
         return true;
       },
       4096);
-  if (bothWays) sender.CarryBothWays();
+  if (bothWays) sender.CarryBothWays(rateTold ? line.bitsPerSecond : 0);
+  run.firstFrameData = sender.FrameData();
   uint32_t cumulative = 1;
   for (; now < uint64_t(seconds) * 1000; ++now) {
     sender.Tick(now);
@@ -74,7 +77,8 @@ Outcome Drive(const Line& line, bool bothWays, int seconds) {
       sender.Send(ExtType::Data, 0, std::vector<uint8_t>(data), now);
     }
   }
-  run.busyShare = busySettled / double(now - kSettledMs);
+  idleSettled += std::max(0.0, double(now) - std::max(busyUntil, double(kSettledMs)));
+  run.busyShare = 1 - idleSettled / double(now - kSettledMs);
   run.frameData = sender.FrameData();
   return run;
 }
@@ -95,6 +99,21 @@ TEST(ExtSenderPace, BothWaysFramesAndWindowGoByTime) {
     EXPECT_LE(run.longestWaitMs, 1.25 * run.longestFrameMs) << cell;
     // ...and the line is kept full all the same.
     EXPECT_GE(run.busyShare, 0.97) << cell;
+  }
+}
+
+// From the first frame, not once a rate is measured: with the rate the
+// modem told, frames and window by time at once; with none, a call one
+// way's frames and window, which keep the line full too.
+TEST(ExtSenderPace, BothWaysStartsFromTheRateToldAtConnect) {
+  for (const Line& line : {Line{2400, 0}, Line{33600, 150}}) {
+    const std::string cell = std::to_string(line.bitsPerSecond) + " bit/s, " + std::to_string(line.latencyMs) + " ms";
+    const Outcome told = Drive(line, true, 10, true, 0);
+    EXPECT_GE(told.busyShare, 0.95) << cell;
+    EXPECT_LE(told.longestWaitMs, 1.25 * told.longestFrameMs) << cell;
+    const Outcome untold = Drive(line, true, 10, false, 0);
+    EXPECT_EQ(untold.firstFrameData, 1024u) << cell;
+    EXPECT_GE(untold.busyShare, 0.95) << cell;
   }
 }
 
