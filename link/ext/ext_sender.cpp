@@ -39,7 +39,7 @@ constexpr size_t kSmallestSharedData = 64;
 // A byte on the line: a start bit, eight data bits and a stop bit.
 constexpr double kBitsPerByte = 10;
 // Both ways, the window holds a round trip (less our own queue) and this
-// many frames besides, waiting in the buffers.
+// many frames besides: the one on the line and the one the pace lets wait.
 constexpr double kSharedWindowFrames = 2;
 // The pace spreads what the window lets go at once (an acknowledgement of
 // several frames) over half its time on the line; it runs ahead of the
@@ -234,7 +234,7 @@ void ExtSender::SizeWindow() {
   window_ = std::clamp(size_t(2 * bdp) + frames, std::min(frames, kMostWindow), kMostWindow);
 }
 
-// Both ways by time: what the line carries in a round trip and one frame
+// Both ways by time: what the line carries in a round trip and two frames
 // more. The round trip is taken without our own queue ahead of the frame,
 // or the window would grow with the queue it makes; with the far side's
 // wait before it answers, or the window would leave the line idle, carry
