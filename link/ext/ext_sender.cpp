@@ -38,8 +38,9 @@ constexpr size_t kAckBytes = 40;  // one with no file state, sealed
 constexpr size_t kSmallestSharedData = 64;
 // A byte on the line: a start bit, eight data bits and a stop bit.
 constexpr double kBitsPerByte = 10;
-// Both ways, the window holds a round trip (less our own queue) and this
-// many frames besides: the one on the line and the one the pace lets wait.
+// Both ways, the window holds this many round trips (less our own queue)
+// and frames besides: the one on the line and the one the pace lets wait.
+constexpr double kSharedWindowRoundTrips = 2;
 constexpr double kSharedWindowFrames = 2;
 // The pace spreads what the window lets go at once (an acknowledgement of
 // several frames) over half its time on the line; it runs ahead of the
@@ -234,14 +235,17 @@ void ExtSender::SizeWindow() {
   window_ = std::clamp(size_t(2 * bdp) + frames, std::min(frames, kMostWindow), kMostWindow);
 }
 
-// Both ways by time: what the line carries in a round trip and two frames
-// more. The round trip is taken without our own queue ahead of the frame,
+// Both ways by time: what the line carries in two round trips and two
+// frames more; the pace, not the window, keeps what waits in the buffers
+// to about a frame, and a window of one round trip held the line to what
+// the first, short frames' round trips told. The round trip is taken
+// without our own queue ahead of the frame,
 // or the window would grow with the queue it makes; with the far side's
 // wait before it answers, or the window would leave the line idle, carry
 // less than the rate measured, and shrink with the next measure.
 void ExtSender::SizeSharedWindow() {
   const size_t frame = FrameData() + frameOverhead_;
-  const size_t byTime = size_t(rate_ * baseRtt_ / 1000.0 + kSharedWindowFrames * double(frame));
+  const size_t byTime = size_t(kSharedWindowRoundTrips * rate_ * baseRtt_ / 1000.0 + kSharedWindowFrames * double(frame));
   window_ = std::clamp(byTime, 2 * frame, std::max(size_t(rate_ * kMostQueueSeconds), 2 * frame));
 }
 

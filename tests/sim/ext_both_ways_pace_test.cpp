@@ -18,6 +18,7 @@ struct LineTimes {
   uint64_t longestAckWaitUs = 0;   // an acknowledgement, written to its first byte on the line
   uint64_t longestFrameUs = 0;     // the longest sequenced frame's own line time
   uint64_t longestIdleUs = 0;      // the line quiet between two units of the data phase
+  double idleShare = 0;            // of the data phase, the line quiet
 };
 
 bool IsExtFrame(const LineUnit& u, ExtType type) {
@@ -44,11 +45,16 @@ LineTimes Replay(const std::vector<LineUnit>& units, uint32_t bitsPerSecond, uin
     if (IsExtFrame(units[i], ExtType::File)) first = std::min(first, i);
     if (IsExtFrame(units[i], ExtType::Data) && units[i].atUs < untilUs) last = i;
   }
-  uint64_t busyUntil = 0;
+  uint64_t busyUntil = 0, idleUs = 0, firstUs = 0;
   for (size_t i = 0; i < units.size() && units[i].atUs < untilUs; ++i) {
     const LineUnit& u = units[i];
     const uint64_t start = std::max(u.atUs, busyUntil);
-    if (i > first && i <= last && start > busyUntil) t.longestIdleUs = std::max(t.longestIdleUs, start - busyUntil);
+    if (i > first && i <= last && start > busyUntil) {
+      t.longestIdleUs = std::max(t.longestIdleUs, start - busyUntil);
+      idleUs += start - busyUntil;
+    }
+    if (i == first) firstUs = start;
+    if (i == last) t.idleShare = double(idleUs) / double(start - firstUs);
     busyUntil = start + u.bytes.size() * byteUs;
     if (IsExtFrame(u, ExtType::Ack)) t.longestAckWaitUs = std::max(t.longestAckWaitUs, start - u.atUs);
     if (IsExtFrame(u, ExtType::Data)) t.longestFrameUs = std::max(t.longestFrameUs, u.bytes.size() * byteUs);
@@ -126,6 +132,16 @@ TEST(ExtBothWaysPace, TheToldRateCostsAFastLineNoTime) {
   const CallResult told = RunCell(c, c.bitsPerSecond);
   const CallResult untold = RunCell(c, 0);
   EXPECT_LE(told.endedMs, untold.endedMs * 102 / 100);
+  // Each side's line is busy from its first file to its last data frame
+  // (small frames two at a time until a rate is measured left it idle
+  // half the time).
+  for (const bool caller : {true, false}) {
+    const auto& units = caller ? told.fromCaller : told.fromAnswerer;
+    const LineTimes t = Replay(units, c.bitsPerSecond, EndFrameUs(caller ? told.fromAnswerer : told.fromCaller));
+    EXPECT_LE(t.idleShare, 0.15) << (caller ? "caller" : "answerer");
+    std::printf("%s %s: the line quiet %.1f%% of the data phase\n", c.Name().c_str(), caller ? "caller" : "answerer",
+                t.idleShare * 100);
+  }
   std::printf("%s: call %.2f s with the rate told, %.2f s without\n", c.Name().c_str(), told.endedMs / 1e3,
               untold.endedMs / 1e3);
 }
