@@ -14,6 +14,10 @@ constexpr size_t kFirstWindow = 16 * 1024;
 constexpr size_t kMostWindow = 64 * 1024;
 // Frames in flight: an acknowledgement tells of 32 beyond its first gap.
 constexpr size_t kMostFrames = 33;
+// Frames grow after this many clean acknowledgements in a row; one way,
+// until the call's first loss, after every one (a clean line's call paid a
+// frame's bytes besides its data 16 times over before its frames were the
+// largest: 0.5 % of a 60 KB file). Both ways the frames' time bounds them.
 constexpr int kCleanRunToGrow = 8;
 constexpr uint64_t kFirstTimeoutMs = 10'000;
 constexpr uint64_t kLeastTimeoutMs = 2'000;
@@ -281,7 +285,7 @@ bool ExtSender::OnAck(const ExtAck& ack, uint64_t nowMs) {
         delivered_ += f.wire.size() + f.acksBefore;
         newestAckedSentMs_ = std::max(newestAckedSentMs_, f.sentMs);
       }
-      if (f.data > 0 && ++cleanRun_ >= kCleanRunToGrow) {
+      if (f.data > 0 && ++cleanRun_ >= (lossSeen_ || bothWays_ ? kCleanRunToGrow : 1)) {
         frameData_ = std::min(frameData_ * 2, maxData_);
         cleanRun_ = 0;
         // The window counts in frames of the size they now have.
@@ -309,6 +313,7 @@ bool ExtSender::OnAck(const ExtAck& ack, uint64_t nowMs) {
   if (lost) {
     frameData_ = std::max(FrameData() / 2, std::min(kSmallestData, FrameData()));
     cleanRun_ = 0;
+    lossSeen_ = true;
   }
   if (progress) lastProgressMs_ = timerMs_ = nowMs;
   if (progress && bothWays_ && rate_ > 0) SizeSharedWindow();  // the round trip as it is now
@@ -327,6 +332,7 @@ bool ExtSender::Resend(uint64_t nowMs) {
   // Nothing has come back for a while: the oldest frame goes again, and the
   // wait doubles until something does.
   if (!flight_.empty() && nowMs - timerMs_ > TimeoutMs()) {
+    lossSeen_ = true;
     for (auto& f : flight_) {
       if (f.arrived) continue;
       f.resent = true;

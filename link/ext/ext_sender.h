@@ -100,6 +100,7 @@ class ExtSender {
   size_t frameData_, maxData_, window_;
   size_t largestData_ = 0, largestWindowFrames_ = 0;
   int cleanRun_ = 0;
+  bool lossSeen_ = false;  // a frame of the call lost, or its time-out run out
   // Round trip in ms: smoothed, its variation, the least seen; the rate in
   // bytes per second as acknowledgements bring it.
   double srtt_ = 0, rttvar_ = 0, minRtt_ = 0, rate_ = 0;

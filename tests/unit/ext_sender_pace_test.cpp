@@ -117,6 +117,38 @@ TEST(ExtSenderPace, BothWaysStartsFromTheRateToldAtConnect) {
   }
 }
 
+// One way on a clean line the frames double with every acknowledgement up
+// to the largest; after the call's first loss they halve, and grow again
+// only after a run of clean acknowledgements.
+TEST(ExtSenderPace, OneWayFramesDoubleUntilTheFirstLoss) {
+  ExtSender sender([](const std::vector<uint8_t>&) { return true; }, 4096);
+  uint64_t now = 0;
+  auto send = [&] { return sender.Send(ExtType::Data, 0, std::vector<uint8_t>(sender.FrameData()), now); };
+  auto sendAndAck = [&] {
+    const uint32_t seq = send();
+    sender.OnAck(ExtAck{seq + 1, 0}, now += 100);
+  };
+  EXPECT_EQ(sender.FrameData(), 1024u);
+  sendAndAck();
+  EXPECT_EQ(sender.FrameData(), 2048u);
+  sendAndAck();
+  EXPECT_EQ(sender.FrameData(), 4096u);
+  // Three frames; the first and the third arrive, the second is lost.
+  const uint32_t first = send();
+  send();
+  send();
+  sender.OnAck(ExtAck{first + 1, 1}, now += 100);
+  EXPECT_EQ(sender.FrameData(), 2048u);
+  ASSERT_TRUE(sender.Resend(now));
+  sender.OnAck(ExtAck{first + 3, 0}, now += 100);
+  for (int clean = 1; clean < 8; ++clean) {
+    sendAndAck();
+    EXPECT_EQ(sender.FrameData(), 2048u) << clean;
+  }
+  sendAndAck();
+  EXPECT_EQ(sender.FrameData(), 4096u);
+}
+
 TEST(ExtSenderPace, OneWayFramesGrowToTheLargest) {
   const Outcome run = Drive(Line{2400, 150}, false, 120);
   EXPECT_EQ(run.frameData, 4096u);
