@@ -14,11 +14,10 @@ constexpr size_t kFirstWindow = 16 * 1024;
 constexpr size_t kMostWindow = 64 * 1024;
 // Frames in flight: an acknowledgement tells of 32 beyond its first gap.
 constexpr size_t kMostFrames = 33;
-// Frames double after this many clean acknowledgements in a row; one way,
-// until the call's first loss, the first clean one makes them the largest
-// (a clean line's call paid a frame's bytes besides its data 16 times over
-// before its frames were: 0.5 % of a 60 KB file at 2400 bit/s). Both ways
-// the frames' time bounds them.
+// Frames grow after this many clean acknowledgements in a row; one way,
+// until the call's first loss, after every one (a clean line's call paid a
+// frame's bytes besides its data 16 times over before its frames were the
+// largest: 0.5 % of a 60 KB file). Both ways the frames' time bounds them.
 constexpr int kCleanRunToGrow = 8;
 constexpr uint64_t kFirstTimeoutMs = 10'000;
 constexpr uint64_t kLeastTimeoutMs = 2'000;
@@ -34,9 +33,9 @@ constexpr uint64_t kIdleLineMs = 100;
 constexpr double kMostQueueSeconds = 20;
 constexpr size_t kLeastSharedFrames = 3;
 // Both ways: a data frame's time on the line (what an acknowledgement may
-// wait behind), and its least data. On a slow line a frame lasts longer:
-// its own bytes besides the data and the far side's acknowledgement of it
-// take at most this share of the line.
+// wait behind), and its least data. On a
+// slow line a frame lasts longer: its own bytes besides the data and the
+// far side's acknowledgement of it take at most this share of the line.
 constexpr double kSharedFrameSeconds = 0.75;
 constexpr double kSharedOverheadShare = 0.08;
 constexpr size_t kAckBytes = 40;  // one with no file state, sealed
@@ -92,7 +91,8 @@ void ExtSender::FarSideDone() {
 }
 
 size_t ExtSender::FrameData() const {
-  if (!bothWays_ || rate_ <= 0) return frameData_;
+  if (!bothWays_) return frameData_;
+  if (rate_ <= 0) return frameData_;
   const double overhead = double(frameOverhead_ + kAckBytes);
   const double seconds = std::max(kSharedFrameSeconds, overhead / (kSharedOverheadShare * rate_));
   const double byTime = rate_ * seconds - double(frameOverhead_);
@@ -243,14 +243,13 @@ void ExtSender::SizeWindow() {
 // frames more; the pace, not the window, keeps what waits in the buffers
 // to about a frame, and a window of one round trip held the line to what
 // the first, short frames' round trips told. The round trip is taken
-// without our own queue ahead of the frame, or the window would grow with
-// the queue it makes; with the far side's wait before it answers, or the
-// window would leave the line idle, carry less than the rate measured, and
-// shrink with the next measure.
+// without our own queue ahead of the frame,
+// or the window would grow with the queue it makes; with the far side's
+// wait before it answers, or the window would leave the line idle, carry
+// less than the rate measured, and shrink with the next measure.
 void ExtSender::SizeSharedWindow() {
   const size_t frame = FrameData() + frameOverhead_;
-  const size_t byTime =
-      size_t(kSharedWindowRoundTrips * rate_ * baseRtt_ / 1000.0 + kSharedWindowFrames * double(frame));
+  const size_t byTime = size_t(kSharedWindowRoundTrips * rate_ * baseRtt_ / 1000.0 + kSharedWindowFrames * double(frame));
   window_ = std::clamp(byTime, 2 * frame, std::max(size_t(rate_ * kMostQueueSeconds), 2 * frame));
 }
 
@@ -287,7 +286,7 @@ bool ExtSender::OnAck(const ExtAck& ack, uint64_t nowMs) {
         newestAckedSentMs_ = std::max(newestAckedSentMs_, f.sentMs);
       }
       if (f.data > 0 && ++cleanRun_ >= (lossSeen_ || bothWays_ ? kCleanRunToGrow : 1)) {
-        frameData_ = lossSeen_ || bothWays_ ? std::min(frameData_ * 2, maxData_) : maxData_;
+        frameData_ = std::min(frameData_ * 2, maxData_);
         cleanRun_ = 0;
         // The window counts in frames of the size they now have.
         if (rate_ > 0) SizeWindow();

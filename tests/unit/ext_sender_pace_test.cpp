@@ -117,10 +117,10 @@ TEST(ExtSenderPace, BothWaysStartsFromTheRateToldAtConnect) {
   }
 }
 
-// One way on a clean line the first acknowledgement makes the frames the
-// largest; after the call's first loss they halve, and grow again only
-// after a run of clean acknowledgements.
-TEST(ExtSenderPace, OneWayFramesAreTheLargestUntilTheFirstLoss) {
+// One way on a clean line the frames double with every acknowledgement up
+// to the largest; after the call's first loss they halve, and grow again
+// only after a run of clean acknowledgements.
+TEST(ExtSenderPace, OneWayFramesDoubleUntilTheFirstLoss) {
   ExtSender sender([](const std::vector<uint8_t>&) { return true; }, 4096);
   uint64_t now = 0;
   auto send = [&] { return sender.Send(ExtType::Data, 0, std::vector<uint8_t>(sender.FrameData()), now); };
@@ -129,6 +129,8 @@ TEST(ExtSenderPace, OneWayFramesAreTheLargestUntilTheFirstLoss) {
     sender.OnAck(ExtAck{seq + 1, 0}, now += 100);
   };
   EXPECT_EQ(sender.FrameData(), 1024u);
+  sendAndAck();
+  EXPECT_EQ(sender.FrameData(), 2048u);
   sendAndAck();
   EXPECT_EQ(sender.FrameData(), 4096u);
   // Three frames; the first and the third arrive, the second is lost.
