@@ -33,9 +33,9 @@ constexpr uint64_t kIdleLineMs = 100;
 constexpr double kMostQueueSeconds = 20;
 constexpr size_t kLeastSharedFrames = 3;
 // Both ways: a data frame's time on the line (what an acknowledgement may
-// wait behind), and its least data. On a
-// slow line a frame lasts longer: its own bytes besides the data and the
-// far side's acknowledgement of it take at most this share of the line.
+// wait behind), and its least data. On a slow line a frame lasts longer:
+// its own bytes besides the data and the far side's acknowledgement of it
+// take at most this share of the line.
 constexpr double kSharedFrameSeconds = 0.75;
 constexpr double kSharedOverheadShare = 0.08;
 constexpr size_t kAckBytes = 40;  // one with no file state, sealed
@@ -91,8 +91,7 @@ void ExtSender::FarSideDone() {
 }
 
 size_t ExtSender::FrameData() const {
-  if (!bothWays_) return frameData_;
-  if (rate_ <= 0) return frameData_;
+  if (!bothWays_ || rate_ <= 0) return frameData_;
   const double overhead = double(frameOverhead_ + kAckBytes);
   const double seconds = std::max(kSharedFrameSeconds, overhead / (kSharedOverheadShare * rate_));
   const double byTime = rate_ * seconds - double(frameOverhead_);
@@ -243,13 +242,14 @@ void ExtSender::SizeWindow() {
 // frames more; the pace, not the window, keeps what waits in the buffers
 // to about a frame, and a window of one round trip held the line to what
 // the first, short frames' round trips told. The round trip is taken
-// without our own queue ahead of the frame,
-// or the window would grow with the queue it makes; with the far side's
-// wait before it answers, or the window would leave the line idle, carry
-// less than the rate measured, and shrink with the next measure.
+// without our own queue ahead of the frame, or the window would grow with
+// the queue it makes; with the far side's wait before it answers, or the
+// window would leave the line idle, carry less than the rate measured, and
+// shrink with the next measure.
 void ExtSender::SizeSharedWindow() {
   const size_t frame = FrameData() + frameOverhead_;
-  const size_t byTime = size_t(kSharedWindowRoundTrips * rate_ * baseRtt_ / 1000.0 + kSharedWindowFrames * double(frame));
+  const size_t byTime =
+      size_t(kSharedWindowRoundTrips * rate_ * baseRtt_ / 1000.0 + kSharedWindowFrames * double(frame));
   window_ = std::clamp(byTime, 2 * frame, std::max(size_t(rate_ * kMostQueueSeconds), 2 * frame));
 }
 
