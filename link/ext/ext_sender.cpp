@@ -281,6 +281,11 @@ bool ExtSender::OnAck(const ExtAck& ack, uint64_t nowMs) {
     if (!f.resent) {
       TakeSample(nowMs - f.sentMs, f.wire.size(), nowMs);
       if (bothWays_) {
+        // The frame's own bytes crossed the line within its round trip: a
+        // line faster than the rate (a modem that told less than it
+        // carries) lets the pace run at what the frame shows.
+        if (rate_ > 0)
+          rate_ = std::max(rate_, double(f.wire.size()) * 1000.0 / std::max(double(nowMs - f.sentMs), 1.0));
         TakeBase(std::max(double(nowMs - f.sentMs) - f.aheadMs, 1.0));
         delivered_ += f.wire.size() + f.acksBefore;
         newestAckedSentMs_ = std::max(newestAckedSentMs_, f.sentMs);

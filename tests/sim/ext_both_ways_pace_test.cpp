@@ -127,6 +127,18 @@ TEST(ExtBothWaysPace, AcknowledgementsWaitBehindOneFrameAtMost) {
 // modems told, not from small frames until a rate is measured: the call is
 // no slower than one that starts with a call one way's frames and window
 // (the modem told no rate), where acknowledgements wait behind a window.
+// A modem that told less than its line carries (a tenth of it here): the
+// frames that come back sooner than the told rate allows raise the pace's
+// rate, so the call is not held to what the modem told.
+TEST(ExtBothWaysPace, AToldRateBelowTheLinesIsOutgrown) {
+  const Cell c{336000, 20, false};
+  const CallResult told = RunCell(c, c.bitsPerSecond / 10);
+  const CallResult untold = RunCell(c, 0);
+  EXPECT_LE(told.endedMs, untold.endedMs * 110 / 100);
+  std::printf("%s: call %.2f s with a tenth of the rate told, %.2f s with none\n", c.Name().c_str(),
+              told.endedMs / 1e3, untold.endedMs / 1e3);
+}
+
 TEST(ExtBothWaysPace, TheToldRateCostsAFastLineNoTime) {
   const Cell c{33600, 150, true};
   const CallResult told = RunCell(c, c.bitsPerSecond);
