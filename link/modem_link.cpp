@@ -29,6 +29,8 @@ class ModemLink::Line final : public FrameLine {
   std::mutex& storing() override { return link_.storing(); }
   void SetOnStop(std::function<void()> secure) override { link_.secureOnStop_ = std::move(secure); }
   void HangUp() override { link_.HangUp(); }
+  uint32_t connectRate() override { return link_.connectRate; }
+  void SetConnectRate(uint32_t bitsPerSecond) override { link_.connectRate = bitsPerSecond; }
 
   LinkFrame& frame() override { return link_.frame; }
   AckFrame& ack() override { return link_.ack; }

@@ -142,6 +142,9 @@ class ModemLink {
   // Told after every block sent or received and of every failed dial
   // attempt (none: nobody asks).
   LinkEvents* events = nullptr;
+  // The line's rate in bits per second the modem told with this call's
+  // CONNECT (0: none told); the extended transfer starts from it.
+  std::atomic<uint32_t> connectRate{0};
   // How this station identifies itself and answers: which protocols it
   // offers, and what it asks of each far station.
   struct Offer {

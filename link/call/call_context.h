@@ -3,6 +3,7 @@
 // stored under. The link owns the one of its line; the extended transfer
 // and the outbox and inbox files see nothing else of it.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -29,6 +30,11 @@ class CallContext {
   virtual void SetOnStop(std::function<void()> secure) = 0;
   // Ends the connection from this side.
   virtual void HangUp() = 0;
+  // The line's rate in bits per second as the modem told it with this
+  // call's CONNECT; 0 when it told none (a CONNECT alone, a numeric
+  // result, a line that is no modem's).
+  virtual uint32_t connectRate() = 0;
+  virtual void SetConnectRate(uint32_t bitsPerSecond) = 0;
 };
 
 }  // namespace brenko

@@ -69,7 +69,7 @@ ExtSession::ExtSession(CallContext& call, const Negotiation& agreed, bool answer
       sealed_(std::move(sealer), std::move(secured)),
       sender_([this](const std::vector<uint8_t>& b) { return WriteAll(b); }, agreed.peerMaxData) {
   if (sealed_.secure()) sender_.seal = [this](ExtFrame& f) { sealed_.Seal(f); };
-  if (bothWays_) sender_.CarryBothWays();
+  if (bothWays_) sender_.CarryBothWays(call.connectRate());
 }
 
 uint32_t ExtSession::Queue(ExtType type, uint8_t flags, std::vector<uint8_t> data) {
@@ -87,6 +87,7 @@ bool ExtSession::Pump(uint32_t waitMs) {
   // Bytes a write took in count as part of this read.
   if (!drained_) carrier_.NewRead();
   int n = ReadSome(buf, sizeof buf, drained_ ? 0 : waitMs);
+  sender_.Tick(Now());  // the pace's clock, for the frames this lets go
   const bool any = n > 0 || drained_;
   drained_ = false;
   if (n > 0)
@@ -179,6 +180,7 @@ void ExtSession::ActOnFrames() {
       Hear(ack);
     } else if (receiver_) {
       receiver_->OnFrame(std::move(f));
+      if (receiver_->NoMore()) sender_.FarSideDone();
     } else {
       early_.push_back(std::move(f));  // came with the secure call's proof
     }
@@ -220,7 +222,9 @@ void ExtSession::SendAck() {
   lastAckSentMs_ = Now();
   ExtFrame ack{ExtType::Ack, ownFlag_, uint32_t(++acksOut_), EncodeAck(receiver_->Ack(), pipelined_)};
   if (sealed_.secure()) sealed_.Seal(ack);
-  WriteAll(EncodeExtFrame(ack));
+  const std::vector<uint8_t> wire = EncodeExtFrame(ack);
+  sender_.WroteAck(wire.size(), lastAckSentMs_);
+  WriteAll(wire);
 }
 
 // The sender's end of a broken line: the modem said the carrier is gone,

@@ -172,6 +172,7 @@ bool HayesModem::DialOnce(const std::string& command, int& ringing, std::string&
   for (;;) {
     ReadModemLine(reply);
     if (StartsWith(reply, "CONNECT")) {
+      call_.SetConnectRate(ConnectRate(reply));
       call_.LogLine(reply);
       return true;
     }
@@ -295,6 +296,7 @@ bool HayesModem::WaitForCall(CallNotice* window, int32_t rings) {
     if (StartsWith(reply, "CONNECT")) {
       if (window) window->CallerConnected();
       waiting_ = false;
+      call_.SetConnectRate(ConnectRate(reply));
       call_.LogLine(reply);
       return true;
     }

@@ -36,4 +36,18 @@ int CleanReply(const uint8_t* buf, int looked, char* out, LinesLeftOut* leftOut)
   return len;
 }
 
+uint32_t ConnectRate(const char* reply) {
+  constexpr char kConnect[] = "CONNECT";
+  if (std::strncmp(reply, kConnect, sizeof kConnect - 1) != 0) return 0;
+  const char* p = reply + sizeof kConnect - 1;
+  if (*p != ' ') return 0;
+  while (*p == ' ') ++p;
+  uint64_t rate = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    rate = rate * 10 + uint64_t(*p - '0');
+    if (rate > UINT32_MAX) return 0;
+  }
+  return uint32_t(rate);
+}
+
 }  // namespace brenko

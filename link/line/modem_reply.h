@@ -19,4 +19,8 @@ struct LinesLeftOut {
 // when it is given. `out` has room for `looked` + 1 bytes.
 int CleanReply(const uint8_t* buf, int looked, char* out, LinesLeftOut* leftOut = nullptr);
 
+// The line's rate a reply beginning "CONNECT" tells, in bits per second
+// ("CONNECT 33600", "CONNECT 31200/ARQ"); 0 when it tells none.
+uint32_t ConnectRate(const char* reply);
+
 }  // namespace brenko

@@ -159,7 +159,7 @@ TEST(CallDictionary, ARefusedFileBetweenTwoIsNotInIt) {
 // dictionary: the files stored before it in the new call.
 TEST(CallDictionary, AFileBrokenOffInTheMiddleResumesWithTheNextCallsDictionary) {
   Dirs dirs("dict-resume");
-  const Bytes a = Invoices(8000, 1), b = Invoices(30000, 2), c = Invoices(5000, 3);
+  const Bytes a = Invoices(8000, 1), b = Invoices(100000, 2), c = Invoices(5000, 3);
   WriteAll(dirs.outbox / "a.csv", a);
   WriteAll(dirs.outbox / "b.csv", b);
   Call call = PlainExtendedCall();

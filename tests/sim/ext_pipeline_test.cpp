@@ -115,7 +115,7 @@ TEST(ExtPipeline, TheEndFrameFollowsTheLastFilesDataAtOnce) {
 // where the first call left it, not sent again whole.
 TEST(ExtPipeline, BreakWithTwoFilesInFlightResumesTheSecond) {
   Dirs dirs("pipeline-break");
-  const Bytes first = Pattern(600, 1), second = Pattern(30000, 2);
+  const Bytes first = Pattern(600, 1), second = Pattern(100000, 2);
   WriteAll(dirs.outbox / "a.bin", first);
   WriteAll(dirs.outbox / "b.bin", second);
   Call cut = Extended();

@@ -158,6 +158,8 @@ struct Call {
   bool answererExtended = false;
   // Whether an extended call may go secure.
   bool secure = true;
+  // The line's rate both modems told with their CONNECT (0: none told).
+  uint32_t connectRate = 0;
   // The extended features each side offers (fewer: an earlier program).
   uint16_t callerFeatures = kOurFeatures;
   uint16_t answererFeatures = kOurFeatures;
@@ -277,6 +279,7 @@ inline CallResult RunCall(const Dirs& dirs, Call call) {
   caller.offer.extended = call.callerExtended;
   answerer.offer.extended = call.answererExtended;
   caller.offer.secure = answerer.offer.secure = call.secure;
+  caller.connectRate = answerer.connectRate = call.connectRate;
   caller.offer.features = call.callerFeatures;
   answerer.offer.features = call.answererFeatures;
   caller.SetProgramDirectory(call.callerDir.c_str());

@@ -232,6 +232,9 @@ std::string RunSeed(uint64_t seed, bool verbose, bool killed, bool extended) {
   call.seed = seed;
   call.callerExtended = call.answererExtended = extended;
   call.secure = seed % 2 == 0;  // half the extended calls sealed
+  // Two calls in three on modems that told the line's rate at CONNECT
+  // (both ways, frames and window by time from the first frame).
+  call.connectRate = seed % 3 ? call.line.bitsPerSecond : 0;
   call.faults = PolicyOf(plan);
   if (killed) {
     // Both ways, the answerer also sends its end frame (and again when its

@@ -53,6 +53,7 @@ TEST(ModemAnswer, RingsKeepItWaitingAndConnectTellsTheWindowThenLogs) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].what, "caller-connected");
   EXPECT_EQ(events[1].what, "log:CONNECT 33600");
+  EXPECT_EQ(b.link.connectRate.load(), 33600u);
   EXPECT_GE(events[0].at, 40'000u);
   EXPECT_EQ(b.modem->Writes().size(), 3u);  // the set-up only
 }

@@ -117,6 +117,20 @@ TEST(ModemDial, ConnectAfterAFailedTryIsLoggedWhole) {
             (std::vector<std::string>{"ATZ", "AT&F", "ATDT5551234", "ATZ", "AT&F", "ATDT5551234"}));
 }
 
+// The line's rate each CONNECT tells is the call's (the extended transfer
+// starts from it); a CONNECT that tells none leaves none from a call before.
+TEST(ModemDial, EachConnectTellsTheCallsLineRate) {
+  ModemBench b;
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"CONNECT 33600", 33600}, {"CONNECT 31200/ARQ/V34", 31200}, {"CONNECT", 0},
+      {"CONNECT 2400", 2400},   {"CONNECT 99999999999", 0},        {"CONNECTED", 0}};
+  for (const auto& [reply, rate] : cases) {
+    b.modem->dialScripts.push_back({{3000, reply}});
+    b.link.Dial("1", 0, 1);
+    EXPECT_EQ(b.link.connectRate.load(), rate) << reply;
+  }
+}
+
 TEST(ModemDial, ToneOrPulseByTheSetting) {
   struct Case {
     int32_t toneDial;
