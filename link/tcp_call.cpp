@@ -37,6 +37,7 @@ bool ModemLink::DialTcp(const char* phone) {
 void ModemLink::AttachTcpCall(std::unique_ptr<SerialPort> connection) {
   UseLineTimeouts(*connection);
   overTcp_ = true;
+  connectRate = 0;  // no modem told one: the sender measures it
   AttachPort(std::move(connection));
 }
 
