@@ -99,6 +99,8 @@ TEST_F(JournalCauses, AnInboxTheServiceCannotWriteIsJournalledAndAStoredFileAsRe
   // Each call left its line in both histories: the failed one with its cause.
   ASSERT_TRUE(WaitForGone(Outbox("A", "B") / "to-b.txt"));
   ASSERT_TRUE(WaitUntil([&] { return Count(ReadWholeFile(Dir("A") / "calls.jsonl"), "\n") >= 2; }, 60s));
+  // The answerer writes its line once its own hang-up is over, which may be after the caller's.
+  ASSERT_TRUE(WaitUntil([&] { return Count(ReadWholeFile(Dir("B") / "calls.jsonl"), "\n") >= 2; }, 60s));
   const std::string a = ReadWholeFile(Dir("A") / "calls.jsonl"), b = ReadWholeFile(Dir("B") / "calls.jsonl");
   EXPECT_EQ(Count(a, Cp1251ToUtf8(R"j("direction":"out","station":"Филиал Б","result":"done")j")), 1) << a;
   EXPECT_EQ(Count(a, R"j("filesSent":1,"bytesSent":14,)j"), 1) << a;
