@@ -32,10 +32,7 @@ CallPolicy StationPolicies::For(const std::string& login) {
   LoadStationOptions(programDir_, table);
   StationOptions o = table.For(login);
   if (o.secure == SecureMode::Off) policy.offer = false;
-  // A station paired with another host sharing pairs.key has proven a
-  // secure call as surely as one paired here: no plain call is taken.
-  policy.require =
-      o.secure == SecureMode::Required || o.secured || (o.secure != SecureMode::Off && PairKeysFor(login).Paired());
+  policy.require = o.secure == SecureMode::Required || o.secured || (o.secure != SecureMode::Off && Paired(login));
   policy.sendOnAnswer = o.sendOnAnswer;
   policy.knownOurs = o.extended;
   policy.pairOverTcp = o.tcpPairing;
@@ -76,6 +73,18 @@ bool StationPolicies::RememberProtocol(const std::string& login, bool extended, 
   o.extended = extended;
   table.Set(login, o);
   return SaveStationOptions(programDir_, table, &why);
+}
+
+// A station paired with another host sharing pairs.key has proven a secure
+// call as surely as one that set the `secured` mark here. A file that
+// cannot be read proves nothing: the mark alone decides then, as before
+// the keys were shared.
+bool StationPolicies::Paired(const std::string& login) {
+  PairKeyTable table;
+  std::string why;
+  if (!LoadPairKeys(programDir_, scrambleKey_, table, why)) return false;
+  auto it = table.find(login);
+  return it != table.end() && it->second.Paired();
 }
 
 PairKeys StationPolicies::PairKeysFor(const std::string& login) {
