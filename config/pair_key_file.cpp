@@ -2,12 +2,16 @@
 
 #include <zlib.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "config/busy_patience.h"
 #include "config/config_text.h"
+#include "config/program_options.h"
 #include "config/scramble.h"
 #include "platform/files.h"
+#include "platform/station_lock.h"
 
 namespace brenko {
 
@@ -34,9 +38,41 @@ void Scramble(std::string& bytes, const char* key) {
   if (key && *key && !bytes.empty()) ScrambleBlock(bytes.data(), key, int32_t(bytes.size()));
 }
 
+// Another holder keeps the lock for one read and one write: a retry every
+// 10 ms finds it free soon after.
+std::unique_ptr<StationLock> LockPairKeys(const char* programDir, int patienceMs, std::string& why) {
+  const std::string path = PairKeysPath(programDir) + ".lock";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
+  for (;;) {
+    std::unique_ptr<StationLock> lock = TryStationLock(path.c_str(), why);
+    if (lock || !why.empty()) return lock;
+    if (std::chrono::steady_clock::now() >= until) {
+      why = path + " is held by another writer of the pair keys";
+      return nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+bool SavePairKeys(const char* programDir, const char* scrambleKey, const PairKeyTable& table, std::string& why) {
+  std::string bytes = FormatPairKeys(table);
+  Scramble(bytes, scrambleKey);
+  const bool saved = ReplaceFileContent(PairKeysPath(programDir).c_str(), bytes.data(), int64_t(bytes.size()),
+                                        kConfigBusyPatienceMs, why);
+  std::memset(bytes.data(), 0, bytes.size());
+  return saved;
+}
+
 }  // namespace
 
-std::string PairKeysPath(const char* programDir) { return JoinPath(programDir, kPairKeysFileName); }
+std::string PairKeysDir(const char* programDir) {
+  ProgramOptions options;
+  LoadProgramOptions(programDir, options);  // an unreadable file names no directory
+  const std::string named = options.Get(kPairKeysDirOption);
+  return named.empty() ? std::string(programDir) : named;
+}
+
+std::string PairKeysPath(const char* programDir) { return JoinPath(PairKeysDir(programDir), kPairKeysFileName); }
 
 std::string FormatPairKeys(const PairKeyTable& table) {
   std::string out(kMagic, sizeof kMagic);
@@ -98,17 +134,19 @@ bool LoadPairKeys(const char* programDir, const char* scrambleKey, PairKeyTable&
   return true;
 }
 
-bool SavePairKeys(const char* programDir, const char* scrambleKey, const PairKeyTable& table, std::string& why) {
-  std::string bytes = FormatPairKeys(table);
-  Scramble(bytes, scrambleKey);
-  const bool saved = ReplaceFileContent(PairKeysPath(programDir).c_str(), bytes.data(), int64_t(bytes.size()),
-                                        kConfigBusyPatienceMs, why);
-  std::memset(bytes.data(), 0, bytes.size());
-  return saved;
+bool UpdatePairKeys(const char* programDir, const char* scrambleKey, const PairKeyChange& change, std::string& why,
+                    int patienceMs) {
+  std::unique_ptr<StationLock> lock = LockPairKeys(programDir, patienceMs, why);
+  if (!lock) return false;
+  PairKeyTable table;
+  if (!LoadPairKeys(programDir, scrambleKey, table, why)) return false;
+  return !change(table) || SavePairKeys(programDir, scrambleKey, table, why);
 }
 
 bool RescramblePairKeys(const char* programDir, const char* oldKey, const char* newKey, std::string& why) {
   if (std::strcmp(oldKey, newKey) == 0 || !PathExists(PairKeysPath(programDir).c_str())) return true;
+  std::unique_ptr<StationLock> lock = LockPairKeys(programDir, kConfigBusyPatienceMs, why);
+  if (!lock) return false;
   PairKeyTable table;
   return LoadPairKeys(programDir, oldKey, table, why) && SavePairKeys(programDir, newKey, table, why);
 }

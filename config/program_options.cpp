@@ -45,7 +45,8 @@ ProgramOptions ProgramOptions::Parse(const std::string& text) {
 }
 
 bool IsProgramOptionName(const std::string& name) {
-  return name == kMetricsFileOption || name == kStationLockDirOption || name == kTcpListenOption;
+  return name == kMetricsFileOption || name == kStationLockDirOption || name == kPairKeysDirOption ||
+         name == kTcpListenOption;
 }
 
 bool LoadProgramOptions(const char* programDir, ProgramOptions& options) {

@@ -7,8 +7,11 @@
 // (empty or absent: no metrics),
 //   stationLockDir=/srv/exchange/locks
 // the directory of the far stations' call locks, shared by every host that
-// serves the same station set (empty or absent: the program directory), and tcpListen=host:port, where
-// calls over TCP are taken in (empty or absent: nowhere).
+// serves the same station set (empty or absent: the program directory),
+//   pairKeysDir=/srv/exchange/keys
+// the directory of pairs.key, shared the same way (empty or absent: the
+// program directory), and tcpListen=host:port, where calls over TCP are
+// taken in (empty or absent: nowhere).
 #pragma once
 #include <string>
 #include <utility>
@@ -19,6 +22,7 @@ namespace brenko {
 inline constexpr char kProgramOptionsFileName[] = "program.opt";
 inline constexpr char kMetricsFileOption[] = "metricsFile";
 inline constexpr char kStationLockDirOption[] = "stationLockDir";
+inline constexpr char kPairKeysDirOption[] = "pairKeysDir";
 // Where calls over TCP are taken in ("127.0.0.1:7100", "[::]:7100");
 // empty or absent: none are.
 inline constexpr char kTcpListenOption[] = "tcpListen";

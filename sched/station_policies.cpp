@@ -32,7 +32,7 @@ CallPolicy StationPolicies::For(const std::string& login) {
   LoadStationOptions(programDir_, table);
   StationOptions o = table.For(login);
   if (o.secure == SecureMode::Off) policy.offer = false;
-  policy.require = o.secure == SecureMode::Required || o.secured;
+  policy.require = o.secure == SecureMode::Required || o.secured || (o.secure != SecureMode::Off && Paired(login));
   policy.sendOnAnswer = o.sendOnAnswer;
   policy.knownOurs = o.extended;
   policy.pairOverTcp = o.tcpPairing;
@@ -75,6 +75,18 @@ bool StationPolicies::RememberProtocol(const std::string& login, bool extended, 
   return SaveStationOptions(programDir_, table, &why);
 }
 
+// A station paired with another host sharing pairs.key has proven a secure
+// call as surely as one that set the `secured` mark here. A file that
+// cannot be read proves nothing: the mark alone decides then, as before
+// the keys were shared.
+bool StationPolicies::Paired(const std::string& login) {
+  PairKeyTable table;
+  std::string why;
+  if (!LoadPairKeys(programDir_, scrambleKey_, table, why)) return false;
+  auto it = table.find(login);
+  return it != table.end() && it->second.Paired();
+}
+
 PairKeys StationPolicies::PairKeysFor(const std::string& login) {
   PairKeys keys;
   if (!programDir_ || !*programDir_) return keys;
@@ -93,15 +105,14 @@ PairKeys StationPolicies::PairKeysFor(const std::string& login) {
 
 bool StationPolicies::StorePairKeys(const std::string& login, const PairKeys& keys, std::string& why) {
   if (!programDir_ || !*programDir_) return true;
-  std::unique_ptr<UpdateLock> lock = LockProgramDirectory(programDir_, LockKind::Exclusive, why, kRememberPatienceMs);
-  if (!lock) return false;
-  PairKeyTable table;
-  if (!LoadPairKeys(programDir_, scrambleKey_, table, why)) return false;
   PairKeyEntry entry;
   entry.password = keys.password;
   entry.keys.assign(keys.keys.begin(), keys.keys.end());
-  table[login] = entry;
-  return SavePairKeys(programDir_, scrambleKey_, table, why);
+  auto store = [&](PairKeyTable& table) {
+    table[login] = entry;
+    return true;
+  };
+  return UpdatePairKeys(programDir_, scrambleKey_, store, why, kRememberPatienceMs);
 }
 
 void StationPolicies::CallerRefused(const std::string& login, Refusal why) {

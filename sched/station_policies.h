@@ -24,11 +24,14 @@ class StationPolicies final : public CallPolicies {
   explicit StationPolicies(const char* programDir, const char* scrambleKey = nullptr, FrontEnd* journal = nullptr)
       : programDir_(programDir), scrambleKey_(scrambleKey), journal_(journal) {}
 
+  // A station paired in pairs.key is asked for the secure call, as one
+  // with the `secured` mark is (unless its options say secure=off).
   CallPolicy For(const std::string& login) override;
   bool RememberSecured(const std::string& login, std::string& why) override;
   // As `extended=` in stations.opt, written only when it changes.
   bool RememberProtocol(const std::string& login, bool extended, std::string& why) override;
-  // In pairs.key beside config.bin; a file that cannot be read holds no key,
+  // In pairs.key (beside config.bin, or in program.opt's pairKeysDir),
+  // read at every call; a file that cannot be read holds no key,
   // so every call under a pair key fails and says so, and none falls back.
   PairKeys PairKeysFor(const std::string& login) override;
   bool StorePairKeys(const std::string& login, const PairKeys& keys, std::string& why) override;
@@ -37,6 +40,7 @@ class StationPolicies final : public CallPolicies {
 
  private:
   void Journal(JournalLevel level, const std::string& text);
+  bool Paired(const std::string& login);
 
   const char* programDir_;
   const char* scrambleKey_;

@@ -1,12 +1,15 @@
 // Two hub hosts, each its own program directory and modem, serve one branch
 // from one station set: the branch's inbox and outbox, and the station
-// locks, in a directory both reach (a network share in real life; here one
-// local file system, or an NFS mount when BRENKO_TEST_SHARE names one).
-// Every file goes once, the branch is in one call at a time, and a host
-// killed mid-file leaves the station, and the partial, to the other.
+// locks and the pair keys, in a directory both reach (a network share in
+// real life; here one local file system, or an NFS mount when
+// BRENKO_TEST_SHARE names one). Every call is secure: the branch pairs with
+// whichever hub it meets first, and the other calls under that key. Every
+// file goes once, the branch is in one call at a time, and a host killed
+// mid-file leaves the station, and the partial, to the other.
 #include <csignal>
 #include <cstdlib>
 
+#include "config/pair_key_file.h"
 #include "exchange_world.h"
 
 namespace exchange {
@@ -62,7 +65,7 @@ class TwoHosts : public World {
     const char* mounted = std::getenv("BRENKO_TEST_SHARE");
     share = mounted && *mounted ? fs::path(mounted) / Root().filename() : Root() / "share";
     fs::remove_all(share);
-    for (const char* sub : {"inbox", "outbox", "locks"}) fs::create_directories(share / sub);
+    for (const char* sub : {"inbox", "outbox", "locks", "keys"}) fs::create_directories(share / sub);
   }
   void TearDown() override {
     World::TearDown();
@@ -70,8 +73,8 @@ class TwoHosts : public World {
   }
 
   // Hubs H1 (101) and H2 (102) on the share; the branch B (202) calls 101,
-  // then 102. Plain calls: each host keeps the pair keys it agrees in its
-  // own directory, so a branch paired with one hub refuses the other.
+  // then 102. Secure calls, under the pair key the hubs share (neither has
+  // a station key, so both read the file alike).
   void SetUpHubs() {
     ASSERT_NO_FATAL_FAILURE(StartLine({{"H1", "101"}, {"H2", "102"}, {"B", "202"}}));
     for (const char* hub : {"H1", "H2"}) {
@@ -79,10 +82,27 @@ class TwoHosts : public World {
       ASSERT_NO_FATAL_FAILURE(Tool(hub, {"station", "edit", "1", "inboxDir=" + (share / "inbox").string(),
                                          "outboxDir=" + (share / "outbox").string()}));
       ASSERT_NO_FATAL_FAILURE(Tool(hub, {"set", "stationLockDir", (share / "locks").string()}));
-      ASSERT_NO_FATAL_FAILURE(Tool(hub, {"station", "edit", "1", "secure=off"}));
+      ASSERT_NO_FATAL_FAILURE(Tool(hub, {"set", "pairKeysDir", (share / "keys").string()}));
     }
     ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Hub", "H1", "branch", "secret", ""}}, {{"retryPause", "2"}}));
-    ASSERT_NO_FATAL_FAILURE(Tool("B", {"station", "edit", "1", "otherPhones=102", "secure=off"}));
+    ASSERT_NO_FATAL_FAILURE(Tool("B", {"station", "edit", "1", "otherPhones=102"}));
+  }
+  // The branch and the hubs' shared file hold a pair key in common (a call
+  // caught mid-rotation leaves one side a key ahead), and neither hub keeps
+  // a file of its own.
+  void ExpectOnePairing() {
+    PairKeyTable hubs, branch;
+    std::string why;
+    ASSERT_TRUE(LoadPairKeys(Dir("H1").string().c_str(), "", hubs, why)) << why;
+    ASSERT_TRUE(LoadPairKeys(Dir("B").string().c_str(), "", branch, why)) << why;
+    ASSERT_TRUE(hubs.count("branch") && branch.count("branch"));
+    EXPECT_TRUE(hubs["branch"].Paired());
+    ASSERT_TRUE(branch["branch"].Paired());
+    const auto& held = hubs["branch"].keys;
+    EXPECT_TRUE(std::any_of(branch["branch"].keys.begin(), branch["branch"].keys.end(), [&](const auto& k) {
+      return std::find(held.begin(), held.end(), k) != held.end();
+    }));
+    for (const char* hub : {"H1", "H2"}) EXPECT_FALSE(fs::exists(Dir(hub) / kPairKeysFileName)) << hub;
   }
   bool PassedOver(const std::string& hub) {
     return Program(hub).Errors().find("station BranchB is in a call on another line or host") != std::string::npos;
@@ -124,6 +144,7 @@ TEST_F(TwoHosts, BothUpEveryFileGoesOnceAndTheBranchIsInOneCallAtATime) {
     for (const HistoryCall& b : connected("H2"))
       EXPECT_TRUE(a.end <= b.start || b.end <= a.start)
           << "H1 " << a.start << ".." << a.end << " and H2 " << b.start << ".." << b.end;
+  ExpectOnePairing();
 }
 
 TEST_F(TwoHosts, AHostKilledMidFileLeavesTheStationAndThePartialToTheOther) {
@@ -154,6 +175,8 @@ TEST_F(TwoHosts, AHostKilledMidFileLeavesTheStationAndThePartialToTheOther) {
   std::vector<long long> sent;
   ASSERT_TRUE(WaitUntil([&] { return !(sent = CallBytes(LineLog(), "102", "202")).empty(); }, 60s));
   EXPECT_LT(sent.back(), (long long)(big.size() - held) + 30000) << "held " << held;
+  // H2's call was under the key the branch agreed with H1.
+  ExpectOnePairing();
 }
 
 }  // namespace

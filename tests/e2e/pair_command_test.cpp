@@ -130,4 +130,36 @@ TEST_F(PairCommand, DeletingAStationDeletesItsPairKeysAndSaysSo) {
   EXPECT_TRUE(Held(programDir.path, "depot").Paired());
 }
 
+// Two hosts of one station set naming one pairKeysDir: a key one exports
+// is the other's, a reset on either forgets it for both, and a new station
+// key scrambles the shared file, which the host that set it still reads.
+TEST_F(PairCommand, ThePairCommandsWorkOnASharedPairKeysDirectory) {
+  TempDir share;
+  for (const std::string& dir : {programDir.path, farDir.path}) {
+    MustRun(dir, {"set", "pairKeysDir", share.path});
+    MustRun(dir, {"station", "add", "name=Branch", "login=branch07", "password=0123456789"});
+  }
+  ASSERT_EQ(Shell(std::string(BRENKO_CONFIG_PATH) + " --dir " + programDir.path + " pair export 1 > " +
+                  (io / "k"))
+                .exitCode,
+            0);
+  EXPECT_FALSE(std::filesystem::exists(programDir / kPairKeysFileName));
+  EXPECT_EQ(ModeOf(share / kPairKeysFileName), 0600u);
+  EXPECT_TRUE(Held(farDir.path, "branch07").Paired());
+  EXPECT_THAT(Tool(farDir.path, {"show"}).out, HasSubstr("pairKeysDir=" + share.path));
+
+  MustRun(farDir.path, {"station", "edit", "1", "pairing=reset"});
+  EXPECT_FALSE(Held(programDir.path, "branch07").Paired());
+
+  ASSERT_EQ(Shell(std::string(BRENKO_CONFIG_PATH) + " --dir " + programDir.path + " pair export 1 > " +
+                  (io / "k2"))
+                .exitCode,
+            0);
+  ToolRun key = RunProgram(BRENKO_CONFIG_PATH, {"--dir", programDir.path, "key"}, configHome.path, "a new key\n");
+  ASSERT_EQ(key.exitCode, 0) << key.err;
+  ToolRun check = Tool(programDir.path, {"check"});
+  EXPECT_THAT(check.out, HasSubstr("paired (pairs.key)"));
+  EXPECT_THAT(check.out, ::testing::Not(HasSubstr("pairs.key cannot")));
+}
+
 }  // namespace

@@ -202,11 +202,9 @@ TEST(Pairing, AResetOnOneSideIsRefusedUntilBothAreResetThenTheyPairAgain) {
   Pair p("pair-reset");
   ASSERT_EQ(p.Run(p.a, p.b, 12).delivered.size(), 1u);
   auto reset = [](const fs::path& dir) {
-    PairKeyTable t;
     std::string why;
-    ASSERT_TRUE(LoadPairKeys(dir.string().c_str(), nullptr, t, why)) << why;
-    t.erase("branch");
-    ASSERT_TRUE(SavePairKeys(dir.string().c_str(), nullptr, t, why)) << why;
+    auto forget = [](PairKeyTable& t) { return t.erase("branch") > 0; };
+    ASSERT_TRUE(UpdatePairKeys(dir.string().c_str(), nullptr, forget, why, 1000)) << why;
   };
   reset(p.a);
   CallResult half = p.Run(p.a, p.b, 13);

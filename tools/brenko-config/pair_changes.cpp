@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "config/busy_patience.h"
 #include "config/pair_key_file.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -10,23 +11,22 @@ namespace brenko {
 
 namespace {
 
-bool Change(ToolSession& session, const std::string& login, const PairKeyEntry* entry) {
-  PairKeyTable table;
+bool Update(ToolSession& session, const PairKeyChange& change) {
   std::string why;
-  const char* dir = session.config.programDir;
-  if (!LoadPairKeys(dir, session.config.encryptionKey, table, why)) {
-    Fail(kExitFileError, why);
-    return false;
-  }
-  if (entry)
-    table[login] = *entry;
-  else
-    table.erase(login);
-  if (!SavePairKeys(dir, session.config.encryptionKey, table, why)) {
-    Fail(kExitFileError, PairKeysPath(dir) + " cannot be written: " + why);
-    return false;
-  }
-  return true;
+  if (UpdatePairKeys(session.config.programDir, session.config.encryptionKey, change, why, kConfigBusyPatienceMs))
+    return true;
+  Fail(kExitFileError, PairKeysPath(session.config.programDir) + " cannot be changed: " + why);
+  return false;
+}
+
+bool Change(ToolSession& session, const std::string& login, const PairKeyEntry* entry) {
+  return Update(session, [&](PairKeyTable& table) {
+    if (entry)
+      table[login] = *entry;
+    else
+      table.erase(login);
+    return true;
+  });
 }
 
 }  // namespace
@@ -60,12 +60,14 @@ bool RenamePairing(ToolSession& session, const std::string& from, const std::str
   if (from == to || !LoadPairKeys(session.config.programDir, session.config.encryptionKey, table, why) ||
       !table.count(from))
     return true;
-  PairKeyEntry entry = table[from];
-  table.erase(from);
-  table[to] = entry;
-  if (SavePairKeys(session.config.programDir, session.config.encryptionKey, table, why)) return true;
-  Fail(kExitFileError, PairKeysPath(session.config.programDir) + " cannot be written: " + why);
-  return false;
+  return Update(session, [&](PairKeyTable& t) {
+    auto it = t.find(from);
+    if (it == t.end()) return false;
+    PairKeyEntry entry = it->second;
+    t.erase(it);
+    t[to] = entry;
+    return true;
+  });
 }
 
 bool SetPairKey(ToolSession& session, const std::string& login, const std::array<uint8_t, 32>& key) {

@@ -29,7 +29,7 @@ int RunShow(ToolSession& session, const Arguments& args) {
   PrintLine(CommConfigLine(session.config.settings));
   ProgramOptions program;
   if (!LoadProgramOptions(session.dir().c_str(), program)) return Fail(kExitFileError, "program.opt cannot be read");
-  for (const char* key : {kMetricsFileOption, kStationLockDirOption, kTcpListenOption})
+  for (const char* key : {kMetricsFileOption, kStationLockDirOption, kPairKeysDirOption, kTcpListenOption})
     if (!program.Get(key).empty()) PrintLine(std::string(key) + "=" + program.Get(key));
   StationSnapshot table = session.config.stations.Snapshot();
   PrintLine("stations=" + std::to_string(table->size()));
