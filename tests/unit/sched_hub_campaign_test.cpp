@@ -1,0 +1,247 @@
+// A randomized hub: many stations, several dialling lines, and far stations
+// that are busy, refuse the login or break the call off mid-file, with the
+// scheduler torn down and built again over the same directories now and
+// then (a program restarted). Each run checks that every file reached its
+// own station once with its bytes, or is still in its outbox untouched; and
+// that no station ever took files on two lines at once.
+//
+//   BRENKO_HUB_RUNS=n   number of seeds (default 12)
+//   BRENKO_HUB_SEED=s   run this one seed only
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+
+#include "sched_fakes.h"
+
+namespace {
+
+uint64_t EnvNumber(const char* name, uint64_t fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
+}
+
+// Virtual time whose wall clock moves with it, from 09:00 (the stations'
+// window is 09-18), so that pauses kept over a restart run out.
+class DayClock : public LoggedClock {
+ public:
+  using LoggedClock::LoggedClock;
+  LocalTime Now() override {
+    const int s = 9 * 3600 + int(TickMs() / 1000);
+    return {2026, 12, 20, s / 3600, s / 60 % 60, s % 60};
+  }
+};
+
+// The far stations as the test sees them: what each got, and who is taking
+// files right now.
+struct FarWorld {
+  std::mutex mutex;
+  std::mt19937_64 rng;
+  double busy = 0, refused = 0, broken = 0;
+  std::map<std::string, int> stationOfPhone;
+  std::vector<std::map<std::string, std::string>> got;  // by station: name -> bytes
+  std::vector<std::string> faults;                      // what broke an invariant
+  std::vector<int> sendingOn;                           // by station: the line taking files, or -1
+  std::set<int> refusedStations;
+
+  bool Chance(double p) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::uniform_real_distribution<double>(0, 1)(rng) < p;
+  }
+};
+
+// One hub line: dials the far world's stations and hands them files.
+class FarLink : public FakeLink {
+ public:
+  FarLink(EventLog& log, LoggedClock& clock, FarWorld& world, int number)
+      : FakeLink(log, clock), world_(world), number_(number) {}
+
+  bool Dial(const char* phone, int32_t, bool) override {
+    peer_ = world_.stationOfPhone.at(phone);
+    if (!world_.Chance(world_.busy)) return true;
+    if (events) events->DialAttemptFailed("BUSY", 1);
+    return false;
+  }
+  bool Login(const char*, const char*) override {
+    if (world_.refusedStations.count(peer_) == 0 && !world_.Chance(world_.refused)) return true;
+    {
+      std::lock_guard<std::mutex> lock(world_.mutex);
+      world_.refusedStations.insert(peer_);
+    }
+    if (events) events->IdentificationFailed(Refusal::PasswordRefused, {});
+    return false;
+  }
+  SendResult Send(const char* path, const char* name) override {
+    SendResult result;
+    result.outcome = Sent::BrokeOff;
+    std::string bytes;
+    if (auto file = OpenFile(path, FileOpen::ReadExisting, FileShare::Read)) {
+      file->Identify(result.file);
+      bytes = ReadWholeFile(path);
+    }
+    std::lock_guard<std::mutex> lock(world_.mutex);
+    int& taker = world_.sendingOn[peer_];
+    if (taker != -1 && taker != number_)
+      world_.faults.push_back("station " + std::to_string(peer_) + " takes files on lines " + std::to_string(taker) +
+                              " and " + std::to_string(number_));
+    taker = number_;
+    if (std::uniform_real_distribution<double>(0, 1)(world_.rng) < world_.broken) return result;
+    auto [at, fresh] = world_.got[peer_].emplace(name, bytes);
+    if (!fresh) world_.faults.push_back(std::string(name) + " delivered twice to station " + std::to_string(peer_));
+    result.outcome = Sent::Delivered;
+    return result;
+  }
+  // Line 1 answers too: its answer thread waits here until a call of ours
+  // takes the modem (nobody calls in).
+  bool WaitForCall(CallNotice*, int32_t) override {
+    waiting.store(1);
+    while (waiting.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return false;
+  }
+  bool HangUp() override {
+    std::lock_guard<std::mutex> lock(world_.mutex);
+    if (peer_ >= 0 && world_.sendingOn[peer_] == number_) world_.sendingOn[peer_] = -1;
+    return true;
+  }
+
+ private:
+  FarWorld& world_;
+  const int number_;
+  int peer_ = -1;
+};
+
+// The journal's lines about one station, for a failure's message.
+std::string JournalOf(RecordingFrontEnd& frontEnd, const std::string& name) {
+  std::string lines;
+  for (const std::string& line : frontEnd.Journaled())
+    if (line.find(" " + name + " ") != std::string::npos || line.find(" " + name + ";") != std::string::npos)
+      lines += "\n  " + line;
+  return lines;
+}
+
+struct Run {
+  std::map<std::pair<int, std::string>, std::string> files;  // (station, name) -> bytes
+  std::vector<std::string> outboxes;
+};
+
+// The files left in each outbox, by (station, name).
+std::map<std::pair<int, std::string>, std::string> Left(const Run& run) {
+  std::map<std::pair<int, std::string>, std::string> left;
+  for (size_t s = 0; s < run.outboxes.size(); ++s)
+    for (const auto& e : std::filesystem::directory_iterator(run.outboxes[s]))
+      if (e.is_regular_file()) left[{int(s), e.path().filename().string()}] = ReadWholeFile(e.path());
+  return left;
+}
+
+void RunSeed(uint64_t seed) {
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  FarWorld world;
+  world.rng.seed(seed * 7919 + 1);
+  world.busy = double(rng() % 50) / 100;
+  world.refused = double(rng() % 4) / 100;
+  world.broken = double(rng() % 40) / 100;
+  const int stations = 6 + int(rng() % 20), lines = 2 + int(rng() % 4);
+
+  TempDir scratch;
+  EventLog events;
+  DayClock clock{events};
+  RecordingFrontEnd frontEnd{events};
+  Configuration config;
+  config.settings.retryPause = 5;
+  std::snprintf(config.programDir, sizeof config.programDir, "%s", scratch.Sub("program").c_str());
+  Run run;
+  std::vector<StationRecord> table;
+  for (int s = 0; s < stations; ++s) {
+    const std::string name = "S" + std::to_string(s), phone = std::to_string(100 + s);
+    run.outboxes.push_back(scratch.Sub("out" + name));
+    table.push_back(MakeStation(name, run.outboxes.back(), scratch.Sub("in" + name), phone));
+    world.stationOfPhone[phone] = s;
+    for (int f = int(rng() % 4); f > 0; --f) {
+      const std::string file = "f" + std::to_string(f) + "-" + name + ".dat";
+      std::string bytes(rng() % 200, '\0');
+      for (char& c : bytes) c = char(rng());
+      WriteFile(run.outboxes.back() + "/" + file, bytes);
+      run.files[{s, file}] = bytes;
+    }
+  }
+  world.got.resize(stations);
+  world.sendingOn.assign(stations, -1);
+  config.UseStations(table);
+
+  std::vector<std::unique_ptr<FarLink>> links;
+  for (int l = 0; l < lines; ++l) links.push_back(std::make_unique<FarLink>(events, clock, world, l + 1));
+  auto build = [&] {
+    auto sched = std::make_unique<Scheduler>(config, *links[0], frontEnd);
+    for (int l = 1; l < lines; ++l) sched->AddLine(*links[l], "COM" + std::to_string(l + 1), LineUse{true, false});
+    return sched;
+  };
+  std::unique_ptr<Scheduler> sched = build();
+  // Every call over and its pause begun and ended, then line 1's answer
+  // thread stopped as a call of ours stops it: the scheduler may go.
+  auto settle = [&] {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto calling = [&] {
+      for (int l = 0; l < lines; ++l)
+        if (sched->line(l).lineBusy.load() || !sched->line(l).callAllowed.load()) return true;
+      return false;
+    };
+    while (calling() && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(calling()) << "a call did not end";
+    sched->line(0).lineBusy = true;
+    while (sched->line(0).answerThreads.load() > 0 && std::chrono::steady_clock::now() < limit) {
+      links[0]->waiting.store(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(sched->line(0).answerThreads.load(), 0);
+  };
+  // The faulty part of the day, with restarts; then a clean line until
+  // the outboxes hold only the refused stations' files.
+  for (int tick = 0; tick < 4000; ++tick) {
+    if (tick == 400) world.busy = world.broken = world.refused = 0;
+    sched->OnCheckTimer();
+    clock.SleepMs(uint32_t(1000 + rng() % 5000));
+    if (rng() % 40 == 0) {
+      ASSERT_NO_FATAL_FAILURE(settle());
+      sched = build();
+    }
+    if (tick > 400 && tick % 20 == 0) {
+      ASSERT_NO_FATAL_FAILURE(settle());
+      sched->line(0).lineBusy = false;
+      bool onlyRefused = true;
+      for (const auto& [key, bytes] : Left(run)) onlyRefused = onlyRefused && world.refusedStations.count(key.first);
+      if (onlyRefused) break;
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(settle());
+  sched.reset();
+
+  EXPECT_TRUE(world.faults.empty()) << world.faults.front();
+  const auto left = Left(run);
+  for (const auto& [key, bytes] : run.files) {
+    const auto& [station, name] = key;
+    const auto got = world.got[station].find(name);
+    const auto still = left.find(key);
+    if (got != world.got[station].end()) {
+      EXPECT_EQ(got->second, bytes) << name << " corrupted";
+      EXPECT_TRUE(still == left.end()) << name << " delivered and still in its outbox";
+    } else {
+      ASSERT_TRUE(still != left.end()) << name << " lost";
+      EXPECT_EQ(still->second, bytes) << name << " changed in its outbox";
+      EXPECT_TRUE(world.refusedStations.count(station)) << name << " never delivered to station " << station
+                                                        << JournalOf(frontEnd, "S" + std::to_string(station));
+    }
+  }
+  for (int s = 0; s < stations; ++s)
+    for (const auto& [name, bytes] : world.got[s])
+      EXPECT_TRUE(run.files.count({s, name})) << name << " misplaced at station " << s;
+}
+
+TEST(SchedHubCampaign, ManyStationsOnSeveralLinesWithFaultsAndRestartsLoseNoFile) {
+  if (const uint64_t only = EnvNumber("BRENKO_HUB_SEED", 0)) return RunSeed(only);
+  for (uint64_t seed = 1, runs = EnvNumber("BRENKO_HUB_RUNS", 12); seed <= runs && !HasFailure(); ++seed) RunSeed(seed);
+}
+
+}  // namespace
