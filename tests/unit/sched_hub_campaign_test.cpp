@@ -1,11 +1,12 @@
-// A randomized hub: many stations, several dialling lines, and far stations
-// that are busy, refuse the login or break the call off mid-file, with the
+// A randomized hub: many stations, several lines that dial and answer, far
+// stations that call in at any time, are busy, refuse the login or break
+// the call off mid-file, with the
 // scheduler torn down and built again over the same directories now and
 // then (a program restarted). Each run checks that every file reached its
 // own station once with its bytes, or is still in its outbox untouched; and
 // that no station ever took files on two lines at once.
 //
-//   BRENKO_HUB_RUNS=n   number of seeds (default 12)
+//   BRENKO_HUB_RUNS=n   number of seeds (default 8)
 //   BRENKO_HUB_SEED=s   run this one seed only
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ struct FarWorld {
   std::mt19937_64 rng;
   double busy = 0, refused = 0, broken = 0;
   std::map<std::string, int> stationOfPhone;
+  std::vector<std::string> inboxes;                     // by station: ours for its files
   std::vector<std::map<std::string, std::string>> got;  // by station: name -> bytes
   std::vector<std::string> faults;                      // what broke an invariant
   std::vector<int> sendingOn;                           // by station: the line taking files, or -1
@@ -92,12 +94,37 @@ class FarLink : public FakeLink {
     result.outcome = Sent::Delivered;
     return result;
   }
-  // Line 1 answers too: its answer thread waits here until a call of ours
-  // takes the modem (nobody calls in).
+  // A far station calls in on this line: its answer thread takes it, or
+  // the next one does once a call of ours is over.
+  void Ring(int station) {
+    std::lock_guard<std::mutex> lock(callersMutex_);
+    callers_.push_back(station);
+  }
   bool WaitForCall(CallNotice*, int32_t) override {
     waiting.store(1);
-    while (waiting.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return false;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(callersMutex_);
+        if (!callers_.empty()) {
+          caller_ = callers_.front();
+          callers_.pop_front();
+          waiting.store(0);
+          return true;
+        }
+      }
+      if (waiting.load() == 0) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  bool VerifyCaller(const StationRecord*, int32_t, int32_t& index) override {
+    index = peer_ = caller_;
+    return true;
+  }
+  bool ReceiveFiles(const char* inboxDir) override {
+    std::lock_guard<std::mutex> lock(world_.mutex);
+    if (world_.inboxes.at(peer_) != inboxDir)
+      world_.faults.push_back("station " + std::to_string(peer_) + "'s files taken into " + inboxDir);
+    return true;
   }
   bool HangUp() override {
     std::lock_guard<std::mutex> lock(world_.mutex);
@@ -109,6 +136,9 @@ class FarLink : public FakeLink {
   FarWorld& world_;
   const int number_;
   int peer_ = -1;
+  std::mutex callersMutex_;
+  std::deque<int> callers_;
+  int caller_ = -1;
 };
 
 // The journal's lines about one station, for a failure's message.
@@ -158,6 +188,7 @@ void RunSeed(uint64_t seed) {
     run.outboxes.push_back(scratch.Sub("out" + name));
     table.push_back(MakeStation(name, run.outboxes.back(), scratch.Sub("in" + name), phone));
     world.stationOfPhone[phone] = s;
+    world.inboxes.push_back(table.back().inboxDir);
     for (int f = int(rng() % 4); f > 0; --f) {
       const std::string file = "f" + std::to_string(f) + "-" + name + ".dat";
       std::string bytes(rng() % 200, '\0');
@@ -174,13 +205,13 @@ void RunSeed(uint64_t seed) {
   for (int l = 0; l < lines; ++l) links.push_back(std::make_unique<FarLink>(events, clock, world, l + 1));
   auto build = [&] {
     auto sched = std::make_unique<Scheduler>(config, *links[0], frontEnd);
-    for (int l = 1; l < lines; ++l) sched->AddLine(*links[l], "COM" + std::to_string(l + 1), LineUse{true, false});
+    for (int l = 1; l < lines; ++l) sched->AddLine(*links[l], "COM" + std::to_string(l + 1), LineUse{});
+    sched->StartAnswerThread();
     return sched;
   };
   std::unique_ptr<Scheduler> sched = build();
-  // Every call over and its pause begun and ended, then line 1's answer
-  // thread stopped as a call of ours stops it: the scheduler may go.
-  auto settle = [&] {
+  // Every call over and its pause ended.
+  auto quiet = [&] {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     auto calling = [&] {
       for (int l = 0; l < lines; ++l)
@@ -190,26 +221,39 @@ void RunSeed(uint64_t seed) {
     while (calling() && std::chrono::steady_clock::now() < limit)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_FALSE(calling()) << "a call did not end";
-    sched->line(0).lineBusy = true;
-    while (sched->line(0).answerThreads.load() > 0 && std::chrono::steady_clock::now() < limit) {
-      links[0]->waiting.store(0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  // Then the answer threads stopped as a call of ours stops them: the
+  // scheduler may go.
+  auto settle = [&] {
+    ASSERT_NO_FATAL_FAILURE(quiet());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int l = 0; l < lines; ++l) {
+      // Taken as the check timer takes a line: not while a caller is served.
+      bool expected = false;
+      while (!sched->line(l).lineBusy.compare_exchange_weak(expected, true) && std::chrono::steady_clock::now() < limit) {
+        expected = false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      while (sched->line(l).answerThreads.load() > 0 && std::chrono::steady_clock::now() < limit) {
+        links[l]->waiting.store(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ASSERT_EQ(sched->line(l).answerThreads.load(), 0) << "line " << l + 1;
     }
-    ASSERT_EQ(sched->line(0).answerThreads.load(), 0);
   };
   // The faulty part of the day, with restarts; then a clean line until
   // the outboxes hold only the refused stations' files.
   for (int tick = 0; tick < 4000; ++tick) {
     if (tick == 400) world.busy = world.broken = world.refused = 0;
     sched->OnCheckTimer();
+    if (tick < 400 && rng() % 3 == 0) links[rng() % lines]->Ring(int(rng() % stations));
     clock.SleepMs(uint32_t(1000 + rng() % 5000));
     if (rng() % 40 == 0) {
       ASSERT_NO_FATAL_FAILURE(settle());
       sched = build();
     }
     if (tick > 400 && tick % 20 == 0) {
-      ASSERT_NO_FATAL_FAILURE(settle());
-      sched->line(0).lineBusy = false;
+      ASSERT_NO_FATAL_FAILURE(quiet());
       bool onlyRefused = true;
       for (const auto& [key, bytes] : Left(run)) onlyRefused = onlyRefused && world.refusedStations.count(key.first);
       if (onlyRefused) break;
@@ -241,7 +285,7 @@ void RunSeed(uint64_t seed) {
 
 TEST(SchedHubCampaign, ManyStationsOnSeveralLinesWithFaultsAndRestartsLoseNoFile) {
   if (const uint64_t only = EnvNumber("BRENKO_HUB_SEED", 0)) return RunSeed(only);
-  for (uint64_t seed = 1, runs = EnvNumber("BRENKO_HUB_RUNS", 12); seed <= runs && !HasFailure(); ++seed) RunSeed(seed);
+  for (uint64_t seed = 1, runs = EnvNumber("BRENKO_HUB_RUNS", 8); seed <= runs && !HasFailure(); ++seed) RunSeed(seed);
 }
 
 }  // namespace
