@@ -34,33 +34,49 @@ class DayClock : public LoggedClock {
   }
 };
 
-// The far stations as the test sees them: what each got, and who is taking
-// files right now.
+class FarLink;
+
+// The far stations as the test sees them: what each got, and on which line
+// each is exchanging files right now.
 struct FarWorld {
   std::mutex mutex;
   std::mt19937_64 rng;
-  double busy = 0, refused = 0, broken = 0;
+  double busy = 0, refused = 0, broken = 0, crossing = 0;
   std::map<std::string, int> stationOfPhone;
   std::vector<std::string> inboxes;                     // by station: ours for its files
   std::vector<std::map<std::string, std::string>> got;  // by station: name -> bytes
   std::vector<std::string> faults;                      // what broke an invariant
-  std::vector<int> sendingOn;                           // by station: the line taking files, or -1
+  std::vector<int> exchangingOn;                        // by station: a line number, or 0
   std::set<int> refusedStations;
+  std::vector<FarLink*> links;
 
   bool Chance(double p) {
     std::lock_guard<std::mutex> lock(mutex);
     return std::uniform_real_distribution<double>(0, 1)(rng) < p;
   }
+  // `station` exchanges files on `line`: on no other line at the same time.
+  void Exchanging(int station, int line) {
+    int& on = exchangingOn.at(station);
+    if (on != 0 && on != line)
+      faults.push_back("station " + std::to_string(station) + " exchanges files on lines " + std::to_string(on) +
+                       " and " + std::to_string(line) + " at once");
+    on = line;
+  }
 };
 
-// One hub line: dials the far world's stations and hands them files.
+// One hub line: dials the far world's stations, answers them, takes their
+// files and hands them ours.
 class FarLink : public FakeLink {
  public:
   FarLink(EventLog& log, LoggedClock& clock, FarWorld& world, int number)
       : FakeLink(log, clock), world_(world), number_(number) {}
 
+  // Now and then the station dialled calls in on another line just then
+  // (a far station with two modems, or one that dialled first); the dial
+  // goes on once that line has served the caller or hung up on it.
   bool Dial(const char* phone, int32_t, bool) override {
     peer_ = world_.stationOfPhone.at(phone);
+    if (world_.Chance(world_.crossing)) CallInElsewhere();
     if (!world_.Chance(world_.busy)) return true;
     if (events) events->DialAttemptFailed("BUSY", 1);
     return false;
@@ -83,11 +99,7 @@ class FarLink : public FakeLink {
       bytes = ReadWholeFile(path);
     }
     std::lock_guard<std::mutex> lock(world_.mutex);
-    int& taker = world_.sendingOn[peer_];
-    if (taker != -1 && taker != number_)
-      world_.faults.push_back("station " + std::to_string(peer_) + " takes files on lines " + std::to_string(taker) +
-                              " and " + std::to_string(number_));
-    taker = number_;
+    world_.Exchanging(peer_, number_);
     if (std::uniform_real_distribution<double>(0, 1)(world_.rng) < world_.broken) return result;
     auto [at, fresh] = world_.got[peer_].emplace(name, bytes);
     if (!fresh) world_.faults.push_back(std::string(name) + " delivered twice to station " + std::to_string(peer_));
@@ -96,9 +108,9 @@ class FarLink : public FakeLink {
   }
   // A far station calls in on this line: its answer thread takes it, or
   // the next one does once a call of ours is over.
-  void Ring(int station) {
+  void Ring(int station, bool crossing = false) {
     std::lock_guard<std::mutex> lock(callersMutex_);
-    callers_.push_back(station);
+    callers_.push_back({station, crossing});
   }
   bool WaitForCall(CallNotice*, int32_t) override {
     waiting.store(1);
@@ -117,28 +129,64 @@ class FarLink : public FakeLink {
     }
   }
   bool VerifyCaller(const StationRecord*, int32_t, int32_t& index) override {
-    index = peer_ = caller_;
+    index = peer_ = caller_.station;
     return true;
   }
+  // A crossing caller served takes its time, so that the dial it crossed
+  // would reach the station while it is still here.
   bool ReceiveFiles(const char* inboxDir) override {
-    std::lock_guard<std::mutex> lock(world_.mutex);
-    if (world_.inboxes.at(peer_) != inboxDir)
-      world_.faults.push_back("station " + std::to_string(peer_) + "'s files taken into " + inboxDir);
+    {
+      std::lock_guard<std::mutex> lock(world_.mutex);
+      if (world_.inboxes.at(peer_) != inboxDir)
+        world_.faults.push_back("station " + std::to_string(peer_) + "'s files taken into " + inboxDir);
+      world_.Exchanging(peer_, number_);
+    }
+    if (caller_.crossing) {
+      crossed.store(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // A served caller's call ends with its files in (it hangs up).
+    if (caller_.station >= 0) EndExchange();
     return true;
   }
   bool HangUp() override {
-    std::lock_guard<std::mutex> lock(world_.mutex);
-    if (peer_ >= 0 && world_.sendingOn[peer_] == number_) world_.sendingOn[peer_] = -1;
+    EndExchange();
     return true;
   }
+  // The crossing caller this line took was served or sent away.
+  std::atomic<bool> crossed{false};
 
  private:
+  struct Caller {
+    int station = -1;
+    bool crossing = false;
+  };
+  void EndExchange() {
+    {
+      std::lock_guard<std::mutex> lock(world_.mutex);
+      if (peer_ >= 0 && world_.exchangingOn[peer_] == number_) world_.exchangingOn[peer_] = 0;
+    }
+    if (caller_.crossing) crossed.store(true);
+    caller_ = {};
+  }
+  void CallInElsewhere() {
+    for (FarLink* other : world_.links) {
+      if (other == this || other->waiting.load() != 1) continue;
+      other->crossed.store(false);
+      other->Ring(peer_, true);
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!other->crossed.load() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      return;
+    }
+  }
+
   FarWorld& world_;
   const int number_;
   int peer_ = -1;
   std::mutex callersMutex_;
-  std::deque<int> callers_;
-  int caller_ = -1;
+  std::deque<Caller> callers_;
+  Caller caller_;
 };
 
 // The journal's lines about one station, for a failure's message.
@@ -172,6 +220,7 @@ void RunSeed(uint64_t seed) {
   world.busy = double(rng() % 50) / 100;
   world.refused = double(rng() % 4) / 100;
   world.broken = double(rng() % 40) / 100;
+  world.crossing = double(rng() % 30) / 100;
   const int stations = 6 + int(rng() % 20), lines = 2 + int(rng() % 4);
 
   TempDir scratch;
@@ -198,11 +247,14 @@ void RunSeed(uint64_t seed) {
     }
   }
   world.got.resize(stations);
-  world.sendingOn.assign(stations, -1);
+  world.exchangingOn.assign(stations, 0);
   config.UseStations(table);
 
   std::vector<std::unique_ptr<FarLink>> links;
-  for (int l = 0; l < lines; ++l) links.push_back(std::make_unique<FarLink>(events, clock, world, l + 1));
+  for (int l = 0; l < lines; ++l) {
+    links.push_back(std::make_unique<FarLink>(events, clock, world, l + 1));
+    world.links.push_back(links.back().get());
+  }
   auto build = [&] {
     auto sched = std::make_unique<Scheduler>(config, *links[0], frontEnd);
     for (int l = 1; l < lines; ++l) sched->AddLine(*links[l], "COM" + std::to_string(l + 1), LineUse{});
@@ -244,7 +296,7 @@ void RunSeed(uint64_t seed) {
   // The faulty part of the day, with restarts; then a clean line until
   // the outboxes hold only the refused stations' files.
   for (int tick = 0; tick < 4000; ++tick) {
-    if (tick == 400) world.busy = world.broken = world.refused = 0;
+    if (tick == 400) world.busy = world.broken = world.refused = world.crossing = 0;
     sched->OnCheckTimer();
     if (tick < 400 && rng() % 3 == 0) links[rng() % lines]->Ring(int(rng() % stations));
     clock.SleepMs(uint32_t(1000 + rng() % 5000));
