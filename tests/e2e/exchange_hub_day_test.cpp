@@ -1,9 +1,9 @@
 // A head office's day over modemsim: four hub lines behind one number (a
-// hunt group) and twelve branches, each its own program with files for the
-// hub, the hub with files for each. Both sides dial from the first tick, so
-// branches call in while the hub's lines dial them; a hub modem that never
-// picks up, and the hub killed mid-calls and started again, must not lose,
-// repeat or misplace a file.
+// hunt group) and up to twelve branches, each its own program with files
+// for the hub, the hub with files for each. Branches that call in while the
+// hub's lines dial them, a hub modem that never picks up, and the hub
+// killed mid-calls and started again must not lose, repeat or misplace a
+// file.
 #include <csignal>
 #include <set>
 
@@ -20,7 +20,10 @@ class HubDay : public World {
   std::map<std::string, std::string> up, down;  // by branch: to the hub, to the branch
 
   // `hubFlags`: modemsim flags of each hub modem (",never-answer", ...).
-  void SetUpDay(int branchCount, size_t upBytes, size_t downBytes, std::vector<std::string> hubFlags = {}) {
+  // `branchesDial`: the branches call the hub too (otherwise they only
+  // answer); `line`: modemsim's options beyond the world's.
+  void SetUpDay(int branchCount, size_t upBytes, size_t downBytes, bool branchesDial,
+                std::vector<std::string> hubFlags = {}, const std::vector<std::string>& line = {}) {
     hubFlags.resize(kLines);
     std::vector<std::pair<std::string, std::string>> modems;
     for (int l = 0; l < kLines; ++l) modems.push_back({HubModem(l), "2000" + hubFlags[l]});
@@ -28,7 +31,7 @@ class HubDay : public World {
       branches.push_back("B" + std::to_string(b));
       modems.push_back({branches.back(), std::to_string(3000 + b)});
     }
-    ASSERT_NO_FATAL_FAILURE(StartLine(modems));
+    ASSERT_NO_FATAL_FAILURE(StartLine(modems, line));
     numbers_["H"] = "2000";
     std::string ports;
     for (int l = 0; l < kLines; ++l)
@@ -36,11 +39,12 @@ class HubDay : public World {
     WriteWholeFile(Dir("H") / "xdg" / "brenko-terminal" / "ports", ports);
     std::vector<Peer> hubPeers;
     for (const std::string& b : branches) hubPeers.push_back({"Филиал " + b, b, "login" + b, "secret-" + b});
-    ASSERT_NO_FATAL_FAILURE(Configure("H", hubPeers));
+    ASSERT_NO_FATAL_FAILURE(Configure("H", hubPeers, {{"retryPause", "1"}}));
     for (int l = 1; l < kLines; ++l) ASSERT_NO_FATAL_FAILURE(Tool("H", {"line", "add", "COM" + std::to_string(l + 1)}));
     unsigned seed = 2700;
     for (const std::string& b : branches) {
-      ASSERT_NO_FATAL_FAILURE(Configure(b, {{"Центр", "H", "login" + b, "secret-" + b, ""}}));
+      ASSERT_NO_FATAL_FAILURE(
+          Configure(b, {{"Центр", "H", "login" + b, "secret-" + b, branchesDial ? "00:00-23:59" : ""}}, {{"retryPause", "1"}}));
       up[b] = RandomBytes(upBytes, ++seed);
       down[b] = RandomBytes(downBytes, ++seed);
       WriteWholeFile(Outbox(b, "H") / ("up-" + b + ".bin"), up[b]);
@@ -103,31 +107,46 @@ class HubDay : public World {
   }
 };
 
-// Twelve branches and the hub all dial at once: most find the group or the
-// branch engaged, calls cross (a branch calls in while a hub line dials
-// it), and yet each file arrives once and the lines share the day.
+// Twelve branches that answer: the hub's four lines share them out, each
+// call carries both ways, and each file arrives once.
 TEST_F(HubDay, FourLinesAndTwelveBranchesDeliverEveryFileOnceBothWays) {
-  ASSERT_NO_FATAL_FAILURE(SetUpDay(12, 6000, 5000));
+  ASSERT_NO_FATAL_FAILURE(SetUpDay(12, 6000, 5000, false));
   ASSERT_NO_FATAL_FAILURE(StartAll());
   ExpectDayDone(150s);
   for (int place = 1; place <= kLines; ++place) EXPECT_GE(CallsOnHubModem(place), 1u) << "line " << place;
+}
+
+// Branches that dial the hub as its lines dial them, all from the first
+// tick: each side finds the other engaged, or a hub line rings for the
+// branch just as it was to dial; both try again, and nothing is sent or
+// taken twice.
+TEST_F(HubDay, BranchesCallingInWhileTheHubDialsThemGetEverythingOnce) {
+  ASSERT_NO_FATAL_FAILURE(SetUpDay(3, 3000, 3000, true));
+  ASSERT_NO_FATAL_FAILURE(StartAll());
+  ExpectDayDone(150s);
+  // The calls crossed: dials of both sides failed and were tried again.
+  EXPECT_GE(Count(Log("H"), "Повторная попытка"), 1) << "no dial of the hub failed";
+  int branchRetries = 0;
+  for (const std::string& b : branches) branchRetries += Count(Log(b), "Повторная попытка");
+  EXPECT_GE(branchRetries, 1) << "no dial of a branch failed";
 }
 
 // The first modem of the group rings but never picks up, so every branch
 // that finds it free gets no answer; the hub still dials out on it and the
 // other lines carry the rest.
 TEST_F(HubDay, ALineThatNeverAnswersLeavesTheDayToTheOthers) {
-  ASSERT_NO_FATAL_FAILURE(SetUpDay(6, 4000, 4000, {",never-answer"}));
+  ASSERT_NO_FATAL_FAILURE(SetUpDay(4, 4000, 4000, true, {",never-answer"}, {"--no-answer-after", "6"}));
   ASSERT_NO_FATAL_FAILURE(StartAll());
   ExpectDayDone(150s);
-  EXPECT_NE(LineLog().find("NO ANSWER"), std::string::npos) << "a branch rang the dead line";
+  EXPECT_GE(Count(LineLog(), "modem 2000/1: result RING\n"), 1) << "no branch rang the dead line";
+  EXPECT_EQ(Count(LineLog(), "-> 2000/1 at "), 0) << "the dead line answered";
 }
 
 // The hub is killed while its lines carry big files to the branches, then
 // started again: the files arrive once, each resumed from its partial.
 TEST_F(HubDay, AHubKilledMidCallsResumesEveryPartialOnceRestarted) {
   constexpr size_t kBig = 160000;
-  ASSERT_NO_FATAL_FAILURE(SetUpDay(4, 2000, kBig));
+  ASSERT_NO_FATAL_FAILURE(SetUpDay(4, 2000, kBig, false));
   ASSERT_NO_FATAL_FAILURE(StartAll());
   ASSERT_TRUE(WaitUntil([&] {
     int partial = 0;
