@@ -48,7 +48,7 @@ class HubDay : public World {
       up[b] = RandomBytes(upBytes, ++seed);
       down[b] = RandomBytes(downBytes, ++seed);
       WriteWholeFile(Outbox(b, "H") / ("up-" + b + ".bin"), up[b]);
-      WriteWholeFile(Outbox("H", b) / ("down-" + b + ".bin"), down[b]);
+      if (downBytes > 0) WriteWholeFile(Outbox("H", b) / ("down-" + b + ".bin"), down[b]);
     }
   }
   static std::string HubModem(int line) { return line == 0 ? "H" : "H" + std::to_string(line + 1); }
@@ -61,16 +61,19 @@ class HubDay : public World {
   // Every file in its inbox with its bytes, each outbox empty, and nothing
   // else in any inbox: no copy under another name, nothing misplaced.
   void ExpectDayDone(std::chrono::milliseconds limit) {
+    const bool downs = !down.begin()->second.empty();
     for (const std::string& b : branches) {
       EXPECT_TRUE(WaitForFile(Inbox("H", b) / ("up-" + b + ".bin"), up[b], limit)) << b;
+      EXPECT_TRUE(WaitForGone(Outbox(b, "H") / ("up-" + b + ".bin"), 60s)) << b;
+      if (!downs) continue;
       EXPECT_TRUE(WaitForFile(Inbox(b, "H") / ("down-" + b + ".bin"), down[b], limit)) << b;
       EXPECT_TRUE(WaitForGone(Outbox("H", b) / ("down-" + b + ".bin"), 60s)) << b;
-      EXPECT_TRUE(WaitForGone(Outbox(b, "H") / ("up-" + b + ".bin"), 60s)) << b;
     }
     Stop("H");
     for (const std::string& b : branches) {
       EXPECT_EQ(FilesOf(Inbox("H", b)), std::set<std::string>{"up-" + b + ".bin"}) << b;
-      EXPECT_EQ(FilesOf(Inbox(b, "H")), std::set<std::string>{"down-" + b + ".bin"}) << b;
+      EXPECT_EQ(FilesOf(Inbox(b, "H")), downs ? std::set<std::string>{"down-" + b + ".bin"} : std::set<std::string>{})
+          << b;
     }
   }
   static std::set<std::string> FilesOf(const fs::path& dir) {
@@ -131,15 +134,17 @@ TEST_F(HubDay, BranchesCallingInWhileTheHubDialsThemGetEverythingOnce) {
   EXPECT_GE(branchRetries, 1) << "no dial of a branch failed";
 }
 
-// The first modem of the group rings but never picks up, so every branch
-// that finds it free gets no answer; the hub still dials out on it and the
-// other lines carry the rest.
+// The second modem of the group rings but never picks up: a branch that
+// finds the first line engaged rings the dead one and gets no answer; at
+// its next try the other lines take it. Only the branches dial, so every
+// call is one of theirs.
 TEST_F(HubDay, ALineThatNeverAnswersLeavesTheDayToTheOthers) {
-  ASSERT_NO_FATAL_FAILURE(SetUpDay(4, 4000, 4000, true, {",never-answer"}, {"--no-answer-after", "6"}));
+  ASSERT_NO_FATAL_FAILURE(SetUpDay(3, 4000, 0, true, {"", ",never-answer"}, {"--no-answer-after", "6"}));
   ASSERT_NO_FATAL_FAILURE(StartAll());
   ExpectDayDone(150s);
-  EXPECT_GE(Count(LineLog(), "modem 2000/1: result RING\n"), 1) << "no branch rang the dead line";
-  EXPECT_EQ(Count(LineLog(), "-> 2000/1 at "), 0) << "the dead line answered";
+  EXPECT_GE(Count(LineLog(), "modem 2000/2: result RING\n"), 1) << "no branch rang the dead line";
+  EXPECT_EQ(Count(LineLog(), "-> 2000/2 at "), 0) << "the dead line answered";
+  EXPECT_GE(Count(LineLog(), "-> 2000/1 at "), 1);
 }
 
 // The hub is killed while its lines carry big files to the branches, then
