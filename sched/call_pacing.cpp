@@ -82,7 +82,8 @@ int64_t CallPacing::CallEnded(const std::string& station, CallEnd end, const std
     return 0;
   }
   ++pace.failures;
-  const int64_t pauseMs = FailurePauseSeconds(pace.failures, retryPauseSeconds) * 1000;
+  int64_t pauseMs = FailurePauseSeconds(pace.failures, retryPauseSeconds) * 1000;
+  if (spread_) pauseMs += std::uniform_int_distribution<int64_t>(0, pauseMs / 2)(spreadRandom_);
   pace.retryTick = clock_.TickMs() + uint64_t(pauseMs);
   pace.retryAt = FromLocalSeconds(LocalSeconds(now) + pauseMs / 1000, now);
   return pauseMs;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,19 @@ class CallPacing {
  public:
   explicit CallPacing(Clock& clock) : clock_(clock) {}
 
+  // With the spread on, a failed call's pause is made up to half as long
+  // again, at random. Two stations of ours that dial each other at the
+  // same moment each find the other engaged; with pauses to the second
+  // they would back off in step and meet engaged at every try (a hub's
+  // lines and its branches start their day together). Off, the pauses are
+  // exactly FailurePauseSeconds (tests with virtual clocks). `seed`: the
+  // spread's random sequence.
+  void SpreadPauses(bool on, unsigned seed = std::random_device{}()) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    spread_ = on;
+    spreadRandom_.seed(seed);
+  }
+
   // Whether the check timer may call `station` (by its name) now. A stop
   // is lifted once the station's login or password is no longer the one
   // the first look after it found.
@@ -89,6 +103,8 @@ class CallPacing {
   Pace* Current(std::string_view station, const LocalTime& now);
 
   Clock& clock_;
+  bool spread_ = false;
+  std::minstd_rand spreadRandom_;
   std::mutex mutex_;
   std::map<std::string, Pace, std::less<>> paces_;
   // How many stations paces_ holds, read without the lock.

@@ -31,6 +31,7 @@ Scheduler::Scheduler(Configuration& config, ModemLink& link, FrontEnd& frontEnd)
       ownClaims_(config.programDir) {
   link.events = &lines_.front()->watch;
   link.offer.policies = &policies_;
+  pacing_.SpreadPauses(true);
 }
 
 void Scheduler::AddLine(ModemLink& link, const std::string& port, LineUse use) {

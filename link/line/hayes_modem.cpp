@@ -19,6 +19,9 @@ constexpr int kLineLooked = 254;
 constexpr int kAnswerRead = 100;            // auto-answer: read 100, look at 98
 constexpr int kAnswerLooked = 98;
 constexpr int kMaxRinging = 7;              // over a whole Dial
+// From the ring a modem answers on (or our ATA) to its CONNECT: the pick-up
+// and the modems' training, a few seconds; longer, the caller is gone.
+constexpr uint32_t kPickUpLimitMs = 20000;
 
 // The modem answers the escape once its own guard after "+++" is over (a
 // second on every factory setting); data from the far station may still
@@ -282,13 +285,25 @@ bool HayesModem::WaitForCall(CallNotice* window, int32_t rings) {
     answerEcho = "ATA";
   }
 
+  // Once the modem has heard the rings it answers on (or taken our ATA) it
+  // is picking up, and its CONNECT follows unless the caller hangs up. A
+  // Dial that asks for the modem meanwhile waits for that caller to be
+  // served: given the modem now, the dial's commands would reach the
+  // connected caller as data, and the caller, served by nobody, would wait
+  // out its identification.
+  int ringsHeard = ringsWhileArmed;
+  bool pickingUp = answerEcho != nullptr;
+  uint64_t pickUpFrom = call_.clock().TickMs();
+  const auto wanted = [&] {
+    return waiting_.load() || (pickingUp && call_.clock().TickMs() - pickUpFrom < kPickUpLimitMs);
+  };
   for (;;) {
     uint8_t buf[kAnswerRead + 1] = {};
     int got;
     do {
       AwaitInput(kAnswerPollMs);
       got = ReadAnswerPoll(buf, answerEcho);
-    } while (got == 0 && waiting_.load());
+    } while (got == 0 && wanted());
     char reply[kAnswerLooked + 1];
     int ringsPolled = 0;  // the modem answers them by itself
     LinesLeftOut leftOut{answerEcho, ringsPolled};
@@ -300,7 +315,14 @@ bool HayesModem::WaitForCall(CallNotice* window, int32_t rings) {
       call_.LogLine(reply);
       return true;
     }
-    if (!waiting_.load()) return false;
+    if (std::strstr(reinterpret_cast<const char*>(buf), "NO CARRIER")) {
+      pickingUp = false;  // the caller hung up first
+      ringsHeard = 0;
+    } else if (ringsPolled > 0 && !pickingUp && rings > 0 && (ringsHeard += ringsPolled) >= rings) {
+      pickingUp = true;
+      pickUpFrom = call_.clock().TickMs();
+    }
+    if (!wanted()) return false;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "sched/call_pacing.h"
 #include "sched/time_count.h"
@@ -36,6 +37,33 @@ TEST(FailurePause, DoublesFromTheRetryPauseUpToItsCap) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(FailurePauseSeconds(c.failures, c.retryPause), c.seconds) << c.failures << " at " << c.retryPause;
+}
+
+// Two programs whose calls to each other fail at the same moments (each
+// finds the other dialling): spread, their pauses part after a try or two,
+// each within its failures' pause and half as much again, and the station
+// is held back for exactly the pause told.
+TEST(SpreadPause, TwoProgramsFailingTogetherDoNotRetryInStep) {
+  SteppedClock hubClock, branchClock;
+  CallPacing hub{hubClock}, branch{branchClock};
+  hub.SpreadPauses(true, 1);
+  branch.SpreadPauses(true, 2);
+  int apart = 0;
+  for (int failures = 1; failures <= 6; ++failures) {
+    const int64_t base = FailurePauseSeconds(failures, 10) * kSecond;
+    const int64_t h = hub.CallEnded("B", CallEnd::Failed, "busy", 10);
+    const int64_t b = branch.CallEnded("H", CallEnd::Failed, "busy", 10);
+    for (int64_t pause : {h, b}) {
+      EXPECT_GE(pause, base) << failures;
+      EXPECT_LE(pause, base + base / 2) << failures;
+    }
+    apart += std::abs(h - b) >= 2 * kSecond;
+    hubClock.Advance(uint64_t(h) - 1);
+    EXPECT_FALSE(hub.MayCall(Named("B"), hubClock.Now()));
+    hubClock.Advance(1);
+    EXPECT_TRUE(hub.MayCall(Named("B"), hubClock.Now()));
+  }
+  EXPECT_GE(apart, 4) << "the two back off in step";
 }
 
 class PacingTest : public ::testing::Test {

@@ -170,6 +170,38 @@ TEST(ModemAnswer, ClearedWaitingEndsThePollWithinOneRound) {
   EXPECT_TRUE(b.link.Events().empty());
 }
 
+// A Dial asks for the modem (waiting cleared) just after a ring: once the
+// modem has heard the rings it answers on, the caller's CONNECT is waited
+// for and the caller is the answer thread's; before that count, or once
+// the caller has hung up, the modem goes to the Dial within a poll. A
+// pick-up that never connects is given up after its limit.
+TEST(ModemAnswer, AClearedWaitWaitsForAPickUpUnderWay) {
+  struct Case {
+    const char* what;
+    int32_t rings;
+    std::vector<std::pair<uint64_t, std::string>> script;
+    bool connected;
+    uint64_t endsBy;  // virtual ms
+  } cases[] = {
+      {"picked up", 1, {{10'000, "RING"}, {12'000, "CONNECT 33600"}}, true, 13'000},
+      {"rings short of the count", 2, {{10'000, "RING"}, {12'000, "CONNECT 33600"}}, false, 11'000},
+      {"caller hung up", 1, {{10'000, "RING"}, {11'000, "NO CARRIER"}}, false, 12'000},
+      {"never connects", 1, {{10'000, "RING"}}, false, 32'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModemBench b;
+    for (const auto& [at, text] : c.script) b.modem->SendAt(at, ModemResult(text));
+    b.modem->onEmptyRead = [&] {
+      if (b.clock.TickMs() >= 10'500) b.link.waiting = 0;  // as Dial on the other thread does
+    };
+    EXPECT_EQ(b.link.WaitForCall(&b.window, c.rings), c.connected);
+    EXPECT_LE(b.clock.TickMs(), c.endsBy);
+    EXPECT_EQ(b.link.waiting.load(), 0);
+    EXPECT_EQ(b.modem->Writes().size(), 3u) << "nothing typed after the set-up";
+  }
+}
+
 // Lets a test hold one thread inside its first write to the modem.
 class WriteGate {
  public:

@@ -334,6 +334,7 @@ class SchedTest : public ::testing::Test {
 
   void SetUp() override {
     config.settings.retryPause = 5;
+    sched.pacing().SpreadPauses(false);  // the pauses to the millisecond
     clock.sched = &sched;
     link.sched = &sched;
   }
