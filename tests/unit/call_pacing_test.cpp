@@ -57,7 +57,7 @@ TEST(SpreadPause, TwoProgramsFailingTogetherDoNotRetryInStep) {
       EXPECT_GE(pause, base) << failures;
       EXPECT_LE(pause, base + base / 2) << failures;
     }
-    apart += std::abs(h - b) >= 2 * kSecond;
+    apart += std::abs(h - b) >= int64_t(2 * kSecond);
     hubClock.Advance(uint64_t(h) - 1);
     EXPECT_FALSE(hub.MayCall(Named("B"), hubClock.Now()));
     hubClock.Advance(1);
