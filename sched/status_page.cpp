@@ -105,25 +105,19 @@ std::string QueueRow(const StationStatus& s) {
          QueueCells(s.outbox) + QueueCells(s.inbox) + "</tr>";
 }
 
-// The page grows piece by piece in UTF-8: built whole in CP1251 and then
-// converted, a page of a few hundred stations stood in memory several times
-// over at once (the pieces, their sum, the conversion), megabytes at every
-// status write.
-void Add(std::string& page, const std::string& cp1251) { page += Cp1251ToUtf8(cp1251); }
-
-void AddTables(std::string& page, const StationStatuses& listed) {
-  Add(page,
+std::string Tables(const StationStatuses& listed) {
+  std::string html =
       "<h2>Станции</h2><table id=\"stations\"><thead><tr><th>№</th><th>Станция</th><th>Состояние</th>"
       "<th>Последний обмен</th><th>Последний звонок</th><th>Итог</th><th>Причина</th><th>Следующее окно</th>"
-      "</tr></thead><tbody>");
-  for (const StationStatus& s : listed) Add(page, StationRow(s));
-  Add(page,
+      "</tr></thead><tbody>";
+  for (const StationStatus& s : listed) html += StationRow(s);
+  html +=
       "</tbody></table><h2>Очереди</h2><table id=\"queues\"><thead><tr><th rowspan=\"2\">Станция</th>"
       "<th colspan=\"3\">Ждут отправки</th><th colspan=\"3\">Получены, не забраны</th></tr><tr>"
       "<th>файлов</th><th>байт</th><th>старейший</th><th>файлов</th><th>байт</th><th>старейший</th></tr>"
-      "</thead><tbody>");
-  for (const StationStatus& s : listed) Add(page, QueueRow(s));
-  Add(page, "</tbody></table>");
+      "</thead><tbody>";
+  for (const StationStatus& s : listed) html += QueueRow(s);
+  return html + "</tbody></table>";
 }
 
 std::string ChartBlock(const StationDays& station, const ChartScale& scale, const LocalTime& now) {
@@ -138,8 +132,7 @@ std::string ChartBlock(const StationDays& station, const ChartScale& scale, cons
 
 // The listed stations' charts in their order, then those of callers the
 // history names but the table no longer holds.
-void AddCharts(std::string& page, const StationStatuses& listed, const std::vector<CallRecord>& calls,
-               const LocalTime& now) {
+std::string Charts(const StationStatuses& listed, const std::vector<CallRecord>& calls, const LocalTime& now) {
   std::vector<StationDays> tallied = TallyLastDays(calls, now, kStatusPageDays);
   std::vector<StationDays> shown;
   for (const StationStatus& s : listed) {
@@ -154,13 +147,14 @@ void AddCharts(std::string& page, const StationStatuses& listed, const std::vect
   }
   shown.insert(shown.end(), tallied.begin(), tallied.end());
   const ChartScale scale = ScaleOf(shown);
-  Add(page, "<h2>Звонки за " + std::to_string(kStatusPageDays) +
-            " дней</h2><p class=\"legend\">Над чертой звонки за день, под ней байты в обе стороны; шкала "
-            "общая для всех станций: до " +
-            std::to_string(scale.calls) + " звонков и до " + GroupedNumber(scale.bytes) +
-            " байт в день.<span style=\"background:#2e7d32\"></span>успешные<span "
-            "style=\"background:#e57373\"></span>прочие<span style=\"background:#1565c0\"></span>байты</p>");
-  for (const StationDays& station : shown) Add(page, ChartBlock(station, scale, now));
+  std::string html = "<h2>Звонки за " + std::to_string(kStatusPageDays) +
+                     " дней</h2><p class=\"legend\">Над чертой звонки за день, под ней байты в обе стороны; шкала "
+                     "общая для всех станций: до " +
+                     std::to_string(scale.calls) + " звонков и до " + GroupedNumber(scale.bytes) +
+                     " байт в день.<span style=\"background:#2e7d32\"></span>успешные<span "
+                     "style=\"background:#e57373\"></span>прочие<span style=\"background:#1565c0\"></span>байты</p>";
+  for (const StationDays& station : shown) html += ChartBlock(station, scale, now);
+  return html;
 }
 
 }  // namespace
@@ -171,14 +165,12 @@ std::string StatusPageHtml(const StationStatuses& stations, const std::vector<Ca
   std::stable_sort(listed.begin(), listed.end(), [](const StationStatus& a, const StationStatus& b) {
     return Rank(a) != Rank(b) ? Rank(a) < Rank(b) : a.number < b.number;
   });
-  std::string page;
-  Add(page, "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Станции: " + TimeText(now) +
-            "</title><style>" + kStyle + "</style></head><body><h1>Обмен со станциями</h1>" +
-            "<p id=\"now\">Состояние на " + TimeText(now) + " (UTC" + IsoTime(now).substr(19) + ")</p>");
-  AddTables(page, listed);
-  AddCharts(page, listed, calls, now);
-  Add(page, "</body></html>\n");
-  return page;
+  const std::string page =
+      "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Станции: " + TimeText(now) +
+      "</title><style>" + kStyle + "</style></head><body><h1>Обмен со станциями</h1>" + "<p id=\"now\">Состояние на " +
+      TimeText(now) + " (UTC" + IsoTime(now).substr(19) + ")</p>" + Tables(listed) + Charts(listed, calls, now) +
+      "</body></html>\n";
+  return Cp1251ToUtf8(page);
 }
 
 bool WriteStatusPage(const char* programDir, const StationStatuses& stations, const LocalTime& now) {
