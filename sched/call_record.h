@@ -10,7 +10,7 @@ namespace brenko {
 
 struct CallRecord {
   LocalTime start, end;
-  int line = 1;             // the program's modem line (one today)
+  int line = 1;             // the program's line that carried the call, from 1
   bool outgoing = true;
   std::string station;      // CP1251; empty: a caller never identified
   // "done", "no connection", "refused", "broke off".

@@ -225,6 +225,7 @@ void Scheduler::PlaceCall(LineState& line, const OutgoingCall& found, const Stat
 }
 
 void Scheduler::RecordCall(LineState& line, CallRecord& record, uint64_t connectedMs) {
+  record.line = line.number;
   if (connectedMs) record.lineMs = line.link.clock().TickMs() - connectedMs;
   if (record.end.year == 0) record.end = line.link.clock().Now();
   std::string trouble;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <map>
 
+#include "sched/call_history.h"
 #include "sched_fakes.h"
 
 namespace {
@@ -92,6 +94,8 @@ TEST_F(SchedLinesTest, ALineDialsOrAnswersAsItsUseSays) {
 // calls are on the line together: each dial waits for the other. Each file
 // goes out once.
 TEST_F(SchedLinesTest, TwoLinesDialTwoStationsAtOnceAndSendEachFileOnce) {
+  const std::string programDir = scratch.Sub("program");
+  std::strcpy(config.programDir, programDir.c_str());
   WriteFile(a + "/fa1");
   WriteFile(a + "/fa2");
   WriteFile(b + "/fb");
@@ -129,6 +133,11 @@ TEST_F(SchedLinesTest, TwoLinesDialTwoStationsAtOnceAndSendEachFileOnce) {
   const std::vector<std::string> journal = frontEnd.Journaled();
   EXPECT_THAT(journal, Contains("<6>calling station A at 111 on line 1"));
   EXPECT_THAT(journal, Contains("<6>calling station B at 222 on line 2"));
+
+  // The call history names the line that carried each call.
+  std::map<std::string, int> lineOf;
+  for (const CallRecord& call : ReadCallRecords(programDir.c_str())) lineOf[call.station] = call.line;
+  EXPECT_EQ(lineOf, (std::map<std::string, int>{{"A", 1}, {"B", 2}}));
 
   // Both free again: the next tick finds nothing left to send.
   sched.OnCheckTimer();

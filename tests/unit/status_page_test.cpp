@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/text.h"
 #include "sched/call_days.h"
 #include "sched/time_count.h"
 
@@ -25,6 +27,40 @@ TEST(StatusPage, HoldsEverythingItShows) {
     EXPECT_EQ(page.find(fetching), std::string::npos) << fetching;
   EXPECT_NE(page.find("<svg"), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+}
+
+// The page is put together from many pieces; each station's row, queue row
+// and chart is there once, the rows in the page's order, and every piece
+// reached the file in UTF-8 (a piece left in CP1251 would not read back).
+TEST(StatusPage, ListsEveryStationOnceInUtf8) {
+  StationStatuses stations;
+  for (int i = 1; i <= 40; ++i) {
+    StationStatus s;
+    s.number = i;
+    s.name = "Филиал " + std::to_string(i);
+    s.consecutiveFailures = i % 3 == 0 ? 1 : 0;
+    stations.push_back(s);
+  }
+  const std::string page = StatusPageHtml(stations, {}, {2027, 1, 2, 12, 0, 0, 180});
+  std::string back;
+  ASSERT_TRUE(Utf8ToCp1251(page, back));
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
+  std::vector<int> failingFirst;
+  for (int i = 3; i <= 40; i += 3) failingFirst.push_back(i);
+  for (int i = 1; i <= 40; ++i)
+    if (i % 3 != 0) failingFirst.push_back(i);
+  size_t previousRow = 0;
+  for (int number : failingFirst) {
+    const std::string tag = "data-station=\"" + Cp1251ToUtf8("Филиал " + std::to_string(number)) + "\"";
+    size_t count = 0;
+    for (size_t at = page.find(tag); at != std::string::npos; at = page.find(tag, at + 1)) ++count;
+    EXPECT_EQ(count, 3u) << number;  // its row, its queues, its chart
+    const size_t row = page.find(tag);  // the stations' table comes first
+    ASSERT_NE(row, std::string::npos) << number;
+    EXPECT_GT(row, previousRow) << number;
+    previousRow = row;
+  }
 }
 
 TEST(CallDays, CountsCalendarDays) {
