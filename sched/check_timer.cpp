@@ -72,6 +72,12 @@ bool Scheduler::HeldHere(const std::string& login) const {
   return false;
 }
 
+bool Scheduler::SendingOverTcpTo(const std::string& login) const {
+  for (const auto& line : lines_)
+    if (line->Holds(login) && line->link.overTcp()) return true;
+  return false;
+}
+
 void Scheduler::PassOver(const StationRecord& station) {
   pacing_.PassedOver(station.name);
   const std::string trouble = claims_->trouble();

@@ -136,6 +136,8 @@ class Scheduler {
   void TellBusy(LineState& line, const StationRecord& station, CallRecord& record, uint64_t connectedMs);
   // Whether one of this process's lines holds the station's claim.
   bool HeldHere(const std::string& login) const;
+  // Whether one of them holds it for a call over TCP, which only sends.
+  bool SendingOverTcpTo(const std::string& login) const;
   void LookAfterPort(LineState& line);
   void JournalInboxAlert(bool holding);
   // The journal line of a failed identification; returns its words.

@@ -59,12 +59,13 @@ std::string NameOfLogin(const StationList& table, const std::string& login) {
 
 TcpListener::TcpListener(Configuration& config, FrontEnd& frontEnd, const ModemLink::Offer& offer,
                          StationClaims& claims, std::function<void(const CallRecord&)> recordCall,
-                         TcpListenLimits limits)
+                         std::function<bool(const std::string&)> sendingOverTcp, TcpListenLimits limits)
     : config_(config),
       frontEnd_(frontEnd),
       offer_(offer),
       claims_(claims),
       recordCall_(std::move(recordCall)),
+      sendingOverTcp_(std::move(sendingOverTcp)),
       limits_(limits) {}
 
 TcpListener::~TcpListener() {
@@ -205,7 +206,7 @@ bool TcpListener::Answer(std::unique_ptr<TcpStream> connection, const std::strin
     record.protocol = link.extended() ? "extended" : "basic";
     record.secure = link.secured();
     claim = claims_.TryClaim(station.login);
-    if (claim) {
+    if (claim || sendingOverTcp_(station.login)) {
       frontEnd_.Journal(JournalLevel::Info, std::string("call over TCP from station ") + station.name + " at " + from);
       if (!link.ReceiveFiles(station.inboxDir)) record.result = "broke off";
     } else {

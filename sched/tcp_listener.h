@@ -41,9 +41,13 @@ class TcpListener {
   // `offer`: how the modem's link identifies itself (features, costs, the
   // policies); each connection's link answers alike, held to the secure
   // call. `claims`: the ones the modem's lines take; `recordCall` keeps
-  // each call's record (any thread).
+  // each call's record (any thread); `sendingOverTcp` tells whether a call
+  // of ours over TCP holds the station's claim: such a call only sends (a
+  // listener takes in alone), so its station's own call is served beside it,
+  // and two stations that call each other at once both get through.
   TcpListener(Configuration& config, FrontEnd& frontEnd, const ModemLink::Offer& offer, StationClaims& claims,
-              std::function<void(const CallRecord&)> recordCall, TcpListenLimits limits = {});
+              std::function<void(const CallRecord&)> recordCall,
+              std::function<bool(const std::string& login)> sendingOverTcp, TcpListenLimits limits = {});
   ~TcpListener();
   TcpListener(const TcpListener&) = delete;
   TcpListener& operator=(const TcpListener&) = delete;
@@ -75,6 +79,7 @@ class TcpListener {
   ModemLink::Offer offer_;
   StationClaims& claims_;
   std::function<void(const CallRecord&)> recordCall_;
+  std::function<bool(const std::string&)> sendingOverTcp_;
   TcpListenLimits limits_;
   std::unique_ptr<TcpListenSocket> socket_;
   int port_ = 0;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -120,7 +121,7 @@ struct TcpWorld {
     listener = std::make_unique<TcpListener>(config, journal, offer, claims, [this](const CallRecord& r) {
       std::lock_guard<std::mutex> lock(recordsMutex);
       records.push_back(r);
-    }, limits);
+    }, [this](const std::string& login) { return login == "branch" && sendingToBranch.load(); }, limits);
     EXPECT_TRUE(listener->Start("127.0.0.1:0"));
     phone = "tcp:127.0.0.1:" + std::to_string(listener->Port());
     caller.SetProgramDirectory(callerDir.path.c_str());
@@ -164,6 +165,8 @@ struct TcpWorld {
   StationClaims claims{config.programDir};
   std::mutex recordsMutex;
   std::vector<CallRecord> records;
+  // A call of ours over TCP to the station holds its claim.
+  std::atomic<bool> sendingToBranch{false};
   StationPolicies answerPolicies{answerDir.path.c_str(), kKey, &journal};
   StationPolicies callerPolicies{callerDir.path.c_str(), kKey};
   std::unique_ptr<TcpListener> listener;
@@ -236,19 +239,27 @@ TEST(TcpCall, OnlySecureCallsOfPairedOrAllowedStationsAreTaken) {
 
 // The call holds its station's claim (the lock a modem line takes) from the
 // identification to its end; a station held elsewhere is told busy by the
-// call's end, before a byte is stored. Each call is recorded as line 0's.
+// call's end, before a byte is stored, unless the holder is a call of ours
+// to it over TCP (which only sends). Each call is recorded as line 0's.
 TEST(TcpCall, ACallHoldsItsStationsClaimAndAHeldStationIsToldBusy) {
   TcpWorld w;
   WriteWholeFile(w.outbox + "/f.txt", "held or not");
+  WriteWholeFile(w.outbox + "/g.txt", "beside our call");
   {
-    std::unique_ptr<StationClaim> modemCall = w.claims.TryClaim("branch");
-    ASSERT_TRUE(modemCall);
+    std::unique_ptr<StationClaim> ourCall = w.claims.TryClaim("branch");
+    ASSERT_TRUE(ourCall);
     EXPECT_FALSE(w.Call({"f.txt"}));
     ASSERT_TRUE(w.Quiet());
+    w.sendingToBranch = true;
+    EXPECT_TRUE(w.Call({"g.txt"}));
+    ASSERT_TRUE(w.Quiet());
+    w.sendingToBranch = false;
   }
+  EXPECT_EQ(ReadWholeFile(w.inbox + "/g.txt"), "beside our call");
   EXPECT_FALSE(fs::exists(w.inbox + "/f.txt"));
   EXPECT_EQ(w.journal.Count("station Branch is in a call on another line or host; its call was ended"), 1);
-  CallRecord busy = w.LastRecord();
+  ASSERT_EQ(w.records.size(), 2u);
+  const CallRecord busy = w.records[0];
   EXPECT_EQ(busy.result, "busy");
   EXPECT_EQ(busy.station, "Branch");
   EXPECT_EQ(busy.filesReceived, 0);

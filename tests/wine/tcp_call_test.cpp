@@ -53,7 +53,8 @@ TEST(TcpCallOnWindows, AFileOfEveryByteValueArrivesOverASecureCall) {
   caller.offer.policies = &callerPolicies;
   StationClaims claims;
   int calls = 0;
-  TcpListener listener(config, frontEnd, offer, claims, [&](const CallRecord&) { ++calls; });
+  TcpListener listener(config, frontEnd, offer, claims, [&](const CallRecord&) { ++calls; },
+                       [](const std::string&) { return false; });
   ASSERT_TRUE(listener.Start("127.0.0.1:0"));
 
   ASSERT_TRUE(caller.Dial(("tcp:127.0.0.1:" + std::to_string(listener.Port())).c_str(), 1, true));
