@@ -101,7 +101,7 @@ class ModemLink {
   void AttachTcpCall(std::unique_ptr<SerialPort> connection);
   // Whether the call in hand goes over TCP (Dial to a "tcp:" phone, or
   // AttachTcpCall).
-  bool overTcp() const { return overTcp_; }
+  bool overTcp() const { return overTcp_.load(); }
   // Closes the device (one that has gone away).
   void DetachPort();
   // At the program's end, with workers still using the device: lets the
@@ -223,7 +223,7 @@ class ModemLink {
   void EndTcpCall();
   // The time-outs every exchange on the line counts on.
   void UseLineTimeouts(SerialPort& device);
-  bool overTcp_ = false;
+  std::atomic<bool> overTcp_{false};  // read by the TCP listener too
   std::unique_ptr<SerialPort> modemPort_;
   // Held while `port` is replaced, so that LetPortGo never meets a device
   // being closed.

@@ -47,6 +47,17 @@ std::optional<int64_t> Count(const std::string& text) {
 
 }  // namespace
 
+void AddReceived(CallRecord& record, int files, int64_t bytes, const std::string& trouble) {
+  record.filesReceived = files;
+  record.bytesReceived = bytes;
+  if (!trouble.empty() && (record.result == "done" || record.cause.empty())) {
+    record.result = "broke off";
+    record.cause = trouble;
+  }
+  if (record.result == "broke off" && record.cause.empty())
+    record.cause = "the line broke or fell silent while receiving";
+}
+
 std::string IsoTime(const LocalTime& t) {
   const int offset = t.utcOffsetMinutes < 0 ? -t.utcOffsetMinutes : t.utcOffsetMinutes;
   char text[40];

@@ -10,10 +10,10 @@ namespace brenko {
 
 struct CallRecord {
   LocalTime start, end;
-  int line = 1;             // the program's line that carried the call, from 1
+  int line = 1;             // the program's line that carried the call, from 1; 0: a call taken over TCP
   bool outgoing = true;
   std::string station;      // CP1251; empty: a caller never identified
-  // "done", "no connection", "refused", "broke off".
+  // "done", "no connection", "refused", "broke off", "busy".
   std::string result = "done";
   std::string cause;        // CP1251, the journal's words; empty when done
   std::string protocol;     // "basic", "extended"; empty: never identified
@@ -22,6 +22,11 @@ struct CallRecord {
   int64_t bytesSent = 0, bytesReceived = 0;
   uint64_t lineMs = 0;      // from the connection to the hang-up
 };
+
+// Adds what came in: `files` stored, their `bytes`, and `trouble`, why a
+// file did not come whole (empty when none), which makes a call that was
+// done one that broke off.
+void AddReceived(CallRecord& record, int files, int64_t bytes, const std::string& trouble);
 
 // "2027-01-02T14:26:21+03:00".
 std::string IsoTime(const LocalTime& t);

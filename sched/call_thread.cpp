@@ -228,15 +228,16 @@ void Scheduler::RecordCall(LineState& line, CallRecord& record, uint64_t connect
   record.line = line.number;
   if (connectedMs) record.lineMs = line.link.clock().TickMs() - connectedMs;
   if (record.end.year == 0) record.end = line.link.clock().Now();
+  int files = 0;
+  int64_t bytes = 0;
   std::string trouble;
-  line.watch.Received(record.filesReceived, record.bytesReceived, trouble);
-  if (!trouble.empty() && (record.result == "done" || record.cause.empty())) {
-    record.result = "broke off";
-    record.cause = trouble;
-  }
-  if (record.result == "broke off" && record.cause.empty())
-    record.cause = "the line broke or fell silent while receiving";
+  line.watch.Received(files, bytes, trouble);
+  AddReceived(record, files, bytes, trouble);
   if (record.outgoing) PaceStation(line, record);
+  KeepCallRecord(record);
+}
+
+void Scheduler::KeepCallRecord(const CallRecord& record) {
   if (!AppendCallRecord(config_.programDir, record))
     frontEnd_.Journal(JournalLevel::Error, std::string("the call history ") +
                                                JoinPath(config_.programDir, kCallHistoryFileName) +

@@ -2,6 +2,8 @@
 // the inbox alert.
 #include "sched/scheduler.h"
 
+#include <functional>
+
 #include "platform/field_text.h"
 
 namespace brenko {
@@ -44,11 +46,14 @@ std::string Scheduler::OnLine(const LineState& line, const std::string& text) co
   return lines_.size() > 1 ? text + " on line " + std::to_string(line.number) : text;
 }
 
-// With no port there is no modem to dial: the files wait for one. A
-// station in a call on another line is passed over.
+// With no port there is no modem to dial: only a station called over TCP
+// alone may be called, the others' files wait for the modem. A station in a
+// call on another line is passed over.
 std::optional<OutgoingCall> Scheduler::FindCall(LineState& line) {
-  if (!line.use.dial || line.lineBusy.load() || !line.callAllowed.load() || !line.link.portOpen.load())
-    return std::nullopt;
+  if (!line.use.dial || line.lineBusy.load() || !line.callAllowed.load()) return std::nullopt;
+  std::function<bool(const StationRecord&)> callable;
+  if (!line.link.portOpen.load())
+    callable = [this](const StationRecord& station) { return CalledOverTcpAlone(station); };
   status_.Load();
   line.LetGo();  // a scan's before it that started no call
   std::unique_ptr<StationClaim> claim;
@@ -57,7 +62,7 @@ std::optional<OutgoingCall> Scheduler::FindCall(LineState& line) {
   auto heldElsewhere = [this](const StationRecord& station) {
     if (!HeldHere(FieldText(station.login))) PassOver(station);
   };
-  std::optional<OutgoingCall> call = outboxes_.FindCall(pacing_, *claims_, claim, heldElsewhere);
+  std::optional<OutgoingCall> call = outboxes_.FindCall(pacing_, *claims_, claim, heldElsewhere, callable);
   if (call) line.Hold(std::move(claim), FieldText((*call->table)[call->station].login));
   return call;
 }
@@ -65,6 +70,12 @@ std::optional<OutgoingCall> Scheduler::FindCall(LineState& line) {
 bool Scheduler::HeldHere(const std::string& login) const {
   for (const auto& line : lines_)
     if (line->Holds(login)) return true;
+  return false;
+}
+
+bool Scheduler::SendingOverTcpTo(const std::string& login) const {
+  for (const auto& line : lines_)
+    if (line->Holds(login) && line->link.overTcp()) return true;
   return false;
 }
 

@@ -1,5 +1,6 @@
 // Dialing a station at its numbers in turn: the phone of its record first,
 // then the other numbers an admin gave it in stations.opt.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ std::vector<std::string> NumbersOf(const StationRecord& station, const char* pro
 }
 
 }  // namespace
+
+bool Scheduler::CalledOverTcpAlone(const StationRecord& station) {
+  const std::vector<std::string> numbers = NumbersOf(Terminated(station), config_.programDir);
+  return std::all_of(numbers.begin(), numbers.end(), [](const std::string& n) { return IsTcpPhone(n); });
+}
 
 // A call over TCP must be secure; one that cannot be is never made.
 bool Scheduler::SecureCallPossible(LineState& line, const StationRecord& station) {

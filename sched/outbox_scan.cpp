@@ -157,7 +157,8 @@ bool OutboxScan::FindNextFile(OutgoingCall& call, const std::set<std::string>& t
 // claims none.
 std::optional<OutgoingCall> OutboxScan::FindCall(CallPacing& pacing, StationClaims& claims,
                                                  std::unique_ptr<StationClaim>& claim,
-                                                 const std::function<void(const StationRecord&)>& held) {
+                                                 const std::function<void(const StationRecord&)>& held,
+                                                 const std::function<bool(const StationRecord&)>& callable) {
   // One consistent table for the whole scan and the call it may start.
   OutgoingCall call;
   call.table = config_.stations.Snapshot();
@@ -171,7 +172,7 @@ std::optional<OutgoingCall> OutboxScan::FindCall(CallPacing& pacing, StationClai
     const std::string_view outbox = TerminatedFieldView(station.outboxDir);
     std::string path, name;
     if (!InDialWindow(station, now.hour, now.minute) || !pacing.MayCall(station, now) ||
-        !HoldsFile(outbox, &empty_, path, name))
+        !HoldsFile(outbox, &empty_, path, name) || (callable && !callable(station)))
       continue;
     claim = claims.TryClaim(FieldText(station.login));
     if (!claim) {

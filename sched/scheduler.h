@@ -71,8 +71,9 @@ class Scheduler {
   static constexpr uint32_t kPortRetryMs = 5000;
 
   // The steps of a tick and the thread bodies, which tests run directly.
-  // The scan runs only while the line is free, the pause after a call is
-  // over and the port is open.
+  // The scan runs only while the line is free and the pause after a call
+  // is over; with the port closed it takes only stations called over TCP
+  // alone.
   std::optional<OutgoingCall> FindCall() { return FindCall(*lines_.front()); }
   std::optional<OutgoingCall> FindCall(LineState& line);
   bool UpdateInboxAlert();
@@ -108,10 +109,16 @@ class Scheduler {
   // Ends `record` with what the link and the watch know of the call
   // (connected at `connectedMs`), and appends it to the call history.
   void RecordCall(LineState& line, CallRecord& record, uint64_t connectedMs);
+  // Appends the ended call to the call history and the stations' state.
+  // Any thread.
+  void KeepCallRecord(const CallRecord& record);
   bool RemoveDelivered(LineState& line, const char* path, SendResult& sent);
   // Dials the station's phone, then its other numbers (stations.opt) in
   // turn; true once one connects.
   bool DialStation(LineState& line, const StationRecord& station);
+  // Whether every number of the station (its phone, stations.opt's others)
+  // is a tcp: one, so that a line with no modem may call it.
+  bool CalledOverTcpAlone(const StationRecord& station);
   bool SecureCallPossible(LineState& line, const StationRecord& station);
   // Notes how an outgoing call ended for the pause before the next call to
   // its station, and journals it (adding to the record what was decided).
@@ -129,6 +136,8 @@ class Scheduler {
   void TellBusy(LineState& line, const StationRecord& station, CallRecord& record, uint64_t connectedMs);
   // Whether one of this process's lines holds the station's claim.
   bool HeldHere(const std::string& login) const;
+  // Whether one of them holds it for a call over TCP, which only sends.
+  bool SendingOverTcpTo(const std::string& login) const;
   void LookAfterPort(LineState& line);
   void JournalInboxAlert(bool holding);
   // The journal line of a failed identification; returns its words.

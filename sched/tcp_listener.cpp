@@ -25,12 +25,22 @@ class ConnectionEvents final : public LinkEvents {
   }
   void FileReceiveEnded(const ReceiveReport& report) override {
     JournalLine line = ReceiveEndLine(report, station, inbox);
+    if (report.end == ReceiveEnd::Stored) {
+      ++files;
+      bytes += report.size;
+    } else if (report.end != ReceiveEnd::AlreadyHeld) {
+      trouble = line.text;
+    }
     frontEnd_.Journal(line.level, line.text + " (over TCP from " + from_ + ")");
   }
   bool refused() const { return refusal_.has_value(); }
   Refusal refusal() const { return *refusal_; }
   const std::string& login() const { return login_; }
   std::string station, inbox;
+  // What came in, and why a file did not come whole.
+  int files = 0;
+  int64_t bytes = 0;
+  std::string trouble;
 
  private:
   FrontEnd& frontEnd_;
@@ -48,8 +58,15 @@ std::string NameOfLogin(const StationList& table, const std::string& login) {
 }  // namespace
 
 TcpListener::TcpListener(Configuration& config, FrontEnd& frontEnd, const ModemLink::Offer& offer,
-                         TcpListenLimits limits)
-    : config_(config), frontEnd_(frontEnd), offer_(offer), limits_(limits) {}
+                         StationClaims& claims, std::function<void(const CallRecord&)> recordCall,
+                         std::function<bool(const std::string&)> sendingOverTcp, TcpListenLimits limits)
+    : config_(config),
+      frontEnd_(frontEnd),
+      offer_(offer),
+      claims_(claims),
+      recordCall_(std::move(recordCall)),
+      sendingOverTcp_(std::move(sendingOverTcp)),
+      limits_(limits) {}
 
 TcpListener::~TcpListener() {
   {
@@ -145,7 +162,6 @@ bool TcpListener::Sleep(int ms) {
 
 void TcpListener::Serve(std::unique_ptr<TcpStream> connection, std::string host) {
   const std::string from = connection->PeerAddress();
-  bool identified = false;
   // The wait is the connection's: its bounds hold it, nothing else waits.
   if (int pauseMs = PauseMsFor(host)) {
     frontEnd_.Journal(JournalLevel::Warning, "a caller over TCP from " + from + " waits " +
@@ -156,36 +172,70 @@ void TcpListener::Serve(std::unique_ptr<TcpStream> connection, std::string host)
       return;
     }
   }
-  {
-    ConnectionEvents events(frontEnd_, from);
-    ModemLink link;
-    link.offer = offer_;
-    // Its files go out when it is called: this call only takes in.
-    link.offer.features = uint16_t(link.offer.features & ~kFeatureBothWays);
-    link.events = &events;
-    TcpStream& line = *connection;
-    line.CutAt(SystemClock().TickMs() + uint64_t(limits_.identifyMs));
-    link.AttachTcpCall(std::move(connection));
-    StationSnapshot table = config_.stations.Snapshot();
-    int32_t index = -1;
-    const int32_t count = config_.UsableCount(*table);
-    identified = link.VerifyCaller(table->data(), count, index) && index >= 0 && index < count;
-    line.CutAt(0);
-    if (identified) {
-      const StationRecord station = Terminated((*table)[index]);
-      events.station = station.name;
-      events.inbox = station.inboxDir;
-      frontEnd_.Journal(JournalLevel::Info, std::string("call over TCP from station ") + station.name + " at " + from);
-      link.ReceiveFiles(station.inboxDir);
-    } else {
-      const std::string why = events.refused()
-                                  ? RefusalText(events.refusal(), false, NameOfLogin(*table, events.login()), events.login())
-                                  : "a caller was refused at the identification";
-      frontEnd_.Journal(JournalLevel::Warning, why + " (over TCP from " + from + ")");
-    }
-    link.HangUp();
-  }
+  CallRecord record;
+  record.line = 0;
+  record.outgoing = false;
+  const bool identified = Answer(std::move(connection), from, record);
+  recordCall_(record);
   Release(host, identified);
+}
+
+bool TcpListener::Answer(std::unique_ptr<TcpStream> connection, const std::string& from, CallRecord& record) {
+  ConnectionEvents events(frontEnd_, from);
+  ModemLink link;
+  link.offer = offer_;
+  // Its files go out when it is called: this call only takes in.
+  link.offer.features = uint16_t(link.offer.features & ~kFeatureBothWays);
+  link.events = &events;
+  record.start = link.clock().Now();
+  const uint64_t connectedMs = link.clock().TickMs();
+  TcpStream& line = *connection;
+  line.CutAt(link.clock().TickMs() + uint64_t(limits_.identifyMs));
+  link.AttachTcpCall(std::move(connection));
+  StationSnapshot table = config_.stations.Snapshot();
+  int32_t index = -1;
+  const int32_t count = config_.UsableCount(*table);
+  const bool identified = link.VerifyCaller(table->data(), count, index) && index >= 0 && index < count;
+  line.CutAt(0);
+  // Held to the hang-up, as a modem line's call holds it.
+  std::unique_ptr<StationClaim> claim;
+  if (identified) {
+    const StationRecord station = Terminated((*table)[index]);
+    events.station = record.station = station.name;
+    events.inbox = station.inboxDir;
+    record.protocol = link.extended() ? "extended" : "basic";
+    record.secure = link.secured();
+    claim = claims_.TryClaim(station.login);
+    if (claim || sendingOverTcp_(station.login)) {
+      frontEnd_.Journal(JournalLevel::Info, std::string("call over TCP from station ") + station.name + " at " + from);
+      if (!link.ReceiveFiles(station.inboxDir)) record.result = "broke off";
+    } else {
+      TellBusy(station, from, record);
+    }
+  } else {
+    record.result = "refused";
+    record.station = NameOfLogin(*table, events.login());
+    record.cause = events.refused() ? RefusalText(events.refusal(), false, record.station, events.login())
+                                    : "a caller was refused at the identification";
+    frontEnd_.Journal(JournalLevel::Warning, record.cause + " (over TCP from " + from + ")");
+  }
+  link.HangUp();
+  record.lineMs = link.clock().TickMs() - connectedMs;
+  record.end = link.clock().Now();
+  AddReceived(record, events.files, events.bytes, events.trouble);
+  return identified;
+}
+
+// The station is in a call already, on a modem line or another host: the
+// call ends before anything is stored, and the caller tries again soon.
+void TcpListener::TellBusy(const StationRecord& station, const std::string& from, CallRecord& record) {
+  const std::string trouble = claims_.trouble();
+  record.result = "busy";
+  record.cause = "station " + std::string(station.name) +
+                 (trouble.empty() ? " is in a call on another line or host" : " cannot be claimed (" + trouble + ")") +
+                 "; its call was ended, it calls again";
+  frontEnd_.Journal(trouble.empty() ? JournalLevel::Info : JournalLevel::Error,
+                    "call over TCP from " + record.cause + " (from " + from + ")");
 }
 
 }  // namespace brenko

@@ -15,7 +15,7 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from harness import (both_ways_call, day_call, drain_call, hub_day, own_call, password_key, payloads,  # noqa: E402
-                     peers, report, resident, scan, wine_call)
+                     peers, report, resident, scan, tcp_call, wine_call)
 
 RATES = [2400, 9600, 14400, 28800, 33600, 57600]
 RTTS = [0, 40, 150, 300]
@@ -73,6 +73,10 @@ HUB_LINE = (33600, 150)
 HUB_LINES = [1, 2, 4, 8]
 HUB_HOSTS = (2, 4)
 HUB_KINDS = ("hub", "hub-hosts")
+# One large file over TCP on loopback (tcp_call), the stations' directories
+# on the disk and on tmpfs: run only when --only names it, one at a time.
+TCP_SIZE = 50 * MB
+TCP_FILE_SYSTEMS = ("disk", "tmpfs")
 
 
 def parse(argv):
@@ -211,6 +215,8 @@ def plan(args):
             jobs.append(("idle", dict(check_interval=interval, seconds=idle), idle + 15))
     if args.only:
         jobs += hub_jobs(args)
+        jobs += [("tcp", dict(size=TCP_SIZE, fs=fs, seed=run), 120)
+                 for run in range(args.runs) for fs in TCP_FILE_SYSTEMS]
         jobs = [job for job in jobs if job[0] in args.only.split(",")]
     if not os.path.exists(os.path.join(windows_build(args), "terminal.exe")):
         if any(job[0] == "wine" for job in jobs):
@@ -290,6 +296,8 @@ def execute(args, job, scratch):
             raise RuntimeError(f"the outbox did not drain intact in one call: {result}")
     elif kind in HUB_KINDS:
         result = hub_day.run(args.build, root, **params)
+    elif kind == "tcp":
+        result = tcp_call.run(args.build, root, **params)
     elif kind == "idle":
         result = resident.run(args.build, root, **params)
     else:

@@ -4,7 +4,8 @@ import os
 import statistics
 import subprocess
 
-from harness import both_ways_report, day_report, dictionary_report, hub_report, report_secure, rfc2217_report
+from harness import (both_ways_report, day_report, dictionary_report, hub_report, report_secure, rfc2217_report,
+                     tcp_report)
 from harness.figures import BASIC_FRAME, GOAL_CPU_RATE, GOAL_CPU_SHARE, cell, median_of, spread, verdict
 from harness.own_call import block_limit
 from harness.peers import UNFINISHED, budget_seconds
@@ -603,6 +604,7 @@ def write(out, results):
     day_report.section(runs, lines)
     hub_report.section(runs, lines)
     rfc2217_report.section(runs, lines)
+    tcp_report.section(runs, lines)
     wine_section(runs, lines)
     scaling_section(runs, lines)
     drain_section(runs, lines)

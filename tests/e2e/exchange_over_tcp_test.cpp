@@ -54,6 +54,10 @@ TEST_F(OverTcp, StationsCallEachOtherOverTcpAndFilesFlowBothWays) {
     EXPECT_TRUE(WaitForLog(station, "Вызов защищен")) << station;
     EXPECT_GE(LinesOf(Log(station), "CONNECT TCP").size(), 1u) << station;
     EXPECT_NE(Program(station).Errors().find("call over TCP from station"), std::string::npos) << station;
+    // The listener's call is in the history as line 0's, beside the modem lines'.
+    EXPECT_TRUE(WaitUntil([&] {
+      return ReadWholeFile(Dir(station) / "calls.jsonl").find("\"line\":0,\"direction\":\"in\"") != std::string::npos;
+    }, 30s)) << station;
   }
   // Neither modem was told to dial, nor to hang up a call.
   for (const char* number : {"101", "202"}) {

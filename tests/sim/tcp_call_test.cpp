@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -117,7 +118,10 @@ struct TcpWorld {
     ModemLink::Offer offer = ModemLink().offer;  // its nonces' source too
     CheapKeys(offer);
     offer.policies = &answerPolicies;
-    listener = std::make_unique<TcpListener>(config, journal, offer, limits);
+    listener = std::make_unique<TcpListener>(config, journal, offer, claims, [this](const CallRecord& r) {
+      std::lock_guard<std::mutex> lock(recordsMutex);
+      records.push_back(r);
+    }, [this](const std::string& login) { return login == "branch" && sendingToBranch.load(); }, limits);
     EXPECT_TRUE(listener->Start("127.0.0.1:0"));
     phone = "tcp:127.0.0.1:" + std::to_string(listener->Port());
     caller.SetProgramDirectory(callerDir.path.c_str());
@@ -148,11 +152,21 @@ struct TcpWorld {
   bool Quiet() {
     return WaitFor([&] { return listener->Serving() == 0; });
   }
+  CallRecord LastRecord() {
+    std::lock_guard<std::mutex> lock(recordsMutex);
+    return records.empty() ? CallRecord{} : records.back();
+  }
 
   TempDir answerDir{"tcp-answer"}, callerDir{"tcp-call"};
   std::string inbox, outbox;
   JournalLines journal;
   Configuration config;
+  // In answerDir, the station locks the modem's lines take.
+  StationClaims claims{config.programDir};
+  std::mutex recordsMutex;
+  std::vector<CallRecord> records;
+  // A call of ours over TCP to the station holds its claim.
+  std::atomic<bool> sendingToBranch{false};
   StationPolicies answerPolicies{answerDir.path.c_str(), kKey, &journal};
   StationPolicies callerPolicies{callerDir.path.c_str(), kKey};
   std::unique_ptr<TcpListener> listener;
@@ -221,6 +235,54 @@ TEST(TcpCall, OnlySecureCallsOfPairedOrAllowedStationsAreTaken) {
     ASSERT_TRUE(w.callerEvents.refusal);
     EXPECT_EQ(*w.callerEvents.refusal, Refusal::SecureRequiredThere);
   }
+}
+
+// The call holds its station's claim (the lock a modem line takes) from the
+// identification to its end; a station held elsewhere is told busy by the
+// call's end, before a byte is stored, unless the holder is a call of ours
+// to it over TCP (which only sends). Each call is recorded as line 0's.
+TEST(TcpCall, ACallHoldsItsStationsClaimAndAHeldStationIsToldBusy) {
+  TcpWorld w;
+  WriteWholeFile(w.outbox + "/f.txt", "held or not");
+  WriteWholeFile(w.outbox + "/g.txt", "beside our call");
+  {
+    std::unique_ptr<StationClaim> ourCall = w.claims.TryClaim("branch");
+    ASSERT_TRUE(ourCall);
+    EXPECT_FALSE(w.Call({"f.txt"}));
+    ASSERT_TRUE(w.Quiet());
+    w.sendingToBranch = true;
+    EXPECT_TRUE(w.Call({"g.txt"}));
+    ASSERT_TRUE(w.Quiet());
+    w.sendingToBranch = false;
+  }
+  EXPECT_EQ(ReadWholeFile(w.inbox + "/g.txt"), "beside our call");
+  EXPECT_FALSE(fs::exists(w.inbox + "/f.txt"));
+  EXPECT_EQ(w.journal.Count("station Branch is in a call on another line or host; its call was ended"), 1);
+  ASSERT_EQ(w.records.size(), 2u);
+  const CallRecord busy = w.records[0];
+  EXPECT_EQ(busy.result, "busy");
+  EXPECT_EQ(busy.station, "Branch");
+  EXPECT_EQ(busy.filesReceived, 0);
+
+  ASSERT_TRUE(w.caller.Dial(w.phone.c_str(), 1, true));
+  ASSERT_TRUE(w.caller.Login("branch", "secret"));
+  ASSERT_EQ(w.caller.Send((w.outbox + "/f.txt").c_str(), "f.txt").outcome, Sent::Delivered);
+  EXPECT_FALSE(w.claims.TryClaim("branch")) << "held by the TCP call";
+  EXPECT_TRUE(w.caller.SendNoMoreFiles());
+  w.caller.HangUp();
+  ASSERT_TRUE(w.Quiet());
+  EXPECT_TRUE(w.claims.TryClaim("branch")) << "let go at the call's end";
+  const CallRecord done = w.LastRecord();
+  EXPECT_EQ(done.line, 0);
+  EXPECT_FALSE(done.outgoing);
+  EXPECT_EQ(done.result, "done");
+  EXPECT_EQ(done.cause, "");
+  EXPECT_EQ(done.station, "Branch");
+  EXPECT_EQ(done.protocol, "extended");
+  EXPECT_TRUE(done.secure);
+  EXPECT_EQ(done.filesReceived, 1);
+  EXPECT_EQ(done.bytesReceived, int64_t(std::string("held or not").size()));
+  EXPECT_GT(done.end.year, 2000);
 }
 
 // An answerer at a TCP address that offers no secure call (not our
@@ -345,6 +407,10 @@ TEST(TcpCall, RepeatedWrongPasswordsFromOneAddressAreSlowedDownAndJournalled) {
   }
   EXPECT_EQ(w.journal.Count("over TCP from 127.0.0.1:"), 4 + 3);  // each refusal, and the waits before calls 2 to 4
   EXPECT_EQ(w.journal.Count("identifications from that address failed before"), 3);
+  EXPECT_EQ(w.records.size(), 4u);
+  EXPECT_EQ(w.LastRecord().result, "refused");
+  EXPECT_EQ(w.LastRecord().station, "Branch");
+  EXPECT_NE(w.LastRecord().cause, "");
   EXPECT_GE(seconds[1], 0.2);
   EXPECT_GE(seconds[2], 0.4);
   EXPECT_GE(seconds[3], 0.8);

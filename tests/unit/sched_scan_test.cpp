@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "config/station_options.h"
 #include "platform/files.h"
 #include "sched/empty_directories.h"
 #include "sched/unsendable.h"
@@ -244,7 +245,8 @@ TEST_F(OutboxScanTest, AnOutboxReplacedUnderItsNameIsFoundByTheRelisting) {
   EXPECT_EQ(found->name, "f");
 }
 
-// With no port there is no modem to dial: the file waits for one.
+// With no port there is no modem to dial: a file for a station with a
+// modem number waits for one.
 TEST_F(OutboxScanTest, BusyLinePauseOrNoPortChangesNothing) {
   std::string out = scratch.Sub("out");
   WriteFile(out + "/f");
@@ -263,6 +265,36 @@ TEST_F(OutboxScanTest, BusyLinePauseOrNoPortChangesNothing) {
   link.portOpen = true;
   sched.lineBusy = 0;
   EXPECT_TRUE(Scan()) << "found once the port is there";
+}
+
+// A line with no modem still calls a station whose every number (its
+// phone and stations.opt's others) is a tcp: one, under the station's
+// claim; a station with any modem number waits for the port.
+TEST_F(OutboxScanTest, WithNoPortOnlyAStationCalledOverTcpAloneIsFound) {
+  std::snprintf(config.programDir, sizeof config.programDir, "%s", scratch.Sub("program").c_str());
+  StationOptionsTable options;
+  StationOptions modemToo;
+  modemToo.otherPhones = {"tcp:10.0.0.2:5000", "5550002"};
+  options.Set("login-B", modemToo);
+  StationOptions tcpToo;
+  tcpToo.otherPhones = {"tcp:10.0.0.4:5000"};
+  options.Set("login-D", tcpToo);
+  ASSERT_TRUE(SaveStationOptions(config.programDir, options));
+  std::vector<StationRecord> stations;
+  for (const auto& [name, phone] : std::vector<std::pair<std::string, std::string>>{
+           {"A", "5550001"}, {"B", "tcp:10.0.0.2:5000"}, {"C", ""}, {"D", "tcp:10.0.0.4:5000"}}) {
+    const std::string out = scratch.Sub("out-" + name);
+    WriteFile(out + "/f");
+    stations.push_back(MakeStation(name, out, "", phone));
+  }
+  UseStations(stations);
+  link.portOpen = false;
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(found->station, 3);
+  EXPECT_TRUE(sched.line(0).Holds("login-D"));
+  link.portOpen = true;
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(found->station, 0) << "with the port, table order again";
 }
 
 TEST_F(OutboxScanTest, StationCountOfZeroOrLessFindsNothing) {

@@ -51,7 +51,10 @@ TEST(TcpCallOnWindows, AFileOfEveryByteValueArrivesOverASecureCall) {
   ModemLink::Offer offer = caller.offer;
   offer.policies = &answerPolicies;
   caller.offer.policies = &callerPolicies;
-  TcpListener listener(config, frontEnd, offer);
+  StationClaims claims;
+  int calls = 0;
+  TcpListener listener(config, frontEnd, offer, claims, [&](const CallRecord&) { ++calls; },
+                       [](const std::string&) { return false; });
   ASSERT_TRUE(listener.Start("127.0.0.1:0"));
 
   ASSERT_TRUE(caller.Dial(("tcp:127.0.0.1:" + std::to_string(listener.Port())).c_str(), 1, true));
@@ -62,6 +65,7 @@ TEST(TcpCallOnWindows, AFileOfEveryByteValueArrivesOverASecureCall) {
   caller.HangUp();
   ASSERT_TRUE(wine_test::WaitFor([&] { return listener.Serving() == 0; }));
   EXPECT_EQ(wine_test::ReadWholeFile(inbox + "\\every.bin"), content);
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace
