@@ -56,9 +56,10 @@ TEST_F(Pacing, AStationAlwaysBusyDoesNotHoldTheNextOneBack) {
   ASSERT_NO_FATAL_FAILURE(Start("A"));
 
   ASSERT_TRUE(WaitForFile(Inbox("C", "A") / "to-c.bin", file, 60s));
-  EXPECT_TRUE(Journalled("A", "the call to station Филиал Б failed (1 failure in a row); the next call to it waits"
-                              " 20 s, the stations after it go on"))
+  // 20 s, spread by up to half at random.
+  EXPECT_TRUE(Journalled("A", "the call to station Филиал Б failed (1 failure in a row); the next call to it waits"))
       << Program("A").Errors();
+  EXPECT_TRUE(Journalled("A", " s, the stations after it go on")) << Program("A").Errors();
   const std::string a = Log("A");
   auto failed = LinesOf(a, "Ошибка соединения");
   auto dials = LinesOf(a, "Набор номера...");
@@ -96,8 +97,9 @@ TEST_F(Pacing, AWrongPasswordStopsTheCallsForTheWindowAcrossARestart) {
   ASSERT_NO_FATAL_FAILURE(Start("A"));
   WriteWholeFile(Outbox("A", "C") / "two.txt", "second for C\n");
   ASSERT_TRUE(WaitForFile(Inbox("C", "A") / "two.txt", "second for C\n", 60s));
-  // A failure's pause here would be 10 s, the next 20 s: wait past the first.
-  ASSERT_TRUE(WaitUntil([&] { return std::chrono::steady_clock::now() - refused > 15s; }, 30s));
+  // A failure's pause here would be 10 s (15 s at most with its spread),
+  // and a redial shows within a few seconds more: wait past it.
+  ASSERT_TRUE(WaitUntil([&] { return std::chrono::steady_clock::now() - refused > 22s; }, 40s));
   EXPECT_EQ(Count(LineLog(), "101 dials 202"), 1) << LineLog();
   EXPECT_TRUE(fs::exists(Outbox("A", "B") / "kept.txt"));
   const std::string status = ToolOutput("A", {"status"});
