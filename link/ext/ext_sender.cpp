@@ -134,9 +134,14 @@ void ExtSender::Queued(size_t bytes, uint64_t nowMs) {
   paced_ += double(bytes);
 }
 
+// An acknowledgement waits in the buffers as a frame does, but does not
+// hold the pace: a far side that keeps sending has one written before
+// nearly every look at the room (a read that fills its buffer brings a
+// frame every time), and our frames would never go.
 void ExtSender::WroteAck(size_t bytes, uint64_t nowMs) {
   if (!bothWays_) return;
-  Queued(bytes, nowMs);
+  Tick(nowMs);
+  queued_ += double(bytes);
   acksWritten_ += bytes;
 }
 

@@ -122,12 +122,16 @@ void ExtSession::DrainInput() {
 }
 
 // One read with time-outs of its own; the link's are back when it returns.
+// Where the port can pause for input, the wait is that pause and the read
+// takes what is there: a timed read under Wine neither ends at its total
+// time-out on a quiet line nor before its buffer fills on a busy one.
 int ExtSession::ReadSome(uint8_t* buf, size_t size, uint32_t waitMs) {
   SerialPort* port = call_.stream();
   if (!port || port->LineDropped()) {
     carrier_.Lost();
     return 0;
   }
+  if (waitMs > 0 && port->PauseForInput(int(waitMs))) waitMs = 0;
   const CommTimeouts saved = port->GetTimeouts();
   CommTimeouts t = saved;
   t.readInterval = waitMs == 0 ? kMaxDword : 5;

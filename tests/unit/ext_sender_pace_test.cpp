@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "link/ext/ext_ack.h"
@@ -114,6 +115,49 @@ TEST(ExtSenderPace, BothWaysStartsFromTheRateToldAtConnect) {
     const Outcome untold = Drive(line, true, 10, false, 0);
     EXPECT_EQ(untold.firstFrameData, 1024u) << cell;
     EXPECT_GE(untold.busyShare, 0.95) << cell;
+  }
+}
+
+// Both ways, a far side that keeps sending has an acknowledgement of ours
+// written before every look at the room, whether the reads come often or
+// (a read that waits to fill its buffer) once a second: the acknowledgements
+// take their line time, and our data frames still go: most of the line with
+// frequent reads; with a read a second, about a frame at each (the pace lets
+// no more wait), a third of it.
+TEST(ExtSenderPace, BothWaysAnAcknowledgementAtEveryReadDoesNotHoldTheFrames) {
+  const Line line{33600, 50};
+  for (const auto& [readMs, share] : {std::pair<uint64_t, double>{50, 0.7}, {1200, 0.3}}) {
+    uint64_t now = 0;
+    double busyUntil = 0;
+    std::deque<std::pair<double, uint32_t>> arriving;  // an answer's time, and its cumulative number
+    uint32_t seq = 0;
+    size_t dataSent = 0;
+    auto onLine = [&](size_t bytes) {
+      busyUntil = std::max(double(now), busyUntil) + double(bytes) / line.BytesPerMs();
+    };
+    ExtSender sender(
+        [&](const std::vector<uint8_t>& wire) {
+          onLine(wire.size());
+          arriving.push_back({busyUntil + 2 * line.latencyMs, ++seq + 1});
+          return true;
+        },
+        4096);
+    sender.CarryBothWays(line.bitsPerSecond);
+    for (; now < 20'000; now += readMs) {
+      sender.Tick(now);
+      while (!arriving.empty() && arriving.front().first <= double(now)) {
+        sender.OnAck(ExtAck{arriving.front().second, 0}, now);
+        arriving.pop_front();
+      }
+      sender.WroteAck(40, now);
+      onLine(40);
+      while (sender.HasRoom()) {
+        const size_t data = sender.FrameData();
+        dataSent += data;
+        sender.Send(ExtType::Data, 0, std::vector<uint8_t>(data), now);
+      }
+    }
+    EXPECT_GE(double(dataSent), share * 20'000 * line.BytesPerMs()) << readMs << " ms reads";
   }
 }
 
