@@ -126,7 +126,9 @@ TEST_F(HubDay, FourLinesAndTwelveBranchesDeliverEveryFileOnceBothWays) {
 TEST_F(HubDay, BranchesCallingInWhileTheHubDialsThemGetEverythingOnce) {
   ASSERT_NO_FATAL_FAILURE(SetUpDay(3, 3000, 3000, true));
   ASSERT_NO_FATAL_FAILURE(StartAll());
-  ExpectDayDone(150s);
+  // Crossing calls back off (10, 20, 40, 80 s... spread at random) until a
+  // pair misses each other: on a loaded machine that may take minutes.
+  ExpectDayDone(420s);
   // The calls crossed: dials of both sides failed and were tried again.
   EXPECT_GE(Count(Log("H"), "Повторная попытка"), 1) << "no dial of the hub failed";
   int branchRetries = 0;
