@@ -378,7 +378,8 @@ TEST(TcpCall, AFloodOfSilentConnectionsLeavesRoomForARealCall) {
   TcpWorld w;
   WriteWholeFile(w.outbox + "/f.txt", "flood or not");
   const int before = OpenDescriptors();
-  // The real call is served beside the flood's 8: one more while it lasts.
+  // The real call is served beside the flood's 8: one more while it lasts,
+  // and its sockets and files (8 at most) are not the flood's.
   std::atomic<bool> watching{true}, calling{false};
   std::atomic<int> overBounds{0}, mostDescriptors{0};
   std::thread watch([&] {
@@ -412,7 +413,7 @@ TEST(TcpCall, AFloodOfSilentConnectionsLeavesRoomForARealCall) {
   EXPECT_TRUE(w.Quiet()) << "the silent ones are cut at the time limit";
   watching = false;
   watch.join();
-  EXPECT_EQ(overBounds, 0) << "more than 2 served at once from an address";
+  EXPECT_EQ(overBounds, 0) << "more than the flood's 4 addresses times 2 served at once";
   // Ours: the flood's 60, the listener's 8 at most, the watch's listing, little else.
   EXPECT_LE(mostDescriptors, before + 60 + 8 + 4);
   EXPECT_GE(cut(), 8);
