@@ -370,26 +370,54 @@ int SilentConnection(const char* address, int port) {
 // Connections that never identify, many from each of a few addresses: the
 // listener holds no more than its bounds (threads, descriptors), cuts them
 // at the identification's time limit, and a real caller from another
-// address gets through meanwhile.
+// address gets through meanwhile. Under load the flood may outlast the time
+// limit (the backlog's overflow arrives late): a connection that comes once
+// an earlier one from its address was cut is rightly served, so each of the
+// 60 is counted as refused or cut, and the bounds are watched throughout.
 TEST(TcpCall, AFloodOfSilentConnectionsLeavesRoomForARealCall) {
   TcpWorld w;
   WriteWholeFile(w.outbox + "/f.txt", "flood or not");
   const int before = OpenDescriptors();
+  // The real call is served beside the flood's 8: one more while it lasts,
+  // and its sockets and files (8 at most) are not the flood's.
+  std::atomic<bool> watching{true}, calling{false};
+  std::atomic<int> overBounds{0}, mostDescriptors{0};
+  std::thread watch([&] {
+    while (watching) {
+      const int allowed = calling ? 9 : 8;
+      if (w.listener->Serving() > allowed) ++overBounds;
+      mostDescriptors = std::max(mostDescriptors.load(), OpenDescriptors() - (calling ? 8 : 0));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
   std::vector<int> flood;
   for (int i = 0; i < 60; ++i) {
     const std::string from = "127.0.0." + std::to_string(3 + i % 4);
     int fd = SilentConnection(from.c_str(), w.listener->Port());
-    ASSERT_GE(fd, 0) << from;
-    flood.push_back(fd);
+    EXPECT_GE(fd, 0) << from;
+    if (fd >= 0) flood.push_back(fd);
   }
-  ASSERT_TRUE(WaitFor([&] { return w.journal.Count("too many from that address") >= 60 - 8; }));
-  EXPECT_LE(w.listener->Serving(), 8);
-  // Ours: the flood's 60, the listener's 8 at most, little else.
-  EXPECT_LE(OpenDescriptors(), before + 60 + 8 + 4);
+  calling = true;
   EXPECT_TRUE(w.Call({"f.txt"}));
   EXPECT_EQ(ReadWholeFile(w.inbox + "/f.txt"), "flood or not");
-  ASSERT_TRUE(w.Quiet()) << "the silent ones are cut at the time limit";
-  EXPECT_GE(w.journal.Count("a caller broke off before its login (over TCP from 127.0.0."), 8);
+  // Its listener side ends a moment after the caller hangs up.
+  EXPECT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> lock(w.recordsMutex);
+    return std::any_of(w.records.begin(), w.records.end(), [](const CallRecord& r) { return r.station == "Branch"; });
+  }));
+  EXPECT_TRUE(WaitFor([&] { return w.listener->Serving() <= 8; }));
+  calling = false;
+  const auto refused = [&] { return w.journal.Count("too many from that address"); };
+  const auto cut = [&] { return w.journal.Count("a caller broke off before its login (over TCP from 127.0.0."); };
+  EXPECT_TRUE(WaitFor([&] { return refused() + cut() == 60; }, 180)) << refused() << " refused, " << cut() << " cut";
+  EXPECT_TRUE(w.Quiet()) << "the silent ones are cut at the time limit";
+  watching = false;
+  watch.join();
+  EXPECT_EQ(overBounds, 0) << "more than the flood's 4 addresses times 2 served at once";
+  // Ours: the flood's 60, the listener's 8 at most, the watch's listing, little else.
+  EXPECT_LE(mostDescriptors, before + 60 + 8 + 4);
+  EXPECT_GE(cut(), 8);
+  EXPECT_GE(refused(), 1) << "a flood beyond the bounds is refused at once";
   for (int fd : flood) close(fd);
 }
 
