@@ -94,10 +94,15 @@ class FarLink : public FakeLink {
     SendResult result;
     result.outcome = Sent::BrokeOff;
     std::string bytes;
-    if (auto file = OpenFile(path, FileOpen::ReadExisting, FileShare::Read)) {
-      file->Identify(result.file);
-      bytes = ReadWholeFile(path);
+    auto file = OpenFile(path, FileOpen::ReadExisting, FileShare::Read);
+    if (!file) {
+      // Held elsewhere for an instant (another line's scan looks whether a
+      // writer has it): as the link does, nothing goes.
+      result.outcome = Sent::InUse;
+      return result;
     }
+    file->Identify(result.file);
+    bytes = ReadWholeFile(path);
     std::lock_guard<std::mutex> lock(world_.mutex);
     world_.Exchanging(peer_, number_);
     if (std::uniform_real_distribution<double>(0, 1)(world_.rng) < world_.broken) return result;
