@@ -178,7 +178,7 @@ struct TcpWorld {
 std::string EveryByteValue(size_t n) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = char(i % 7 == 0 ? 0xFF : (i * 131 + i / 256) & 0xFF);
-  for (int b = 0; b < 256; ++b) s[size_t(b)] = char(b);
+  for (size_t b = 0; b < 256 && b < n; ++b) s[b] = char(b);
   return s;
 }
 
