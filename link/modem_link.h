@@ -81,6 +81,9 @@ class ModemLink {
   int SendCommand(const char* text) { return modem_->SendCommand(text); }
   bool SendAndExpect(const char* text, ExpectMode mode) { return modem_->SendAndExpect(text, mode); }
   int ReadModemLine(char* text) { return modem_->ReadModemLine(text); }  // room for 255 bytes
+  // A Dial that returned false may have given way to a caller ringing the
+  // modem: the next WaitForCall takes that caller up.
+  bool callerWaiting() const { return modem_->CallerWaiting(); }
   bool ReadExact(uint8_t* dst, int count, int patience);
   // ReadExact's patience for each frame of the identification, the secure
   // password step's frames included: both ends of one handshake wait alike.

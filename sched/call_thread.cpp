@@ -173,6 +173,16 @@ void Scheduler::SendOutbox(LineState& line, OutgoingCall call, const StationReco
   }
 }
 
+// A caller rang the modem just as this line took it to dial: the caller
+// is answered first (it may be the very station, whose files then go both
+// ways in its call). Nothing was dialled, so nothing failed: the station
+// keeps its place, and the scan finds what is left once the line is free.
+void Scheduler::GiveWayToCaller(LineState& line, const StationRecord& station) {
+  LogThenShow(line, "Входящий вызов");
+  frontEnd_.Journal(JournalLevel::Info, OnLine(line, std::string("a call came in as station ") + station.name +
+                                                         " was to be called: it is answered first"));
+}
+
 // The scan's file may have gone out meanwhile, with a caller this line
 // served as the call began (it may have been the station itself): the
 // outbox is looked at again once the modem is this call's.
@@ -187,7 +197,12 @@ void Scheduler::PlaceCall(LineState& line, const OutgoingCall& found, const Stat
   record.start = line.link.clock().Now();
   record.station = station.name;
   line.watch.StartCall(station.name, station.inboxDir);
-  if (!DialStation(line, station)) {
+  const bool connected = DialStation(line, station);
+  if (!connected && line.link.callerWaiting()) {
+    GiveWayToCaller(line, station);
+    return;
+  }
+  if (!connected) {
     LogThenShow(line, "Ошибка соединения");
     record.result = "no connection";
     record.cause = DialResultText(line.watch.lastDialResult());

@@ -49,6 +49,7 @@ bool Scheduler::DialStation(LineState& line, const StationRecord& station) {
       continue;
     }
     if (line.link.Dial(numbers[i].c_str(), config_.settings.dialAttempts, config_.settings.toneDial != 0)) return true;
+    if (line.link.callerWaiting()) return false;  // the modem is a caller's now
   }
   return false;
 }

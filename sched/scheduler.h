@@ -124,6 +124,7 @@ class Scheduler {
   // its station, and journals it (adding to the record what was decided).
   void PaceStation(LineState& line, CallRecord& record);
   void TakeModemFromAnswerThread(LineState& line);
+  void GiveWayToCaller(LineState& line, const StationRecord& station);
   uint32_t PauseAfterConnectMs(LineState& line, const StationRecord& station);
   void LoggedIn(LineState& line, const StationRecord& station, uint32_t pausedMs, bool identified);
   // The line's pause after a call: the retry pause, or after a failed call

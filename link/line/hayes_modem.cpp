@@ -1,8 +1,10 @@
 #include "link/line/hayes_modem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "link/line/modem_reply.h"
 
@@ -168,8 +170,7 @@ int HayesModem::ReadModemLine(char* text) {
 // gave none).
 bool HayesModem::DialOnce(const std::string& command, int& ringing, std::string& result) {
   result.clear();
-  if (!SendAndExpect("ATZ", EXPECT_ECHO_OK)) return false;
-  if (!SendAndExpect("AT&F", EXPECT_ECHO_OK)) return false;
+  if (!SetUpStep("ATZ") || !SetUpStep("AT&F")) return false;
   if (!SendAndExpect(command.c_str(), EXPECT_ECHO)) return false;
   char reply[kLineLooked + 1];
   for (;;) {
@@ -202,6 +203,67 @@ void LogDialFailure(CallContext& call, const std::string& result, int32_t attemp
 
 }  // namespace
 
+// The answer side leaves the modem armed: a caller that rang it just as a
+// dial took it over is being picked up (or will be at its next ring), and
+// any command now would drop that caller, who may well be the station the
+// dial is for. What came in is read as the answer reads it, up to the end
+// of a CONNECT line, so that a caller's first bytes stay in the port.
+bool HayesModem::CallerRangArmedModem() {
+  if (!armed_) return false;
+  uint8_t buf[kAnswerRead + 1] = {};
+  ReadAnswerPoll(buf, nullptr);
+  char reply[kAnswerLooked + 1];
+  int rings = 0;
+  LinesLeftOut leftOut{nullptr, rings};
+  CleanReply(buf, kAnswerLooked, reply, &leftOut);
+  if (StartsWith(reply, "CONNECT"))
+    handOver_ = {rings, reply, true};
+  else if (rings > 0 && !std::strstr(reply, "NO CARRIER"))
+    handOver_ = {rings, "", true};
+  return CallerWaiting();
+}
+
+// Once the dial has typed a command the modem no longer answers by itself,
+// and a caller that rings it then (a station dialling us as we dial it,
+// which finds our modem free an instant before our dial command) would
+// ring on, unanswered, through the try and its pause: on a line that
+// answers calls, such a ring ends the dial, and the next WaitForCall
+// answers the caller. One that hung up again is gone.
+bool HayesModem::CallerRang(const uint8_t* buf) {
+  if (answerRings_ <= 0) return false;
+  char reply[kLineLooked + 1];
+  int rings = 0;
+  LinesLeftOut leftOut{nullptr, rings};
+  CleanReply(buf, kLineLooked, reply, &leftOut);
+  if (rings == 0 || std::strstr(reply, "NO CARRIER")) return false;
+  handOver_ = {rings, "", false};
+  return true;
+}
+
+// A set-up command of the dial, as SendAndExpect with EXPECT_ECHO_OK, that
+// also hears a caller ringing meanwhile.
+bool HayesModem::SetUpStep(const char* text) {
+  uint8_t buf[kLineRead + 1] = {};
+  SendCommand(text);
+  call_.clock().SleepMs(kCommandPauseMs);
+  ReadPort(buf, kLineRead);
+  if (CallerRang(buf)) return false;
+  char reply[kLineLooked + 1];
+  CleanReply(buf, kLineLooked, reply);
+  return std::string(text) + "OK" == reply;
+}
+
+// The pause after a failed try, ended by a caller that rings meanwhile.
+bool HayesModem::RetryPauseRang() {
+  const uint64_t end = call_.clock().TickMs() + kRetryPauseMs;
+  for (uint64_t now; (now = call_.clock().TickMs()) < end;) {
+    AwaitInput(uint32_t(std::min<uint64_t>(end - now, kAnswerPollMs)));
+    uint8_t buf[kLineRead + 1] = {};
+    if (ReadPort(buf, kLineRead) > 0 && CallerRang(buf)) return true;
+  }
+  return false;
+}
+
 bool HayesModem::Dial(const char* phone, int32_t attempts, bool toneDial) {
   FlagScope dialing(dialing_);
   waiting_ = false;  // ends a WaitForCall polling on the other thread
@@ -214,13 +276,16 @@ bool HayesModem::Dial(const char* phone, int32_t attempts, bool toneDial) {
   // A WaitForCall still sending its set-up commands keeps the port until
   // it has returned; only then is the modem ours.
   while (inWaitForCall_.load()) inWaitForCall_.wait(true);
+  if (CallerWaiting() || CallerRangArmedModem()) return false;
+  armed_ = false;
 
   std::string result;
   for (;;) {
     if (DialOnce(command, ringing, result)) return true;
+    if (CallerWaiting()) return false;
     ++tries;
     LogDialFailure(call_, result, tries);
-    call_.clock().SleepMs(kRetryPauseMs);
+    if (RetryPauseRang()) return false;
     call_.LogLine("Повторная попытка");
     if (!(tries <= attempts)) return false;
   }
@@ -255,6 +320,13 @@ int HayesModem::ReadAnswerPoll(uint8_t* buf, const char* answerEcho) {
   return got;
 }
 
+void HayesModem::Connected(CallNotice* window, const char* reply) {
+  if (window) window->CallerConnected();
+  waiting_ = false;
+  call_.SetConnectRate(ConnectRate(reply));
+  call_.LogLine(reply);
+}
+
 bool HayesModem::WaitForCall(CallNotice* window, int32_t rings) {
   char setRings[24];
   std::snprintf(setRings, sizeof setRings, "ATS0=%d", int(rings));
@@ -267,22 +339,45 @@ bool HayesModem::WaitForCall(CallNotice* window, int32_t rings) {
     waiting_ = false;
     return false;
   }
-  // A call may ring while the modem is being reset and armed (one that
-  // follows the last call closely does): its rings are no fault of the
-  // modem's replies.
-  int ringsWhileReset = 0, ringsWhileArmed = 0;
-  if (!ArmStep("ATZ", ringsWhileReset) || !ArmStep("AT&F", ringsWhileReset) ||
-      !ArmStep(setRings, ringsWhileArmed))
-    return false;
-  // The reset cleared the modem's ring count, so a call that rang only
-  // before "ATS0=" took effect would have to ring the full count again,
-  // and its caller may give up first: answer it now. A call that rang
-  // after it is the modem's own to pick up; a command then would abort a
-  // pick-up already under way. With no rings set, nothing is answered.
+  // A caller a Dial gave way to: the modem is still armed and untouched.
+  const HandOver handed = std::exchange(handOver_, HandOver{});
+  if (!handed.connect.empty()) {
+    Connected(window, handed.connect.c_str());
+    return true;
+  }
+  // Given up by a dial after its first command, the modem is no longer
+  // armed: the caller is answered at once.
+  const bool pickUpHanded = handed.rings > 0 && handed.armed;
+  // That modem stays unarmed: once that caller is gone the wait ends, and
+  // the next one arms it.
+  const bool answerHanded = handed.rings > 0 && !handed.armed && rings > 0;
   const char* answerEcho = nullptr;
-  if (rings > 0 && ringsWhileReset > 0 && ringsWhileArmed == 0 && waiting_.load()) {
+  int ringsHeard = handed.rings;
+  if (answerHanded) {
     SendCommand("ATA");
     answerEcho = "ATA";
+  } else if (!pickUpHanded) {
+    // A call may ring while the modem is being reset and armed (one that
+    // follows the last call closely does): its rings are no fault of the
+    // modem's replies.
+    int ringsWhileReset = 0, ringsWhileArmed = 0;
+    armed_ = false;
+    answerRings_ = 0;
+    if (!ArmStep("ATZ", ringsWhileReset) || !ArmStep("AT&F", ringsWhileReset) ||
+        !ArmStep(setRings, ringsWhileArmed))
+      return false;
+    answerRings_ = rings;
+    armed_ = rings > 0;
+    // The reset cleared the modem's ring count, so a call that rang only
+    // before "ATS0=" took effect would have to ring the full count again,
+    // and its caller may give up first: answer it now. A call that rang
+    // after it is the modem's own to pick up; a command then would abort a
+    // pick-up already under way. With no rings set, nothing is answered.
+    if (rings > 0 && ringsWhileReset > 0 && ringsWhileArmed == 0 && waiting_.load()) {
+      SendCommand("ATA");
+      answerEcho = "ATA";
+    }
+    ringsHeard = ringsWhileArmed;
   }
 
   // Once the modem has heard the rings it answers on (or taken our ATA) it
@@ -291,11 +386,10 @@ bool HayesModem::WaitForCall(CallNotice* window, int32_t rings) {
   // served: given the modem now, the dial's commands would reach the
   // connected caller as data, and the caller, served by nobody, would wait
   // out its identification.
-  int ringsHeard = ringsWhileArmed;
-  bool pickingUp = answerEcho != nullptr;
+  bool pickingUp = answerEcho != nullptr || (pickUpHanded && handed.rings >= rings);
   uint64_t pickUpFrom = call_.clock().TickMs();
   const auto wanted = [&] {
-    return waiting_.load() || (pickingUp && call_.clock().TickMs() - pickUpFrom < kPickUpLimitMs);
+    return (waiting_.load() && !answerHanded) || (pickingUp && call_.clock().TickMs() - pickUpFrom < kPickUpLimitMs);
   };
   for (;;) {
     uint8_t buf[kAnswerRead + 1] = {};
@@ -309,10 +403,7 @@ bool HayesModem::WaitForCall(CallNotice* window, int32_t rings) {
     LinesLeftOut leftOut{answerEcho, ringsPolled};
     CleanReply(buf, kAnswerLooked, reply, &leftOut);
     if (StartsWith(reply, "CONNECT")) {
-      if (window) window->CallerConnected();
-      waiting_ = false;
-      call_.SetConnectRate(ConnectRate(reply));
-      call_.LogLine(reply);
+      Connected(window, reply);
       return true;
     }
     if (std::strstr(reinterpret_cast<const char*>(buf), "NO CARRIER")) {

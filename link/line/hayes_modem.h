@@ -25,13 +25,29 @@ class HayesModem final : public CallSetup {
   bool Dial(const char* phone, int32_t attempts, bool toneDial) override;
   bool WaitForCall(CallNotice* window, int32_t rings) override;
   bool HangUp() override;
+  // True after a Dial that gave way, untouched, to a caller ringing the
+  // modem, until a WaitForCall takes that caller up.
+  bool CallerWaiting() const { return handOver_.rings > 0 || !handOver_.connect.empty(); }
 
   int SendCommand(const char* text);
   bool SendAndExpect(const char* text, ExpectMode mode);
   int ReadModemLine(char* text);  // room for 255 bytes
 
  private:
+  // What the armed modem said of a caller while a Dial took it over, for
+  // the next WaitForCall to go on from.
+  struct HandOver {
+    int rings = 0;
+    std::string connect;  // the caller's CONNECT line, when it came too
+    bool armed = false;   // the modem picks the caller up by itself
+  };
+
   bool DialOnce(const std::string& command, int& ringing, std::string& result);
+  bool CallerRangArmedModem();
+  bool CallerRang(const uint8_t* buf);
+  bool SetUpStep(const char* text);
+  bool RetryPauseRang();
+  void Connected(CallNotice* window, const char* reply);
   bool ArmStep(const std::string& command, int& rings);
   void AwaitInput(uint32_t ms);
   int ReadAnswerPoll(uint8_t* buf, const char* answerEcho);
@@ -52,6 +68,14 @@ class HayesModem final : public CallSetup {
   // Set while Dial runs: a WaitForCall that starts meanwhile leaves the
   // modem alone instead of re-arming `waiting` behind Dial's back.
   std::atomic<bool> dialing_{false};
+  // The rings the last WaitForCall armed the auto-answer with (0: this
+  // line answers no call), and whether the modem is armed still (no
+  // command since): only an armed modem picks a caller up by itself.
+  // These are touched only by whoever holds the modem, handed over through
+  // the two flags above.
+  int answerRings_ = 0;
+  bool armed_ = false;
+  HandOver handOver_;
 };
 
 }  // namespace brenko

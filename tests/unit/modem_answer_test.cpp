@@ -202,6 +202,116 @@ TEST(ModemAnswer, AClearedWaitWaitsForAPickUpUnderWay) {
   }
 }
 
+// A caller rings the modem the answer side left armed just as a Dial takes
+// it over (the wait called off, the dial's first pause running): the dial
+// gives way without a command, which would drop that caller, and the next
+// wait takes the call up as the modem picks it up, with no set-up either.
+// A caller gone again, or a modem never armed, leaves the dial to go on.
+TEST(ModemHandOver, ADialGivesWayToACallerRingingTheArmedModem) {
+  const std::string hello = "hello\xff";
+  struct Case {
+    const char* what;
+    bool armed;
+    int32_t rings;
+    std::string meanwhile;  // what the modem says during the dial's pause
+    std::string after;      // and 3 s later
+    bool gaveWay;
+  } cases[] = {
+      {"picking up", true, 1, ModemResult("RING"), ModemResult("CONNECT 33600") + hello, true},
+      {"connected already", true, 1, ModemResult("RING") + ModemResult("CONNECT 33600") + hello, "", true},
+      {"rings short of the count", true, 2, ModemResult("RING"), ModemResult("RING") + ModemResult("CONNECT 33600") + hello,
+       true},
+      {"caller gone", true, 1, ModemResult("RING") + ModemResult("NO CARRIER"), "", false},
+      {"never armed", false, 1, ModemResult("RING"), "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModemBench b;
+    if (c.armed) {
+      b.modem->onEmptyRead = [&] {
+        if (b.clock.TickMs() >= 5000) b.link.waiting = 0;  // as the call thread does
+      };
+      ASSERT_FALSE(b.link.WaitForCall(&b.window, c.rings));
+      b.modem->onEmptyRead = nullptr;
+    }
+    const size_t armedWith = b.modem->Writes().size();
+    const uint64_t dialAt = b.clock.TickMs();
+    b.modem->SendAt(dialAt + 1000, c.meanwhile);
+    if (!c.after.empty()) b.modem->SendAt(dialAt + 4000, c.after);
+    b.modem->dialScripts.push_back({{3000, "CONNECT 9600"}});
+    EXPECT_EQ(b.link.Dial("5551234", 0, 1), !c.gaveWay);
+    EXPECT_EQ(b.link.callerWaiting(), c.gaveWay);
+    if (!c.gaveWay) {
+      EXPECT_EQ(b.modem->CountCommands("ATD"), 1);
+      continue;
+    }
+    EXPECT_EQ(b.modem->Writes().size(), armedWith) << "the dial typed a command";
+    b.modem->onEmptyRead = [&] {  // a caller missed would leave it polling for ever
+      if (b.clock.TickMs() > dialAt + 60'000) b.link.waiting = 0;
+    };
+    EXPECT_TRUE(b.link.WaitForCall(&b.window, c.rings));
+    EXPECT_FALSE(b.link.callerWaiting());
+    EXPECT_EQ(b.modem->Writes().size(), armedWith) << "the wait typed a command";
+    EXPECT_EQ(b.link.LogLines(), std::vector<std::string>{"CONNECT 33600"});
+    std::string got;
+    uint8_t buf[64];
+    for (int n; (n = b.link.port->Read(buf, int(sizeof buf))) > 0;) got.append(reinterpret_cast<char*>(buf), size_t(n));
+    EXPECT_EQ(got, hello) << "the caller's first bytes";
+  }
+}
+
+// Once the dial has typed its first command the modem no longer answers by
+// itself: a caller that rings then (in the dial's set-up replies, or in
+// the pause after a failed try) ends the dial, and the next wait answers
+// it with ATA. A line set to answer nothing dials on.
+TEST(ModemHandOver, ACallerRingingDuringTheDialEndsItAndIsAnswered) {
+  struct Case {
+    const char* what;
+    int32_t rings;
+    std::string ringAfter;  // the unit the ring follows, 500 ms on
+    int nth;                // its how-manieth write
+    uint32_t ringAfterMs;
+    bool gaveWay;
+  } cases[] = {
+      {"in the reset's reply", 1, "ATZ\r", 2, 500, true},
+      {"in the factory reset's reply", 2, "AT&F\r", 2, 500, true},
+      {"in the pause after a busy try", 1, "ATDT5551234\r", 1, 6000, true},
+      {"on a line that answers nothing", 0, "ATDT5551234\r", 1, 6000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModemBench b;
+    b.modem->onEmptyRead = [&] {
+      if (b.clock.TickMs() >= 5000) b.link.waiting = 0;  // as the call thread does
+    };
+    ASSERT_FALSE(b.link.WaitForCall(&b.window, c.rings));
+    int seen = 0;
+    b.modem->beforeWrite = [&](const std::string& unit) {
+      if (unit == c.ringAfter && ++seen == c.nth) b.modem->SendAt(b.clock.TickMs() + c.ringAfterMs, ModemResult("RING"));
+    };
+    b.modem->dialScripts.push_back({{3000, "BUSY"}});
+    b.modem->dialScripts.push_back({{3000, "BUSY"}});
+    EXPECT_FALSE(b.link.Dial("5551234", 1, 1));
+    EXPECT_EQ(b.link.callerWaiting(), c.gaveWay);
+    if (!c.gaveWay) {
+      EXPECT_EQ(b.modem->CountCommands("ATD"), 2);
+      continue;
+    }
+    EXPECT_EQ(b.modem->Commands().back(), c.ringAfter.substr(0, c.ringAfter.size() - 1)) << "typed after the ring";
+    EXPECT_LE(b.modem->CountCommands("ATD"), 1);
+    const size_t before = b.modem->Writes().size();
+    b.modem->replies["ATA"] = "ATA\r" + ModemResult("CONNECT 33600");
+    const uint64_t waitAt = b.clock.TickMs();
+    b.modem->onEmptyRead = [&] {  // a caller missed would leave it polling for ever
+      if (b.clock.TickMs() > waitAt + 60'000) b.link.waiting = 0;
+    };
+    EXPECT_TRUE(b.link.WaitForCall(&b.window, c.rings));
+    const std::vector<std::string> commands = b.modem->Commands();
+    EXPECT_EQ(std::vector<std::string>(commands.begin() + long(before), commands.end()), std::vector<std::string>{"ATA"});
+    EXPECT_EQ(b.link.LogLines().back(), "CONNECT 33600");
+  }
+}
+
 // Lets a test hold one thread inside its first write to the modem.
 class WriteGate {
  public:
