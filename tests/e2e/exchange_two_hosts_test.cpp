@@ -66,6 +66,20 @@ class TwoHosts : public World {
     share = mounted && *mounted ? fs::path(mounted) / Root().filename() : Root() / "share";
     fs::remove_all(share);
     for (const char* sub : {"inbox", "outbox", "locks", "keys"}) fs::create_directories(share / sub);
+    // Root would open any lock or key file the other host made: the hosts
+    // run as the unprivileged user a service has (as root, as nobody).
+    RunStationsAsNobody();
+  }
+  // The share and the stations' directories become the hosts' user, the
+  // files the test put on them included.
+  void HandOverAll(const std::vector<std::string>& stations = {}) {
+    ASSERT_NO_FATAL_FAILURE(HandOver(stations));
+    if (launcher.empty() || share.parent_path() == Root()) return;
+    const passwd* user = getpwnam("nobody");
+    const group* grp = getgrnam("nogroup");
+    for (const auto& entry : fs::recursive_directory_iterator(share))
+      ASSERT_EQ(lchown(entry.path().c_str(), user->pw_uid, grp->gr_gid), 0) << entry.path();
+    ASSERT_EQ(chown(share.c_str(), user->pw_uid, grp->gr_gid), 0);
   }
   void TearDown() override {
     World::TearDown();
@@ -86,6 +100,7 @@ class TwoHosts : public World {
     }
     ASSERT_NO_FATAL_FAILURE(Configure("B", {{"Hub", "H1", "branch", "secret", ""}}, {{"retryPause", "2"}}));
     ASSERT_NO_FATAL_FAILURE(Tool("B", {"station", "edit", "1", "otherPhones=102"}));
+    ASSERT_NO_FATAL_FAILURE(HandOverAll({"H1", "H2", "B"}));
   }
   // The branch and the hubs' shared file hold a pair key in common (a call
   // caught mid-rotation leaves one side a key ahead), and neither hub keeps
@@ -117,6 +132,7 @@ TEST_F(TwoHosts, BothUpEveryFileGoesOnceAndTheBranchIsInOneCallAtATime) {
   for (int i = 0; i < 3; ++i) up["u" + std::to_string(i) + ".bin"] = RandomBytes(2000 + 700 * i, 200 + i);
   for (const auto& [name, bytes] : down) WriteWholeFile(share / "outbox" / name, bytes);
   for (const auto& [name, bytes] : up) WriteWholeFile(Outbox("B", "H1") / name, bytes);
+  ASSERT_NO_FATAL_FAILURE(HandOverAll());
 
   for (const auto& [name, bytes] : down) ASSERT_TRUE(WaitForFile(Inbox("B", "H1") / name, bytes)) << name;
   for (const auto& [name, bytes] : up) ASSERT_TRUE(WaitForFile(share / "inbox" / name, bytes)) << name;
@@ -154,6 +170,7 @@ TEST_F(TwoHosts, AHostKilledMidFileLeavesTheStationAndThePartialToTheOther) {
   const std::string big = RandomBytes(240000, 77), small = RandomBytes(900, 78);
   WriteWholeFile(share / "outbox" / "a-big.bin", big);
   WriteWholeFile(share / "outbox" / "b-small.bin", small);
+  ASSERT_NO_FATAL_FAILURE(HandOverAll());
   ASSERT_TRUE(WaitUntil([&] { return PartialBytes(Inbox("B", "H1")) > 0; }, 240s));
   ASSERT_NO_FATAL_FAILURE(Start("H2"));
   // H2 finds the file H1 holds open (or, had H1 not opened it yet, the
