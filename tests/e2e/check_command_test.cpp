@@ -298,6 +298,28 @@ TEST_F(CheckCommand, ExitStatusTellsAFileItCannotReadFromAFinding) {
 
 // Run as the service's user, as ExecStartPre= runs it: what that user may
 // not open or write is an error even when root could.
+// The directories the hosts of one station set share (program.opt): one
+// that is not there (a share not mounted) or is a file is an error; set
+// and sound, they draw nothing.
+TEST_F(CheckCommand, ChecksTheSharedLockAndPairKeyDirectories) {
+  WriteWholeFile(programDir / "a-file", "not a directory\n");
+  MustConfig({"set", "stationLockDir", programDir / "share/locks"});
+  MustConfig({"set", "pairKeysDir", programDir / "a-file"});
+  ToolRun run = Config({"check"});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("\nerror: station lock (stationLockDir) directory " + programDir / "share/locks" +
+                                 " does not exist: no station is called, and every caller is told its station is busy"));
+  EXPECT_THAT(run.out, HasSubstr("\nerror: pair key (pairKeysDir) directory " + programDir / "a-file" +
+                                 " is not a directory: no pairing is kept"));
+  EXPECT_THAT(run.out, HasSubstr("\n2 errors\n"));
+
+  std::filesystem::create_directories(programDir.path + "/share/locks");
+  MustConfig({"set", "pairKeysDir", programDir / "share"});
+  run = Config({"check"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("nothing needs attention"));
+}
+
 TEST_F(CheckCommand, FindsWhatTheServicesUserMayNotUse) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make files another user may not use";
   ASSERT_EQ(chmod(modem.c_str(), 0600), 0);  // root's own, as a tty without the group dialout's rights

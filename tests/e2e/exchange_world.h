@@ -83,6 +83,26 @@ struct Peer {
   std::string window = "00:00-23:59";
 };
 
+// A dialing window is open from the minute after its start to the minute
+// before its end, so the tests' whole day ("00:00-23:59") is closed in the
+// day's last and first minute. The test and the stations it starts run in
+// a time zone where it is midday now: no test meets midnight, however late
+// the run. Once for the process, so that every time it reads agrees.
+inline void MoveToMidday() {
+  static const bool moved = [] {
+    const std::time_t t = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    const int east = (12 - utc.tm_hour + 36) % 24 - 12;  // hours ahead of UTC, -12..11
+    char tz[16];
+    std::snprintf(tz, sizeof tz, "MID%+d", -east);  // POSIX counts the offset westward
+    setenv("TZ", tz, 1);
+    tzset();
+    return true;
+  }();
+  (void)moved;
+}
+
 class World : public ::testing::Test {
  protected:
   // Station directory names and their phone numbers, e.g. {{"A","101"},{"B","202"}}.
@@ -221,6 +241,7 @@ class World : public ::testing::Test {
   }
 
   void SetUp() override {
+    MoveToMidday();
     root_ = fs::path("/tmp") / ("brenko-e2e-" + std::to_string(getpid()) + "-" +
                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);

@@ -11,6 +11,7 @@
 
 #include "config/line_options.h"
 #include "config/pair_key_file.h"
+#include "config/program_options.h"
 #include "config/station_options.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -106,19 +107,22 @@ void CheckWindow(Report& r, const StationRecord& s, const LocalTime& now) {
 
 // An empty field is a choice (no inbox, no outbox); a directory named but
 // missing, or one this user may not use, is a mistake.
-bool CheckDirectory(Report& r, const char* dir, const char* what, const char* consequence, bool written) {
+bool CheckDirectory(Report& r, const char* dir, const char* what, const char* consequence, bool written,
+                    bool top = false) {
   if (dir[0] == 0) {
-    r.Warn(std::string("no ") + what + " directory: " + consequence);
+    r.Warn(std::string("no ") + what + " directory: " + consequence, top);
     return false;
   }
   if (!IsDirectory(dir)) {
     r.Error(std::string(what) + " directory " + dir +
-            (PathExists(dir) ? " is not a directory: " : " does not exist: ") + consequence);
+                (PathExists(dir) ? " is not a directory: " : " does not exist: ") + consequence,
+            top);
     return false;
   }
   if (written && !MayWriteDirectory(dir)) {
     r.Error(std::string(what) + " directory " + dir + " cannot be written by this user (" + CurrentUserText() +
-            "): " + consequence);
+                "): " + consequence,
+            top);
     return false;
   }
   return true;
@@ -328,6 +332,26 @@ void CheckSettings(Report& r, const SettingsBlock& settings) {
               " take, and slowly (set toneDial 1)");
 }
 
+// program.opt's directories shared by the hosts of one station set: the
+// program creates its lock files and pairs.key there, so each must be a
+// directory this user may write (an unmounted share is the usual cause).
+void CheckSharedDirectories(Report& r, const char* programDir) {
+  ProgramOptions options;
+  if (!LoadProgramOptions(programDir, options)) {
+    r.ErrorTop(std::string(kProgramOptionsFileName) + " cannot be read: the program keeps the station locks and"
+               " pairs.key in its own directory, apart from the other hosts");
+    return;
+  }
+  const std::string locks = options.Get(kStationLockDirOption);
+  if (!locks.empty())
+    CheckDirectory(r, locks.c_str(), "station lock (stationLockDir)",
+                   "no station is called, and every caller is told its station is busy", true, true);
+  const std::string keys = options.Get(kPairKeysDirOption);
+  if (!keys.empty())
+    CheckDirectory(r, keys.c_str(), "pair key (pairKeysDir)",
+                   "no pairing is kept, and a paired station's calls are refused", true, true);
+}
+
 // pairs.key as the program will read it: a file it cannot read refuses
 // every paired call.
 PairKeyTable CheckPairKeys(Report& r, const Configuration& config, const StationList& stations) {
@@ -361,6 +385,7 @@ int RunCheck(ToolSession& session, const Arguments& args) {
   CheckPort(r, session.config.settings, session.config.programDir);
   CheckLines(r, session.config.settings, session.config.programDir);
   CheckSettings(r, session.config.settings);
+  CheckSharedDirectories(r, session.config.programDir);
   StationSnapshot table = session.config.stations.Snapshot();
   PairKeyTable pairs = CheckPairKeys(r, session.config, *table);
   StationOptionsTable options;
