@@ -25,7 +25,7 @@ constexpr int kCleanRunToGrow = 8;
 constexpr uint64_t kFirstTimeoutMs = 10'000;
 constexpr uint64_t kLeastTimeoutMs = 2'000;
 constexpr uint64_t kMostTimeoutMs = 30'000;
-constexpr int kMostBackoffs = 1;
+constexpr int kMostBackoffs = 1;  // the wait doubles once, to at most kMostTimeoutMs
 constexpr uint64_t kRatePeriodMs = 2'000;
 // Both ways: a rate period spans this many windows; a line quiet this long
 // starts a new one.
@@ -346,9 +346,11 @@ bool ExtSender::Resend(uint64_t nowMs) {
   // Nothing has come back for a while: every frame not known to have
   // arrived goes again (a frame sent again tells nothing of the frames sent
   // before it when it arrives, so only the time-out finds those lost once
-  // more), and the frames shrink. The wait doubles while nothing comes
-  // back, and is the measured one again as soon as something does: on a
-  // line that damages bytes most time-outs end with some frames through.
+  // more), and the frames shrink. A second time-out in a row with nothing
+  // back doubles the wait, no more, and it is the measured one again as
+  // soon as something comes back: on a line that damages bytes most
+  // time-outs end with some frames through, and a longer wait only leaves
+  // the line idle until the receiver gives the file up.
   if (!flight_.empty() && nowMs - timerMs_ > TimeoutMs()) {
     Shrink();
     timerMs_ = nowMs;
