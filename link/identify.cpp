@@ -17,6 +17,7 @@
 #include "link/secure/pair_agreement.h"
 #include "link/secure/password_key_ahead.h"
 #include "link/secure/secret_wipe.h"
+#include "link/secure/secure_call.h"
 #include "link/secure/secure_step.h"
 #include "platform/field_text.h"
 
@@ -36,6 +37,7 @@ bool ConfirmsCall(const Negotiation& confirmed, const Negotiation& agreed) {
 }
 
 constexpr const char* kPlainRefused = "Незащищенный вызов отклонен";
+constexpr const char* kSpoiled = "Идентификация искажена на линии, вызов будет повторен";
 // Refusals for the keys, in term.log and in the journal.
 // Refusals for the keys, in term.log; the journal's words are the
 // scheduler's (Refusal::PasswordKeyOnly, Refusal::PairKeyUnknown).
@@ -58,6 +60,28 @@ Refusal KeyRefusal(PairChoice choice, ModemLink& link) {
   return password ? Refusal::PasswordKeyOnly : Refusal::PairKeyUnknown;
 }
 
+// The answerer's agreement as the line left it. An answerer that reads
+// none echoes our offer as it came; one of this program answers with its
+// own stage. A reply with neither was damaged on the way.
+bool HelloReplySpoiled(const LinkFrame& reply, const Negotiation& ours) {
+  Negotiation n;
+  if (ReadNegotiation(reply, kAccept, n)) return false;
+  return !(ReadNegotiation(reply, kOffer, n) && n.caller == ours.caller);
+}
+
+// The answer to a secure call's password frame as the line left it: an
+// answerer of this program writes only kind 12 (accepted) or 8 (refused),
+// with a stage-6 block, or, to a caller without pairing and as an older
+// program, no block at all (its bytes zero, as the rest of the payload
+// behind message 2).
+bool HandshakeReplySpoiled(const LinkFrame& reply) {
+  if (reply.kind != FRAME_OK && reply.kind != FRAME_PASSWORD) return true;
+  Negotiation n;
+  if (ReadNegotiation(reply, kHandshakeReply, n)) return false;
+  const uint8_t* block = reply.payload + kNegotiationAt;
+  return std::any_of(block, block + kNegotiationSize, [](uint8_t b) { return b != 0; });
+}
+
 // A secure call of two stations not paired yet is keyed by the password:
 // its derivation starts at once, on a thread of its own, and the frames
 // still to come before the key is needed cross the line meanwhile.
@@ -74,6 +98,11 @@ bool ModemLink::Refused(Refusal why, const std::string& who) {
   if (events) events->IdentificationFailed(why, who);
   if (!who.empty() && offer.policies) offer.policies->CallerRefused(who, why);
   return false;
+}
+
+bool ModemLink::Spoiled() {
+  LogLine(kSpoiled);
+  return Refused(Refusal::HandshakeSpoiled);
 }
 
 bool ModemLink::Identified(const std::string& login) {
@@ -120,6 +149,10 @@ bool ModemLink::Login(const char* login, const char* password) {
                   accepted.caller == ours.caller && (accepted.features & kFeatureExtended);
   Negotiation agreed{ours.caller, accepted.answerer, uint16_t(ours.features & accepted.features),
                      accepted.peerMaxData};
+  // A station held to the secure call goes no further on an agreement the
+  // line spoiled: the call fails and is tried again, where the answerer's
+  // own word (no agreement, no secure call) stops the calls to it.
+  if (policy.require && !agreeing && offer.extended && HelloReplySpoiled(frame, ours)) return Spoiled();
   std::unique_ptr<PasswordKeyAhead> ahead;
   if (agreeing && (agreed.features & kFeatureSecure))
     ahead = DeriveAheadIfUnpaired(PairKeysFor(login), password, std::strlen(password), login,
@@ -138,8 +171,12 @@ bool ModemLink::Login(const char* login, const char* password) {
     return Refused(plainRefused ? Refusal::SecureRequiredThere : Refusal::LoginRefused);
   }
   Negotiation confirmed;
-  bool extended = agreeing && ReadNegotiation(frame, kConfirmed, confirmed) && ConfirmsCall(confirmed, agreed);
+  const bool confirmedRead = agreeing && ReadNegotiation(frame, kConfirmed, confirmed);
+  bool extended = confirmedRead && ConfirmsCall(confirmed, agreed);
   if (extended) agreed.features = confirmed.features;
+  // An answerer that agreed confirms, or refuses with stage 7 (above): a
+  // login accepted without a confirmation readable came from the line.
+  if (policy.require && agreeing && !confirmedRead) return Spoiled();
   // The password never goes in clear to a station we must talk to securely.
   if (policy.require && !(extended && (agreed.features & kFeatureSecure))) {
     LogLine(kPlainRefused);
@@ -276,6 +313,7 @@ bool ModemLink::SecureLogin(const std::string& login, const char* password, cons
   Negotiation echoed;
   PairMark answerMark{};
   std::optional<PairAnswer> answer;
+  if (HandshakeReplySpoiled(frame)) return Spoiled();
   if (ReadNegotiation(frame, kHandshakeReply, echoed, answerMark.data()) && SameCall(echoed, agreed))
     answer = DecodeAnswer(answerMark);
   const PairAnswer chosen = answer.value_or(PairAnswer{PairChoice::OlderPassword, {}});
@@ -303,6 +341,9 @@ bool ModemLink::SecureLogin(const std::string& login, const char* password, cons
                                  : step->UsePasswordKey(login, password, std::strlen(password), cost);
     if (keyed) sealer = step->TakeReply(frame, payload);
   }
+  // Message 2 did not open: damaged on the line, when it is not the
+  // message the answerer says it wrote (an older answerer says nothing).
+  if (!sealer && chosen.messageCheck != 0 && chosen.messageCheck != HandshakeMessageCheck(frame)) return Spoiled();
   if (!sealer) {
     // The answerer derived another key: it holds another password.
     LogLine("Неправильный пароль");
@@ -369,7 +410,9 @@ bool ModemLink::SecureAnswer(const std::string& login, const StationRecord& stat
   std::optional<PairKey> next;
   if (offered.pairing) {
     next = DerivePairKey(step->handshakeHash(), random);
-    PutNegotiation(frame, kHandshakeReply, agreed, EncodeAnswer(answer).data());
+    PairAnswer told = answer;
+    told.messageCheck = HandshakeMessageCheck(frame);
+    PutNegotiation(frame, kHandshakeReply, agreed, EncodeAnswer(told).data());
   }
   WipeSecret(random.data(), random.size());
   frame.kind = FRAME_OK;

@@ -187,6 +187,9 @@ class ModemLink {
   // Tells the listener why the identification failed, and, answering a
   // caller that sent a login (`who`), the policies; always false.
   bool Refused(Refusal why, const std::string& who = {});
+  // The caller: the line spoiled the answerer's part of the identification
+  // (Refusal::HandshakeSpoiled); always false.
+  bool Spoiled();
   // The answerer: the caller under `login` is identified; always true.
   bool Identified(const std::string& login);
   void PauseBeforeAnswer(int pauseMs);

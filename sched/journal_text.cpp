@@ -63,6 +63,9 @@ std::string RefusalText(Refusal why, bool calling, const std::string& station, c
       case Refusal::SecureRequiredThere:
         return s + " refused our call: it holds us to secure calls, and ours to it was not secure (stations.opt"
                    " has secure=off for " + station + ")";
+      case Refusal::HandshakeSpoiled:
+        return "the identification with " + s + " came damaged on the line: the call failed and is tried"
+               " again";
       case Refusal::PairKeyNotKept:
         return "the next pair key for " + s + " could not be stored here (term.log says why): the call was"
                " ended so that both keep a key in common";

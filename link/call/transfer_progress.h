@@ -35,6 +35,8 @@ enum class Refusal {
   PasswordKeyOlderCost, // (answering) the caller derives the password-derived key at the older cost only
   PairKeyNotKept,     // (calling) the next pair key could not be stored here
   NotPairedOverTcp,   // (answering over TCP) the caller's station is not paired, nor let pair so
+  HandshakeSpoiled,   // (calling) the answerer's part of a secure call's agreement or handshake came
+                      // damaged: the line's doing, not the answerer's word
 };
 
 // How one incoming file ended.

@@ -18,10 +18,14 @@ constexpr size_t kMostFrames = 33;
 // until the call's first loss, after every one (a clean line's call paid a
 // frame's bytes besides its data 16 times over before its frames were the
 // largest: 0.5 % of a 60 KB file). Both ways the frames' time bounds them.
+// Only a frame of the size they have counts: a file's announcement of a
+// few dozen bytes that arrives tells nothing of a frame of kilobytes on a
+// line that damages bytes.
 constexpr int kCleanRunToGrow = 8;
 constexpr uint64_t kFirstTimeoutMs = 10'000;
 constexpr uint64_t kLeastTimeoutMs = 2'000;
 constexpr uint64_t kMostTimeoutMs = 30'000;
+constexpr int kMostBackoffs = 1;  // the wait doubles once, to at most kMostTimeoutMs
 constexpr uint64_t kRatePeriodMs = 2'000;
 // Both ways: a rate period spans this many windows; a line quiet this long
 // starts a new one.
@@ -269,10 +273,11 @@ double ExtSender::FarQueueBytes() const {
 // The wait before the oldest frame goes again: never shorter than the line
 // needs to carry what is in flight ahead of its answer.
 uint64_t ExtSender::TimeoutMs() const {
-  if (rate_ <= 0) return std::max(rtoMs_, kFirstTimeoutMs);
+  const uint64_t rto = std::min(rtoMs_ << backoff_, kMostTimeoutMs);
+  if (rate_ <= 0) return std::max(rto, kFirstTimeoutMs);
   uint64_t drain = uint64_t(double(BytesInFlight()) * 1000.0 / rate_);
   if (bothWays_) drain += uint64_t(FarQueueBytes() * 1000.0 / rate_);
-  return std::max(rtoMs_, drain + uint64_t(minRtt_));
+  return std::max(rto, drain + uint64_t(minRtt_));
 }
 
 bool ExtSender::OnAck(const ExtAck& ack, uint64_t nowMs) {
@@ -295,7 +300,7 @@ bool ExtSender::OnAck(const ExtAck& ack, uint64_t nowMs) {
         delivered_ += f.wire.size() + f.acksBefore;
         newestAckedSentMs_ = std::max(newestAckedSentMs_, f.sentMs);
       }
-      if (f.data > 0 && ++cleanRun_ >= (lossSeen_ || bothWays_ ? kCleanRunToGrow : 1)) {
+      if (f.data >= frameData_ && ++cleanRun_ >= (lossSeen_ || bothWays_ ? kCleanRunToGrow : 1)) {
         frameData_ = std::min(frameData_ * 2, maxData_);
         cleanRun_ = 0;
         // The window counts in frames of the size they now have.
@@ -320,12 +325,11 @@ bool ExtSender::OnAck(const ExtAck& ack, uint64_t nowMs) {
     if (f.arrived || f.lost || f.order >= latest) continue;
     f.lost = lost = true;
   }
-  if (lost) {
-    frameData_ = std::max(FrameData() / 2, std::min(kSmallestData, FrameData()));
-    cleanRun_ = 0;
-    lossSeen_ = true;
+  if (lost) Shrink();
+  if (progress) {
+    lastProgressMs_ = timerMs_ = nowMs;
+    backoff_ = 0;
   }
-  if (progress) lastProgressMs_ = timerMs_ = nowMs;
   if (progress && bothWays_ && rate_ > 0) SizeSharedWindow();  // the round trip as it is now
   if (progress && bothWays_) MeasureSharedRate(nowMs);
   return progress;
@@ -339,21 +343,35 @@ bool ExtSender::Resend(uint64_t nowMs) {
     resentBytes_ += f.data;
     if (!Write(f, nowMs)) return false;
   }
-  // Nothing has come back for a while: the oldest frame goes again, and the
-  // wait doubles until something does.
+  // Nothing has come back for a while: every frame not known to have
+  // arrived goes again (a frame sent again tells nothing of the frames sent
+  // before it when it arrives, so only the time-out finds those lost once
+  // more), and the frames shrink. A second time-out in a row with nothing
+  // back doubles the wait, no more, and it is the measured one again as
+  // soon as something comes back: on a line that damages bytes most
+  // time-outs end with some frames through, and a longer wait only leaves
+  // the line idle until the receiver gives the file up.
   if (!flight_.empty() && nowMs - timerMs_ > TimeoutMs()) {
-    lossSeen_ = true;
+    Shrink();
+    timerMs_ = nowMs;
+    backoff_ = std::min(backoff_ + 1, kMostBackoffs);
     for (auto& f : flight_) {
       if (f.arrived) continue;
+      f.lost = false;
       f.resent = true;
       resentBytes_ += f.data;
-      timerMs_ = nowMs;
-      rtoMs_ = std::min(rtoMs_ * 2, kMostTimeoutMs);
       if (!Write(f, nowMs)) return false;
-      break;
     }
   }
   return true;
+}
+
+// After a loss the frames halve, to the least size (or the size they have
+// when smaller), and grow again only after a clean run.
+void ExtSender::Shrink() {
+  frameData_ = std::max(FrameData() / 2, std::min(kSmallestData, FrameData()));
+  cleanRun_ = 0;
+  lossSeen_ = true;
 }
 
 }  // namespace brenko

@@ -92,6 +92,7 @@ class ExtSender {
   double FarQueueBytes() const;
   size_t BytesInFlight() const;
   uint64_t TimeoutMs() const;
+  void Shrink();
 
   Writer write_;
   std::deque<InFlight> flight_;  // by sequence number
@@ -107,6 +108,7 @@ class ExtSender {
   uint64_t rateFromMs_ = 0;
   size_t rateBytes_ = 0;
   uint64_t rtoMs_ = 3000;
+  int backoff_ = 0;  // time-outs in a row with nothing back: the wait doubles for each
   uint64_t lastProgressMs_ = 0;
   uint64_t timerMs_ = 0;  // the time-out runs from here
   uint64_t resentBytes_ = 0;

@@ -27,6 +27,9 @@ constexpr uint64_t kBetweenFilesPatienceMs = 300'000;
 constexpr uint64_t kWriteStallMs = 30'000;
 constexpr uint64_t kKeepAliveMs = 1'000;
 constexpr uint64_t kNoMoreWaitMs = 15'000;
+// The answerer's last answer may not have arrived: it answers what comes
+// until the caller hangs up, or the line stays this quiet.
+constexpr uint64_t kLastAnswerQuietMs = 10'000;
 constexpr size_t kBasicFrame = FRAME_SIZE;
 
 // A frame still waiting for its length after the line has been quiet this
@@ -489,6 +492,17 @@ bool ExtSession::NoMoreHeard() const {
 // One way, the receiving side has nothing of its own to finish.
 bool ExtSession::OwnFilesDone() const { return !bothWays_ || NoMoreHeard(); }
 
+// On a line that damages bytes the answer that told the caller its last
+// file is stored may be lost: the caller sends that file's frames again
+// and would wait in vain, with the file in our inbox. Every frame that
+// comes is answered (once more telling the file stored) until the caller,
+// which has heard all it waits for, hangs up; a line with no byte on it
+// for a while (a damaged frame is still the caller's) ends the wait as well.
+void ExtSession::AnswerUntilHungUp() {
+  const uint64_t from = Now();
+  while (!carrier_.gone() && Now() - std::max(from, carrier_.lastByteMs()) < kLastAnswerQuietMs) Pump(100);
+}
+
 Received ExtSession::ReceiveFiles(const char* inboxDir) {
   StartReceiving(inboxDir);
   uint64_t lastFrameMs = Now(), framesSeen = framesIn_, farDoneMs = 0;
@@ -512,6 +526,7 @@ Received ExtSession::ReceiveFiles(const char* inboxDir) {
     // The answer to our end frame is waited for as SendNoMore waits.
     if (receiver_->NoMore() && (OwnFilesDone() || (noMoreSeq_ != 0 && now - farDoneMs > kNoMoreWaitMs))) {
       SendAck();
+      if (answering_) AnswerUntilHungUp();
       return EndReceiving(Received::Done, nullptr, true);
     }
     if (receiver_->Broken()) return EndReceiving(Received::Failed, nullptr, true);

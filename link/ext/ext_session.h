@@ -95,6 +95,7 @@ class ExtSession final : public Transfer {
   void KeepAcknowledging(uint64_t now);
   void DrainInput();
   bool NoMoreHeard() const;
+  void AnswerUntilHungUp();
   bool OwnFilesDone() const;
   uint32_t Queue(ExtType type, uint8_t flags, std::vector<uint8_t> data);
 

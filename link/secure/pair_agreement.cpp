@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "link/secure/secret_wipe.h"
+#include "platform/le_bytes.h"
 
 namespace brenko {
 
@@ -15,6 +16,7 @@ constexpr char kKeyLabel[] = "brenko-terminal pair key v1";
 constexpr uint8_t kHoldsPassword = 1;
 constexpr uint8_t kDearerPassword = 2;
 constexpr size_t kIdAt[2] = {2, 8};
+constexpr size_t kMessageCheckAt = 8;  // in the answer
 
 bool IsZero(const PairKeyId& id) {
   return std::all_of(id.begin(), id.end(), [](uint8_t b) { return b == 0; });
@@ -74,6 +76,7 @@ PairMark EncodeAnswer(const PairAnswer& answer) {
   m[0] = kPairingVersion;
   m[1] = uint8_t(answer.choice);
   if (answer.choice == PairChoice::PairKey) std::memcpy(m.data() + kIdAt[0], answer.id.data(), answer.id.size());
+  WriteLe32(m.data() + kMessageCheckAt, answer.messageCheck);
   return m;
 }
 
@@ -82,6 +85,7 @@ std::optional<PairAnswer> DecodeAnswer(const PairMark& m) {
   PairAnswer a;
   a.choice = PairChoice(m[1]);
   if (a.choice == PairChoice::PairKey) std::memcpy(a.id.data(), m.data() + kIdAt[0], a.id.size());
+  a.messageCheck = ReadLe32(m.data() + kMessageCheckAt);
   return a;
 }
 

@@ -58,6 +58,10 @@ inline bool IsRefusal(PairChoice c) {
 struct PairAnswer {
   PairChoice choice = PairChoice::Password;
   PairKeyId id{};
+  // The CRC-32 of message 2 as the answerer wrote it (0: not told, an
+  // older program): a message that does not open but matches it was sealed
+  // under another key; one that does not match was damaged on the line.
+  uint32_t messageCheck = 0;
 };
 PairMark EncodeAnswer(const PairAnswer& answer);
 // None from a mark without the pairing version.

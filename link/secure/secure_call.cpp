@@ -1,5 +1,7 @@
 #include "link/secure/secure_call.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -32,6 +34,13 @@ bool TakeHandshakeMessage(const LinkFrame& frame, NoiseBytes& message) {
   if (n > uint32_t(PAYLOAD_SIZE)) return false;
   message.assign(frame.payload, frame.payload + n);
   return true;
+}
+
+uint32_t HandshakeMessageCheck(const LinkFrame& frame) {
+  const uint32_t n = std::min(frame.Length(), uint32_t(PAYLOAD_SIZE));
+  if (n == 0) return 0;
+  const uint32_t crc = uint32_t(crc32(crc32(0L, Z_NULL, 0), frame.payload, uInt(n)));
+  return crc ? crc : 1;
 }
 
 std::unique_ptr<NoiseHandshake> StartHandshake(bool caller, const Negotiation& agreed, const std::string& login,

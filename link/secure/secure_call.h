@@ -22,6 +22,9 @@ NoiseBytes SecurePrologue(const Negotiation& agreed, const std::string& login);
 // A handshake message in a frame's payload, its length in `length`.
 void PutHandshakeMessage(LinkFrame& frame, const NoiseBytes& message);
 bool TakeHandshakeMessage(const LinkFrame& frame, NoiseBytes& message);
+// The CRC-32 of the handshake message in the frame (0 for none), never 0
+// for one: 0 in an answer means "not told".
+uint32_t HandshakeMessageCheck(const LinkFrame& frame);
 
 // One side's handshake, its key derived from the password (and wiped).
 // The password is read in place, never copied.

@@ -25,9 +25,10 @@ TEST_F(TwoFiles, OneCallSendsBothDeletesThemAndEndsWithTheEndOfFilesFrame) {
   std::string a = Log("A");
   EXPECT_EQ(LinesOf(a, "Набор номера...").size(), 1u) << "one call";
   EXPECT_EQ(LinesOf(a, "Файл передан успешно").size(), 2u);
-  // B hangs up by itself on the end-of-files frame; then the call ends.
-  EXPECT_TRUE(WaitUntil([&] { return LineLog().find("modem 202: state online -> escape guard") != std::string::npos; }, 60s));
-  EXPECT_TRUE(WaitUntil([&] { return LineLog().find("call 1 ended") != std::string::npos; }, 60s));
+  // A hangs up once its end-of-files frame is answered; B answers whatever
+  // still comes until then (its last answer may be lost on a noisy line),
+  // and ends its receiving at the carrier's loss.
+  EXPECT_TRUE(WaitUntil([&] { return LineLog().find("call 1 ended (hung up by 101)") != std::string::npos; }, 60s));
   EXPECT_TRUE(WaitUntil([&] { return Shown("B", "Прием файлов закончен"); }, 60s));
   EXPECT_TRUE(Shown("B", "Филиал А"));
 }

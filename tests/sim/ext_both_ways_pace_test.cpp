@@ -118,7 +118,7 @@ TEST(ExtBothWaysPace, AcknowledgementsWaitBehindOneFrameAtMost) {
       EXPECT_LE(t.longestIdleUs, 2 * t.longestFrameUs + 2000ull * c.latencyMs) << cell << ", " << side;
       std::printf("%s %s: longest acknowledgement wait %.2f s, frame %.2f s, quiet %.2f s, call %.1f s\n",
                   cell.c_str(), side, t.longestAckWaitUs / 1e6, t.longestFrameUs / 1e6, t.longestIdleUs / 1e6,
-                  r.endedMs / 1e3);
+                  r.callerEndedMs / 1e3);
     }
   }
 }
@@ -134,16 +134,16 @@ TEST(ExtBothWaysPace, AToldRateBelowTheLinesIsOutgrown) {
   const Cell c{336000, 20, false};
   const CallResult told = RunCell(c, c.bitsPerSecond / 10);
   const CallResult untold = RunCell(c, 0);
-  EXPECT_LE(told.endedMs, untold.endedMs * 110 / 100);
+  EXPECT_LE(told.callerEndedMs, untold.callerEndedMs * 110 / 100);
   std::printf("%s: call %.2f s with a tenth of the rate told, %.2f s with none\n", c.Name().c_str(),
-              told.endedMs / 1e3, untold.endedMs / 1e3);
+              told.callerEndedMs / 1e3, untold.callerEndedMs / 1e3);
 }
 
 TEST(ExtBothWaysPace, TheToldRateCostsAFastLineNoTime) {
   const Cell c{33600, 150, true};
   const CallResult told = RunCell(c, c.bitsPerSecond);
   const CallResult untold = RunCell(c, 0);
-  EXPECT_LE(told.endedMs, untold.endedMs * 102 / 100);
+  EXPECT_LE(told.callerEndedMs, untold.callerEndedMs * 102 / 100);
   // Each side's line is busy from its first file to its last data frame
   // (small frames two at a time until a rate is measured left it idle
   // half the time).
@@ -154,8 +154,8 @@ TEST(ExtBothWaysPace, TheToldRateCostsAFastLineNoTime) {
     std::printf("%s %s: the line quiet %.1f%% of the data phase\n", c.Name().c_str(), caller ? "caller" : "answerer",
                 t.idleShare * 100);
   }
-  std::printf("%s: call %.2f s with the rate told, %.2f s without\n", c.Name().c_str(), told.endedMs / 1e3,
-              untold.endedMs / 1e3);
+  std::printf("%s: call %.2f s with the rate told, %.2f s without\n", c.Name().c_str(), told.callerEndedMs / 1e3,
+              untold.callerEndedMs / 1e3);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST(ExtPipeline, ManySmallFilesGoWithoutARoundTripEach) {
     EXPECT_EQ(r.callerLost, 0) << ahead;
     EXPECT_EQ(r.answererLost, 0) << ahead;
     EXPECT_EQ(CountLines(r.answererLog, "Файл успешно принят"), int(files.size())) << ahead;
-    took[ahead] = r.endedMs;
+    took[ahead] = r.callerEndedMs;
   }
   // 100 files of about 550 bytes: 14 s of line at 33,600 bit/s, where two
   // round trips of 300 ms a file are 60 s.

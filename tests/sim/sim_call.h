@@ -126,6 +126,9 @@ struct CallResult {
   std::vector<LineUnit> fromCaller, fromAnswerer;
   long callerLost = -1, answererLost = -1;
   uint64_t endedMs = 0;
+  // When the caller hung up: the answerer may answer on until it is told
+  // the line has dropped, which a modem says and this line does not.
+  uint64_t callerEndedMs = 0;
   int answererHangUps = 0;
   bool answererKilled = false;
 };
@@ -306,6 +309,7 @@ inline CallResult RunCall(const Dirs& dirs, Call call) {
       if (r.bothWays) caller.ReceiveFiles(replyInbox.c_str());
     }
     caller.HangUp();
+    r.callerEndedMs = caller.clock().TickMs();
     time.Leave(callerId);
   });
   std::thread answererThread([&] {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <set>
 
 #include "frames_scripted_port.h"
 #include "link/ext/ext_ack.h"
@@ -134,13 +135,15 @@ class SilentAfterHolds : public SerialPort {
   }
   bool Flush() override { return true; }
   void DiscardInput() override {}
-  // The File frames among what we wrote.
+  // The files announced among what we wrote (a File frame sent again after
+  // a time-out is the same announcement).
   int Announcements() const {
     ExtScanner scanner;
     scanner.Feed(written.data(), written.size());
-    int n = 0;
-    for (ExtFrame f; scanner.Next(f);) n += f.type == ExtType::File;
-    return n;
+    std::set<uint32_t> seqs;
+    for (ExtFrame f; scanner.Next(f);)
+      if (f.type == ExtType::File) seqs.insert(f.seq);
+    return int(seqs.size());
   }
 
   std::vector<uint8_t> written;

@@ -148,6 +148,7 @@ TEST_F(PacingSchedTest, EachEndOfACallPacesItsStation) {
       {"password refused", true, false, true, Refusal::PasswordRefused, false, 0, true},
       {"held to secure calls there", true, false, true, Refusal::SecureRequiredThere, false, 0, true},
       {"pair key unknown there", true, false, true, Refusal::PairKeyUnknown, false, 0, true},
+      {"the secure handshake spoiled on the line", true, false, true, Refusal::HandshakeSpoiled, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
