@@ -62,7 +62,12 @@ std::optional<OutgoingCall> Scheduler::FindCall(LineState& line) {
   auto heldElsewhere = [this](const StationRecord& station) {
     if (!HeldHere(FieldText(station.login))) PassOver(station);
   };
-  std::optional<OutgoingCall> call = outboxes_.FindCall(pacing_, *claims_, claim, heldElsewhere, callable);
+  // Nor is its outbox looked into: the look holds a file for an instant
+  // (as a sender does), just as that call may open it or send it, and the
+  // call would take the file for one another program has open.
+  auto inCallHere = [this](const StationRecord& station) { return HeldHere(FieldText(station.login)); };
+  std::optional<OutgoingCall> call =
+      outboxes_.FindCall(pacing_, *claims_, claim, heldElsewhere, callable, inCallHere);
   if (call) line.Hold(std::move(claim), FieldText((*call->table)[call->station].login));
   return call;
 }

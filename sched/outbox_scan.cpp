@@ -158,7 +158,8 @@ bool OutboxScan::FindNextFile(OutgoingCall& call, const std::set<std::string>& t
 std::optional<OutgoingCall> OutboxScan::FindCall(CallPacing& pacing, StationClaims& claims,
                                                  std::unique_ptr<StationClaim>& claim,
                                                  const std::function<void(const StationRecord&)>& held,
-                                                 const std::function<bool(const StationRecord&)>& callable) {
+                                                 const std::function<bool(const StationRecord&)>& callable,
+                                                 const std::function<bool(const StationRecord&)>& inCallHere) {
   // One consistent table for the whole scan and the call it may start.
   OutgoingCall call;
   call.table = config_.stations.Snapshot();
@@ -172,7 +173,8 @@ std::optional<OutgoingCall> OutboxScan::FindCall(CallPacing& pacing, StationClai
     const std::string_view outbox = TerminatedFieldView(station.outboxDir);
     std::string path, name;
     if (!InDialWindow(station, now.hour, now.minute) || !pacing.MayCall(station, now) ||
-        !HoldsFile(outbox, &empty_, path, name) || (callable && !callable(station)))
+        (inCallHere && inCallHere(station)) || !HoldsFile(outbox, &empty_, path, name) ||
+        (callable && !callable(station)))
       continue;
     claim = claims.TryClaim(FieldText(station.login));
     if (!claim) {

@@ -51,11 +51,14 @@ class OutboxScan {
   // not in a call (its claim had from `claims`, and kept in `claim` with
   // the call found), whose outbox holds a file. A station with a file
   // whose claim cannot be had is told to `held` and passed over. Given
-  // `callable`, only the stations it is true of are taken.
+  // `callable`, only the stations it is true of are taken; given
+  // `inCallHere`, the stations it is true of are passed over before their
+  // outbox is looked into.
   std::optional<OutgoingCall> FindCall(CallPacing& pacing, StationClaims& claims,
                                        std::unique_ptr<StationClaim>& claim,
                                        const std::function<void(const StationRecord&)>& held,
-                                       const std::function<bool(const StationRecord&)>& callable = {});
+                                       const std::function<bool(const StationRecord&)>& callable = {},
+                                       const std::function<bool(const StationRecord&)>& inCallHere = {});
   // The call thread's look into the outbox of the call's station, whatever
   // the time; true when `call` now names the next file. Passed over too:
   // the files `taken` names (full paths), already on their way.

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <map>
 
+#include "platform/held_file.h"
 #include "sched/call_history.h"
 #include "sched_fakes.h"
 
@@ -57,6 +58,15 @@ TEST_F(SchedLinesTest, AStationLineOneHoldsIsNotDialledByLineTwo) {
   ASSERT_TRUE(first);
   EXPECT_EQ(first->station, 0);
   EXPECT_FALSE(sched.FindCall(sched.line(1))) << "A is line 1's; B has nothing";
+  // Line 1's call has A's file in hand, held as a sender holds it: line 2's
+  // scan does not even look into A's outbox, where it would take the file
+  // for one another program has open (and hold it an instant itself).
+  std::unique_ptr<HeldFile> sending;
+  ASSERT_EQ(HoldForSending((a + "/fa").c_str(), sending), Hold::Held);
+  EXPECT_FALSE(sched.FindCall(sched.line(1)));
+  for (const std::vector<std::string>& log : {events.All(), events2.All()})
+    EXPECT_THAT(log, Not(Contains(HasSubstr("Файл отложен")))) << "line 2 looked at the file line 1 sends";
+  sending.reset();
   WriteFile(b + "/fb");
   std::optional<OutgoingCall> second = sched.FindCall(sched.line(1));
   ASSERT_TRUE(second);
