@@ -339,17 +339,17 @@ bool HayesModem::WaitForCall(CallNotice* window, int32_t rings) {
     waiting_ = false;
     return false;
   }
-  // A caller a Dial gave way to: the modem is still armed and untouched.
+  // A caller a Dial gave way to. Given way before its first command, the
+  // modem is armed still and picks the caller up by itself (it may have
+  // connected already); after it, the modem is not armed: the caller is
+  // answered at once, and once that caller is gone the wait ends, so that
+  // the next one arms the modem again.
   const HandOver handed = std::exchange(handOver_, HandOver{});
   if (!handed.connect.empty()) {
     Connected(window, handed.connect.c_str());
     return true;
   }
-  // Given up by a dial after its first command, the modem is no longer
-  // armed: the caller is answered at once.
   const bool pickUpHanded = handed.rings > 0 && handed.armed;
-  // That modem stays unarmed: once that caller is gone the wait ends, and
-  // the next one arms it.
   const bool answerHanded = handed.rings > 0 && !handed.armed && rings > 0;
   const char* answerEcho = nullptr;
   int ringsHeard = handed.rings;
