@@ -109,6 +109,13 @@ bool ReplaceFileContent(const char* path, const void* data, int64_t size, int bu
 // a metrics file): a new file is readable by anyone the process's file
 // creation mask allows (POSIX: 0644 less the umask).
 bool ReplaceSharedFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs);
+// Takes one piece of a content as it is made; false when it cannot.
+using ContentPieceSink = std::function<bool(const void* data, size_t size)>;
+// As ReplaceSharedFileContent, the content made by `make` piece by piece as
+// it goes to the new file, so nothing holds it whole; a false from `make`
+// fails the replacement as a failed write does.
+bool ReplaceSharedFileContentBy(const char* path, const std::function<bool(const ContentPieceSink&)>& make,
+                                int busyPatienceMs);
 bool PathExists(const char* path);
 // False when `path` names no file (or a directory). Read by the name alone,
 // so a file another holder keeps unshared has a stamp too.

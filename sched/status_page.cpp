@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -105,19 +107,45 @@ std::string QueueRow(const StationStatus& s) {
          QueueCells(s.outbox) + QueueCells(s.inbox) + "</tr>";
 }
 
-std::string Tables(const StationStatuses& listed) {
-  std::string html =
+// The page in UTF-8 as it is made, handed on in pieces of about kPiece
+// bytes: a page of hundreds of stations' charts is never held whole, nor
+// in both encodings at once.
+class PageOut {
+ public:
+  explicit PageOut(const std::function<bool(const std::string&)>& put) : put_(put) { utf8_.reserve(2 * kPiece); }
+  void Add(const std::string& cp1251) {
+    utf8_ += Cp1251ToUtf8(cp1251);
+    if (utf8_.size() >= kPiece) Flush();
+  }
+  bool Finish() {
+    Flush();
+    return ok_;
+  }
+
+ private:
+  static constexpr size_t kPiece = 32 * 1024;
+  void Flush() {
+    if (ok_ && !utf8_.empty()) ok_ = put_(utf8_);
+    utf8_.clear();
+  }
+  const std::function<bool(const std::string&)>& put_;
+  std::string utf8_;
+  bool ok_ = true;
+};
+
+void AddTables(const StationStatuses& listed, PageOut& out) {
+  out.Add(
       "<h2>Станции</h2><table id=\"stations\"><thead><tr><th>№</th><th>Станция</th><th>Состояние</th>"
       "<th>Последний обмен</th><th>Последний звонок</th><th>Итог</th><th>Причина</th><th>Следующее окно</th>"
-      "</tr></thead><tbody>";
-  for (const StationStatus& s : listed) html += StationRow(s);
-  html +=
+      "</tr></thead><tbody>");
+  for (const StationStatus& s : listed) out.Add(StationRow(s));
+  out.Add(
       "</tbody></table><h2>Очереди</h2><table id=\"queues\"><thead><tr><th rowspan=\"2\">Станция</th>"
       "<th colspan=\"3\">Ждут отправки</th><th colspan=\"3\">Получены, не забраны</th></tr><tr>"
       "<th>файлов</th><th>байт</th><th>старейший</th><th>файлов</th><th>байт</th><th>старейший</th></tr>"
-      "</thead><tbody>";
-  for (const StationStatus& s : listed) html += QueueRow(s);
-  return html + "</tbody></table>";
+      "</thead><tbody>");
+  for (const StationStatus& s : listed) out.Add(QueueRow(s));
+  out.Add("</tbody></table>");
 }
 
 std::string ChartBlock(const StationDays& station, const ChartScale& scale, const LocalTime& now) {
@@ -132,51 +160,70 @@ std::string ChartBlock(const StationDays& station, const ChartScale& scale, cons
 
 // The listed stations' charts in their order, then those of callers the
 // history names but the table no longer holds.
-std::string Charts(const StationStatuses& listed, const std::vector<CallRecord>& calls, const LocalTime& now) {
+void AddCharts(const StationStatuses& listed, const std::vector<CallRecord>& calls, const LocalTime& now,
+               PageOut& out) {
   std::vector<StationDays> tallied = TallyLastDays(calls, now, kStatusPageDays);
   std::vector<StationDays> shown;
   for (const StationStatus& s : listed) {
     auto found =
         std::find_if(tallied.begin(), tallied.end(), [&](const StationDays& d) { return d.station == s.name; });
     if (found != tallied.end()) {
-      shown.push_back(*found);
+      shown.push_back(std::move(*found));
       tallied.erase(found);
     } else {
       shown.push_back({s.name, std::vector<DayTally>(kStatusPageDays), {}});
     }
   }
-  shown.insert(shown.end(), tallied.begin(), tallied.end());
+  shown.insert(shown.end(), std::make_move_iterator(tallied.begin()), std::make_move_iterator(tallied.end()));
   const ChartScale scale = ScaleOf(shown);
-  std::string html = "<h2>Звонки за " + std::to_string(kStatusPageDays) +
-                     " дней</h2><p class=\"legend\">Над чертой звонки за день, под ней байты в обе стороны; шкала "
-                     "общая для всех станций: до " +
-                     std::to_string(scale.calls) + " звонков и до " + GroupedNumber(scale.bytes) +
-                     " байт в день.<span style=\"background:#2e7d32\"></span>успешные<span "
-                     "style=\"background:#e57373\"></span>прочие<span style=\"background:#1565c0\"></span>байты</p>";
-  for (const StationDays& station : shown) html += ChartBlock(station, scale, now);
-  return html;
+  out.Add("<h2>Звонки за " + std::to_string(kStatusPageDays) +
+          " дней</h2><p class=\"legend\">Над чертой звонки за день, под ней байты в обе стороны; шкала "
+          "общая для всех станций: до " +
+          std::to_string(scale.calls) + " звонков и до " + GroupedNumber(scale.bytes) +
+          " байт в день.<span style=\"background:#2e7d32\"></span>успешные<span "
+          "style=\"background:#e57373\"></span>прочие<span style=\"background:#1565c0\"></span>байты</p>");
+  for (const StationDays& station : shown) out.Add(ChartBlock(station, scale, now));
+}
+
+bool MakePage(const StationStatuses& stations, const std::vector<CallRecord>& calls, const LocalTime& now,
+              const std::function<bool(const std::string&)>& put) {
+  StationStatuses listed = stations;
+  std::stable_sort(listed.begin(), listed.end(), [](const StationStatus& a, const StationStatus& b) {
+    return Rank(a) != Rank(b) ? Rank(a) < Rank(b) : a.number < b.number;
+  });
+  PageOut out(put);
+  out.Add("<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Станции: " + TimeText(now) +
+          "</title><style>" + kStyle + "</style></head><body><h1>Обмен со станциями</h1>" +
+          "<p id=\"now\">Состояние на " + TimeText(now) + " (UTC" + IsoTime(now).substr(19) + ")</p>");
+  AddTables(listed, out);
+  AddCharts(listed, calls, now, out);
+  out.Add("</body></html>\n");
+  return out.Finish();
 }
 
 }  // namespace
 
 std::string StatusPageHtml(const StationStatuses& stations, const std::vector<CallRecord>& calls,
                            const LocalTime& now) {
-  StationStatuses listed = stations;
-  std::stable_sort(listed.begin(), listed.end(), [](const StationStatus& a, const StationStatus& b) {
-    return Rank(a) != Rank(b) ? Rank(a) < Rank(b) : a.number < b.number;
+  std::string page;
+  MakePage(stations, calls, now, [&page](const std::string& piece) {
+    page += piece;
+    return true;
   });
-  const std::string page =
-      "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Станции: " + TimeText(now) +
-      "</title><style>" + kStyle + "</style></head><body><h1>Обмен со станциями</h1>" + "<p id=\"now\">Состояние на " +
-      TimeText(now) + " (UTC" + IsoTime(now).substr(19) + ")</p>" + Tables(listed) + Charts(listed, calls, now) +
-      "</body></html>\n";
-  return Cp1251ToUtf8(page);
+  return page;
 }
 
 bool WriteStatusPage(const char* programDir, const StationStatuses& stations, const LocalTime& now) {
   if (!programDir || !*programDir) return true;
-  const std::string page = StatusPageHtml(stations, ReadCallRecords(programDir), now);
-  return ReplaceSharedFileContent(JoinPath(programDir, kStatusPageFileName).c_str(), page.data(), int64_t(page.size()), 1000);
+  const std::vector<CallRecord> calls = ReadCallRecords(programDir);
+  const std::string path = JoinPath(programDir, kStatusPageFileName);
+  return ReplaceSharedFileContentBy(
+      path.c_str(),
+      [&](const ContentPieceSink& write) {
+        return MakePage(stations, calls, now,
+                        [&write](const std::string& piece) { return write(piece.data(), piece.size()); });
+      },
+      1000);
 }
 
 }  // namespace brenko

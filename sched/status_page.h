@@ -20,8 +20,9 @@ inline constexpr int kStatusPageDays = 30;
 // and the chart of `calls` over the days up to `now`.
 std::string StatusPageHtml(const StationStatuses& stations, const std::vector<CallRecord>& calls, const LocalTime& now);
 
-// Writes the page of `stations` and the call history whole in place of the
-// last one (a reader sees the old page or the new); false when it cannot.
+// Writes the page of `stations` and the call history in place of the last
+// one, to the file as it is made (never held whole); a reader sees the old
+// page or the new. False when it cannot.
 bool WriteStatusPage(const char* programDir, const StationStatuses& stations, const LocalTime& now);
 
 }  // namespace brenko

@@ -265,6 +265,11 @@ bool ReplaceFileContent(const char* path, const void* data, int64_t size, int bu
 
 namespace {
 
+// A content already made, as one piece.
+std::function<bool(const ContentPieceSink&)> Whole(const void* data, int64_t size) {
+  return [data, size](const ContentPieceSink& put) { return put(data, size_t(size)); };
+}
+
 // The process's file creation mask, read without setting it (umask() would
 // change it for every thread for an instant).
 mode_t CurrentUmask() {
@@ -278,7 +283,8 @@ mode_t CurrentUmask() {
   return mode_t(mask);
 }
 
-bool Replace(const char* path, const void* data, int64_t size, int busyPatienceMs, bool shared, std::string& why) {
+bool Replace(const char* path, const std::function<bool(const ContentPieceSink&)>& make, int busyPatienceMs, bool shared,
+             std::string& why) {
   std::string target = SystemPath(path);
   std::string temp = target + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
@@ -288,7 +294,8 @@ bool Replace(const char* path, const void* data, int64_t size, int busyPatienceM
   }
   const bool isNew = !PathExists(path);
   bool written = TakeOwnerOf(fd, target, why) && (!shared || !isNew || fchmod(fd, 0644 & ~CurrentUmask()) == 0) &&
-                 WriteWhole(fd, data, size) && fsync(fd) == 0;
+                 make([fd](const void* data, size_t size) { return WriteWhole(fd, data, int64_t(size)); }) &&
+                 fsync(fd) == 0;
   written = close(fd) == 0 && written;
   if (!written) {
     if (why.empty()) why = std::strerror(errno);
@@ -315,12 +322,18 @@ bool Replace(const char* path, const void* data, int64_t size, int busyPatienceM
 }  // namespace
 
 bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs, std::string& why) {
-  return Replace(path, data, size, busyPatienceMs, false, why);
+  return Replace(path, Whole(data, size), busyPatienceMs, false, why);
 }
 
 bool ReplaceSharedFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs) {
   std::string why;
-  return Replace(path, data, size, busyPatienceMs, true, why);
+  return Replace(path, Whole(data, size), busyPatienceMs, true, why);
+}
+
+bool ReplaceSharedFileContentBy(const char* path, const std::function<bool(const ContentPieceSink&)>& make,
+                                int busyPatienceMs) {
+  std::string why;
+  return Replace(path, make, busyPatienceMs, true, why);
 }
 
 bool PathExists(const char* path) {

@@ -218,25 +218,19 @@ bool WriteWhole(HANDLE h, const void* data, int64_t size) {
   return true;
 }
 
-bool WriteNewFile(const char* temp, const void* data, int64_t size) {
+bool WriteNewFile(const char* temp, const std::function<bool(const ContentPieceSink&)>& make) {
   HANDLE h = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  bool written = WriteWhole(h, data, size) && FlushFileBuffers(h);
+  bool written = make([h](const void* data, size_t size) { return WriteWhole(h, data, int64_t(size)); }) &&
+                 FlushFileBuffers(h);
   return CloseHandle(h) && written;
 }
 
-}  // namespace
-
-// The owner stays as Windows keeps it; the message box says the rest.
-bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs, std::string&) {
-  return ReplaceFileContent(path, data, size, busyPatienceMs);
-}
-
-bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs) {
+bool Replace(const char* path, const std::function<bool(const ContentPieceSink&)>& make, int busyPatienceMs) {
   char dir[MAX_PATH], temp[MAX_PATH];
   if (!DirectoryOf(path, dir) || GetTempFileNameA(dir, "cfg", 0, temp) == 0) return false;
-  if (!WriteNewFile(temp, data, size)) {
+  if (!WriteNewFile(temp, make)) {
     DeleteFileA(temp);
     return false;
   }
@@ -252,9 +246,25 @@ bool ReplaceFileContent(const char* path, const void* data, int64_t size, int bu
   return false;
 }
 
+}  // namespace
+
+// The owner stays as Windows keeps it; the message box says the rest.
+bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs, std::string&) {
+  return ReplaceFileContent(path, data, size, busyPatienceMs);
+}
+
+bool ReplaceFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs) {
+  return Replace(path, [data, size](const ContentPieceSink& put) { return put(data, size_t(size)); }, busyPatienceMs);
+}
+
 // A new file takes its directory's inherited rights, as every other does.
 bool ReplaceSharedFileContent(const char* path, const void* data, int64_t size, int busyPatienceMs) {
   return ReplaceFileContent(path, data, size, busyPatienceMs);
+}
+
+bool ReplaceSharedFileContentBy(const char* path, const std::function<bool(const ContentPieceSink&)>& make,
+                                int busyPatienceMs) {
+  return Replace(path, make, busyPatienceMs);
 }
 
 // FILE_APPEND_DATA alone: every write goes to the end, as one.

@@ -34,6 +34,23 @@ TEST(CallHistory, ReadsTheRotatedFileFirstAndPassesOverDamagedLines) {
   EXPECT_EQ(calls[2].bytesSent, 3);
 }
 
+// The history is read a piece at a time: a line that straddles two pieces
+// is one call, in its place.
+TEST(CallHistory, ReadsAHistoryLongerThanAPieceLineByLine) {
+  TempDir dir("history");
+  std::string text;
+  int64_t count = 0;
+  for (; text.size() < 4 * 65536 + 100; ++count) text += Line("BR", count);
+  const std::string appending = Line("E", -1);
+  WriteWholeFile(dir / "calls.jsonl", text + appending.substr(0, appending.size() - 1));
+  const std::vector<CallRecord> calls = ReadCallRecords(dir.path.c_str());
+  ASSERT_EQ(int64_t(calls.size()), count);
+  for (int64_t i = 0; i < count; ++i) ASSERT_EQ(calls[size_t(i)].bytesSent, i);
+  const std::vector<std::string> lines = ReadCallHistoryLines(dir.path.c_str());
+  ASSERT_EQ(int64_t(lines.size()), count);
+  EXPECT_EQ(lines.back() + "\n", Line("BR", count - 1));
+}
+
 TEST(CallHistory, WithoutAHistoryThereAreNoCalls) {
   TempDir dir("history");
   EXPECT_TRUE(ReadCallRecords(dir.path.c_str()).empty());

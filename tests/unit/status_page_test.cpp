@@ -9,7 +9,10 @@
 
 #include "platform/text.h"
 #include "sched/call_days.h"
+#include "sched/call_history.h"
 #include "sched/time_count.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 using namespace brenko;
 
@@ -60,6 +63,36 @@ TEST(StatusPage, ListsEveryStationOnceInUtf8) {
     ASSERT_NE(row, std::string::npos) << number;
     EXPECT_GT(row, previousRow) << number;
     previousRow = row;
+  }
+}
+
+// The file is written in pieces as the page is made: whatever the page's
+// size (none, one piece, many), the file holds the page byte for byte.
+TEST(StatusPage, TheWrittenFileIsThePageWhateverItsSize) {
+  const LocalTime now{2027, 1, 2, 12, 0, 0, 180};
+  for (int count : {0, 1, 300}) {
+    SCOPED_TRACE(count);
+    TempDir dir("status-page");
+    StationStatuses stations;
+    for (int i = 1; i <= count; ++i) {
+      StationStatus s;
+      s.number = i;
+      s.name = "Филиал " + std::to_string(i);
+      s.overdue = i % 5 == 0;
+      stations.push_back(s);
+      CallRecord call;
+      call.start = call.end = {2027, 1, 1 + i % 2, 9, 0, 0, 180};
+      call.station = i % 7 ? s.name : "неизвестная";
+      call.result = "done";
+      call.bytesSent = 1000 * i;
+      ASSERT_TRUE(AppendCallRecord(dir.path.c_str(), call));
+    }
+    WriteWholeFile(dir / kStatusPageFileName, "the page before");
+    ASSERT_TRUE(WriteStatusPage(dir.path.c_str(), stations, now));
+    const std::string written = ReadWholeFile(dir / kStatusPageFileName);
+    EXPECT_TRUE(written == StatusPageHtml(stations, ReadCallRecords(dir.path.c_str()), now))
+        << written.size() << " bytes written";
+    EXPECT_EQ(written.substr(written.size() - 8), "</html>\n");
   }
 }
 

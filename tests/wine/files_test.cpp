@@ -205,6 +205,18 @@ TEST_F(Win32Files, ReplacingContentIsWholeOrNothingAndWaitsForAHolder) {
   EXPECT_TRUE(ReplaceFileContent(path.c_str(), "new content", 11, 0));
   EXPECT_EQ(ReadWholeFile(path), "new content");
   EXPECT_EQ(ListAll(dir), onlyTheFile);
+  // Made piece by piece as it is written (the status page): the pieces in
+  // order, or, when the making fails midway, the old file and no new one.
+  auto pieces = [](bool fail) {
+    return [fail](const ContentPieceSink& put) { return put("new ", 4) && put("page", 4) && !fail; };
+  };
+  EXPECT_FALSE(ReplaceSharedFileContentBy(path.c_str(), pieces(true), 0));
+  EXPECT_EQ(ReadWholeFile(path), "new content");
+  EXPECT_EQ(ListAll(dir), onlyTheFile);
+  EXPECT_TRUE(ReplaceSharedFileContentBy(path.c_str(), pieces(false), 0));
+  EXPECT_EQ(ReadWholeFile(path), "new page");
+  EXPECT_EQ(ListAll(dir), onlyTheFile);
+  EXPECT_TRUE(ReplaceFileContent(path.c_str(), "new content", 11, 0));
 
   auto holder = OpenFile(path.c_str(), FileOpen::ReadWrite, FileShare::None);
   ASSERT_NE(holder, nullptr);
