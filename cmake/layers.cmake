@@ -14,7 +14,7 @@ function(brenko_layer name dir)
   endforeach()
   file(GLOB system CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/${PLAT}/*.cpp)
   # The entry points are not part of the libraries, nor is the headless
-  # program's word to systemd (only the service has one).
+  # program's word to systemd (it alone links libsystemd).
   list(FILTER system EXCLUDE REGEX "/app/(posix/(main|service_notify)|win32/winmain)\\.cpp$")
   add_library(${name} STATIC ${portable} ${system})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})

@@ -1,7 +1,10 @@
 # Linux: the headless program, the configuration tool and the modem simulator.
 
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+
 add_executable(brenko-terminal ${CMAKE_SOURCE_DIR}/app/posix/main.cpp ${CMAKE_SOURCE_DIR}/app/posix/service_notify.cpp)
-target_link_libraries(brenko-terminal PRIVATE ${BRENKO_LIBS} brenko_version)
+target_link_libraries(brenko-terminal PRIVATE ${BRENKO_LIBS} brenko_version PkgConfig::SYSTEMD)
 
 file(GLOB MODEMSIM_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/modemsim/*.cpp
   ${CMAKE_SOURCE_DIR}/tools/modemsim/posix/*.cpp)

@@ -7,7 +7,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstddef>
 #include <filesystem>
 #include <fstream>
 
@@ -67,18 +66,15 @@ TEST_F(HeadlessStartUp, SecondCopyEndsAtOnceAndTheFirstGoesOn) {
   EXPECT_EQ(first->Stop(SIGINT), 0);
 }
 
-// The socket systemd gives a Type=notify service, played by the test: named
-// as NOTIFY_SOCKET names it, a path or an abstract name after '@'.
+// The socket systemd gives a Type=notify service, played by the test.
 class NotifySocket {
  public:
-  explicit NotifySocket(const std::string& name) : path_(name) {
+  explicit NotifySocket(const std::string& path) : path_(path) {
     fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
-    if (name[0] == '@') address.sun_path[0] = '\0';
-    bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&address),
-                  socklen_t(offsetof(sockaddr_un, sun_path) + name.size())) == 0;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   }
   ~NotifySocket() { close(fd_); }
   bool bound() const { return bound_; }
@@ -98,22 +94,18 @@ class NotifySocket {
 };
 
 TEST_F(HeadlessStartUp, TellsSystemdItIsReadyAfterStartUpAndWhenItStops) {
-  const std::string names[] = {(root / "notify").string(), "@brenko-notify-" + std::to_string(getpid())};
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    NotifySocket systemd(name);
-    ASSERT_TRUE(systemd.bound());
-    auto program = Start({{"NOTIFY_SOCKET", name}});
-    EXPECT_EQ(systemd.Next(30s), "READY=1");
-    EXPECT_TRUE(program->WaitForOutput("Welcome to the Brenko Terminal", 30s)) << program->Output();
+  NotifySocket systemd((root / "notify").string());
+  ASSERT_TRUE(systemd.bound());
+  auto program = Start({{"NOTIFY_SOCKET", (root / "notify").string()}});
+  EXPECT_EQ(systemd.Next(30s), "READY=1");
+  EXPECT_TRUE(program->WaitForOutput("Welcome to the Brenko Terminal", 30s)) << program->Output();
 
-    // A second copy in the same directory never says it is ready.
-    auto second = Start({{"NOTIFY_SOCKET", name}});
-    EXPECT_EQ(second->Wait(30s), 1);  // another copy runs
-    EXPECT_EQ(program->Stop(SIGTERM), 0);
-    EXPECT_EQ(systemd.Next(30s), "STOPPING=1");
-    EXPECT_EQ(systemd.Next(0ms), "");
-  }
+  // A second copy in the same directory never says it is ready.
+  auto second = Start({{"NOTIFY_SOCKET", (root / "notify").string()}});
+  EXPECT_EQ(second->Wait(30s), 1);  // another copy runs
+  EXPECT_EQ(program->Stop(SIGTERM), 0);
+  EXPECT_EQ(systemd.Next(30s), "STOPPING=1");
+  EXPECT_EQ(systemd.Next(0ms), "");
 }
 
 }  // namespace

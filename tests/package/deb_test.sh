@@ -93,7 +93,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Maintainer)" =~ ^[^@]+\ \<[a-z.-]+@[a-z-]+\.[a-z.]+\>$ && "$(field Maintainer)" != *localhost* ]] ||
   fail "Maintainer: $(field Maintainer)"
 depends=$(field Depends)
-for dep in adduser libc6 libstdc++6 zlib1g libgcrypt20; do
+for dep in adduser libc6 libstdc++6 libsystemd0 zlib1g libgcrypt20; do
   [[ ", $depends," == *", $dep "* || ", $depends," == *", $dep,"* ]] || fail "Depends lacks $dep: $depends"
 done
 dpkg-deb -e "$deb" "$work/control"
