@@ -27,6 +27,9 @@ class CarrierWatch {
   // The line's device has gone.
   void Lost() { gone_ = true; }
   bool gone() const { return gone_; }
+  // The modem's word has come (or a file's bytes that read like it), and
+  // no frame of the far station since.
+  bool told() const { return carrierTextMs_ != 0; }
   uint64_t lastByteMs() const { return lastByteMs_; }
 
  private:

@@ -498,9 +498,13 @@ bool ExtSession::OwnFilesDone() const { return !bothWays_ || NoMoreHeard(); }
 // comes is answered (once more telling the file stored) until the caller,
 // which has heard all it waits for, hangs up; a line with no byte on it
 // for a while (a damaged frame is still the caller's) ends the wait as well.
+// The modem's word ends it at once: the line is not read once it is dead
+// (under Wine a read of a pseudo-terminal whose call has ended may never
+// return).
 void ExtSession::AnswerUntilHungUp() {
   const uint64_t from = Now();
-  while (!carrier_.gone() && Now() - std::max(from, carrier_.lastByteMs()) < kLastAnswerQuietMs) Pump(100);
+  while (!carrier_.gone() && !carrier_.told() && Now() - std::max(from, carrier_.lastByteMs()) < kLastAnswerQuietMs)
+    Pump(100);
 }
 
 Received ExtSession::ReceiveFiles(const char* inboxDir) {
