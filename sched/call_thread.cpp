@@ -173,9 +173,10 @@ void Scheduler::SendOutbox(LineState& line, OutgoingCall call, const StationReco
   }
 }
 
-// A caller rang the modem just as this line took it to dial: the caller
-// is answered first (it may be the very station, whose files then go both
-// ways in its call). Nothing was dialled, so nothing failed: the station
+// A caller rang the modem as this line took it to dial, or while it
+// dialled: the caller is answered first (it may be the very station, whose
+// files then go both ways in its call). The call was not made, or its try
+// failed only because the two crossed: no failure is counted, the station
 // keeps its place, and the scan finds what is left once the line is free.
 void Scheduler::GiveWayToCaller(LineState& line, const StationRecord& station) {
   LogThenShow(line, "Входящий вызов");
