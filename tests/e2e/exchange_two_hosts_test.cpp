@@ -74,12 +74,7 @@ class TwoHosts : public World {
   // files the test put on them included.
   void HandOverAll(const std::vector<std::string>& stations = {}) {
     ASSERT_NO_FATAL_FAILURE(HandOver(stations));
-    if (launcher.empty() || share.parent_path() == Root()) return;
-    const passwd* user = getpwnam("nobody");
-    const group* grp = getgrnam("nogroup");
-    for (const auto& entry : fs::recursive_directory_iterator(share))
-      ASSERT_EQ(lchown(entry.path().c_str(), user->pw_uid, grp->gr_gid), 0) << entry.path();
-    ASSERT_EQ(chown(share.c_str(), user->pw_uid, grp->gr_gid), 0);
+    if (share.parent_path() != Root()) ASSERT_NO_FATAL_FAILURE(HandOverTree(share));
   }
   void TearDown() override {
     World::TearDown();

@@ -171,11 +171,17 @@ class World : public ::testing::Test {
   // that user's (nothing to do when the stations run as the test's user).
   void HandOver(const std::vector<std::string>& stations) {
     if (launcher.empty()) return;
-    for (const auto& entry : fs::recursive_directory_iterator(Root()))
-      ASSERT_EQ(lchown(entry.path().c_str(), stationUid_, stationGid_), 0) << entry.path();
-    ASSERT_EQ(chown(Root().c_str(), stationUid_, stationGid_), 0);
+    ASSERT_NO_FATAL_FAILURE(HandOverTree(Root()));
     for (const std::string& station : stations)
       ASSERT_EQ(chown(fs::canonical(ModemPath(station)).c_str(), stationUid_, stationGid_), 0);
+  }
+
+  // `dir` and everything under it become that user's.
+  void HandOverTree(const fs::path& dir) {
+    if (launcher.empty()) return;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+      ASSERT_EQ(lchown(entry.path().c_str(), stationUid_, stationGid_), 0) << entry.path();
+    ASSERT_EQ(chown(dir.c_str(), stationUid_, stationGid_), 0);
   }
 
   void Start(const std::string& station) {
