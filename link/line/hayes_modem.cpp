@@ -212,15 +212,7 @@ bool HayesModem::CallerRangArmedModem() {
   if (!armed_) return false;
   uint8_t buf[kAnswerRead + 1] = {};
   ReadAnswerPoll(buf, nullptr);
-  char reply[kAnswerLooked + 1];
-  int rings = 0;
-  LinesLeftOut leftOut{nullptr, rings};
-  CleanReply(buf, kAnswerLooked, reply, &leftOut);
-  if (StartsWith(reply, "CONNECT"))
-    handOver_ = {rings, reply, true};
-  else if (rings > 0 && !std::strstr(reply, "NO CARRIER"))
-    handOver_ = {rings, "", true};
-  return CallerWaiting();
+  return HandOverRinging(buf, kAnswerLooked, true);
 }
 
 // Once the dial has typed a command the modem no longer answers by itself,
@@ -230,14 +222,22 @@ bool HayesModem::CallerRangArmedModem() {
 // answers calls, such a ring ends the dial, and the next WaitForCall
 // answers the caller. One that hung up again is gone.
 bool HayesModem::CallerRang(const uint8_t* buf) {
-  if (answerRings_ <= 0) return false;
+  return answerRings_ > 0 && HandOverRinging(buf, kLineLooked, false);
+}
+
+// What the first `looked` bytes of `buf` tell of a caller: one that rang
+// and has not hung up again (or, on the `armed` modem, has connected) is
+// handed over to the next WaitForCall.
+bool HayesModem::HandOverRinging(const uint8_t* buf, int looked, bool armed) {
   char reply[kLineLooked + 1];
   int rings = 0;
   LinesLeftOut leftOut{nullptr, rings};
-  CleanReply(buf, kLineLooked, reply, &leftOut);
-  if (rings == 0 || std::strstr(reply, "NO CARRIER")) return false;
-  handOver_ = {rings, "", false};
-  return true;
+  CleanReply(buf, looked, reply, &leftOut);
+  if (armed && StartsWith(reply, "CONNECT"))
+    handOver_ = {rings, reply, true};
+  else if (rings > 0 && !std::strstr(reply, "NO CARRIER"))
+    handOver_ = {rings, "", armed};
+  return CallerWaiting();
 }
 
 // A set-up command of the dial, as SendAndExpect with EXPECT_ECHO_OK, that

@@ -45,6 +45,7 @@ class HayesModem final : public CallSetup {
   bool DialOnce(const std::string& command, int& ringing, std::string& result);
   bool CallerRangArmedModem();
   bool CallerRang(const uint8_t* buf);
+  bool HandOverRinging(const uint8_t* buf, int looked, bool armed);
   bool SetUpStep(const char* text);
   bool RetryPauseRang();
   void Connected(CallNotice* window, const char* reply);
